@@ -1,0 +1,42 @@
+#pragma once
+// The embedded asset table: the web client's files, each one brotli stream, keyed by
+// "/" + its path in the build folder. The table is static data generated at build time.
+
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tovrel::framework {
+
+struct Asset {
+  std::string_view key;
+  std::span<const unsigned char> brotli;
+};
+
+struct AssetTable {
+  std::span<const Asset> assets;  // sorted by key
+  std::span<const std::string_view> script_hashes;
+
+  // Compressed bytes for an exact key (compared with case).
+  std::optional<std::span<const unsigned char>> find(std::string_view key) const;
+  // Decompressed bytes for an exact key; nothing when the key is absent or the stream is damaged.
+  std::optional<std::string> get(std::string_view key) const;
+};
+
+struct AssetResponse {
+  std::string key;  // the key that was finally served
+  std::string mime_type;
+  std::string body;
+};
+
+// Answers a request path of the application's own origin: exact key, then ".html", then
+// "/index.html", then the page itself, so deep links of the single-page client load the page.
+std::expected<AssetResponse, std::string> serve_asset(const AssetTable& table, std::string_view request_path);
+
+std::string mime_type_for(std::string_view key);
+
+std::optional<std::string> brotli_decompress(std::span<const unsigned char> packed);
+
+}  // namespace tovrel::framework

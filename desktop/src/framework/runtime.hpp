@@ -1,0 +1,39 @@
+#pragma once
+// The asynchronous runtime: an io_context run by a few worker threads for tasks and sockets,
+// and a thread pool for blocking work.
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/thread_pool.hpp>
+
+#include <functional>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace tovrel::framework {
+
+class Runtime {
+ public:
+  explicit Runtime(unsigned worker_threads = 4, unsigned blocking_threads = 8);
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  boost::asio::io_context& io() { return io_; }
+  boost::asio::thread_pool& blocking_pool() { return blocking_; }
+
+  // Runs a task on a worker thread. The caller keeps no handle; the task ends by itself.
+  void spawn(std::function<void()> task);
+  // Runs work that may block (files, child processes, slow system calls) on the blocking pool.
+  void spawn_blocking(std::function<void()> task);
+
+  void stop();
+
+ private:
+  boost::asio::io_context io_;
+  std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_;
+  boost::asio::thread_pool blocking_;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace tovrel::framework

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test suite: the host's CTest suites (window tests under Xvfb),
+# the web client's Vitest suites and the Playwright flows. Ends with one line "N passed, N failed".
+set -uo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+out=$root/build/test-results
+mkdir -p "$out"
+
+scripts/setup.sh || { echo "0 passed, 1 failed"; exit 1; }
+
+passed=0
+failed=0
+add() { passed=$((passed + $1)); failed=$((failed + $2)); }
+
+echo "== web client build"
+if ! npm run --silent build; then add 0 1; fi
+
+echo "== host build"
+if scripts/build.sh; then
+  echo "== host tests"
+  xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --test-dir build/desktop --output-on-failure -j"$(nproc)" --timeout 300 | tee "$out/ctest.log"
+  line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$out/ctest.log" | tail -1)
+  if [ -n "$line" ]; then
+    total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
+    bad=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$line")
+    add $((total - bad)) "$bad"
+  else
+    add 0 1
+  fi
+else
+  add 0 1
+fi
+
+echo "== web client tests"
+rm -f "$out/vitest.json"
+npx vitest run --reporter=default --reporter=json --outputFile.json="$out/vitest.json"
+if [ -f "$out/vitest.json" ]; then
+  read -r p f < <(node -e 'const r=require(process.argv[1]);console.log(r.numPassedTests, r.numFailedTests + (r.numFailedTestSuites||0))' "$out/vitest.json")
+  add "$p" "$f"
+else
+  add 0 1
+fi
+
+if compgen -G "e2e/*.spec.ts" >/dev/null; then
+  echo "== end-to-end tests"
+  rm -f "$out/playwright.json"
+  PLAYWRIGHT_JSON_OUTPUT_NAME="$out/playwright.json" npx playwright test --reporter=list,json
+  if [ -f "$out/playwright.json" ]; then
+    read -r p f < <(node -e 'const s=require(process.argv[1]).stats;console.log(s.expected + s.flaky, s.unexpected)' "$out/playwright.json")
+    add "$p" "$f"
+  else
+    add 0 1
+  fi
+fi
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
