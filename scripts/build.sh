@@ -12,4 +12,4 @@ elif [ -f desktop/tests/fixtures/update/test.pub ]; then
 fi
 [ -n "${TOVREL_SERVICE_URL:-}" ] && cmake_args+=("-DTOVREL_SERVICE_URL=$TOVREL_SERVICE_URL")
 cmake "${cmake_args[@]}" >/dev/null
-cmake --build "$build" "$@"
+if (($#)); then cmake --build "$build" --target "$@"; else cmake --build "$build"; fi
