@@ -158,6 +158,12 @@ std::expected<int, std::string> Builder::run(Context context) {
     if (window->window) gtk_widget_destroy(window->window);
   }
   state->windows.clear();
+  // Dropping the web context lets WebKit write website data (local storage) to disk.
+  if (state->web_context) {
+    g_object_unref(state->web_context);
+    state->web_context = nullptr;
+  }
+  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
   state->runtime->stop();
   return state->exit_code;
 }

@@ -37,6 +37,8 @@ void* context_thread_main(void* data) {
   return nullptr;
 }
 
+}  // namespace
+
 framework::Context build_context_on_big_stack(const Startup& startup) {
   ContextJob job{&startup, std::nullopt};
   pthread_attr_t attributes;
@@ -53,8 +55,6 @@ framework::Context build_context_on_big_stack(const Startup& startup) {
   if (!job.context) fail_startup("the generated application context failed during its creation");
   return std::move(*job.context);
 }
-
-}  // namespace
 
 int run(const framework::AssetTable& assets) {
   return run(Startup{.assets = &assets, .build_context = generated_context});

@@ -18,6 +18,10 @@ struct Startup {
   size_t context_stack = kContextThreadStack;
 };
 
+// Builds the generated context on a thread of its own with the large stack it needs; on failure
+// prints one line and ends the process with code 101.
+framework::Context build_context_on_big_stack(const Startup& startup);
+
 // Builds the application and runs its event loop until it ends; answers the process exit code.
 // Start-up failures print one line on standard error and end the process with code 101.
 int run(const framework::AssetTable& assets);

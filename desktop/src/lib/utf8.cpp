@@ -36,7 +36,10 @@ size_t valid_sequence_length(std::string_view bytes, size_t i) {
 // How many bytes of an invalid sequence form one maximal prefix (replaced by one U+FFFD).
 size_t invalid_prefix_length(std::string_view bytes, size_t i) {
   const uint8_t lead = static_cast<uint8_t>(bytes[i]);
-  size_t expected = lead >= 0xf0 && lead <= 0xf4 ? 4 : lead >= 0xe0 && lead <= 0xef ? 3 : lead >= 0xc2 && lead <= 0xdf ? 2 : 1;
+  size_t expected = lead >= 0xf0 && lead <= 0xf4   ? 4
+                    : lead >= 0xe0 && lead <= 0xef ? 3
+                    : lead >= 0xc2 && lead <= 0xdf ? 2
+                                                   : 1;
   size_t length = 1;
   while (length < expected && i + length < bytes.size()) {
     // Check that bytes[i .. i+length] is still a valid prefix.

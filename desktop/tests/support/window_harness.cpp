@@ -1,0 +1,126 @@
+#include "support/window_harness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "framework/detail.hpp"
+#include "lib/app_config.hpp"
+#include "lib/run.hpp"
+#include "support/temp_dir.hpp"
+
+const tovrel::framework::AssetTable& tovrel_test_assets();
+
+namespace tovrel::test {
+
+framework::Context test_context() { return generated_context(tovrel_test_assets()); }
+
+int run_window_app(framework::Builder builder, framework::Context context,
+                   std::function<void(framework::AppHandle&)> drive, std::chrono::seconds limit) {
+  std::thread driver;
+  builder.setup([&](framework::AppHandle& app) -> std::expected<void, std::string> {
+    if (auto window = create_main_window(app); !window) return window;
+    driver = std::thread([app, &drive, limit]() mutable {
+      auto done = std::async(std::launch::async, [&] { drive(app); });
+      if (done.wait_for(limit) != std::future_status::ready) ADD_FAILURE() << "window test ran out of time";
+      app.exit(0);
+      done.wait();
+    });
+    return {};
+  });
+  auto result = builder.run(std::move(context));
+  if (driver.joinable()) driver.join();
+  if (!result) {
+    ADD_FAILURE() << "app did not run: " << result.error();
+    return -1;
+  }
+  return *result;
+}
+
+void on_main(framework::AppHandle& app, std::function<void()> work) {
+  std::promise<void> done;
+  app.post_to_main([&] {
+    work();
+    done.set_value();
+  });
+  done.get_future().wait();
+}
+
+namespace {
+
+struct EvalCall {
+  std::promise<std::expected<std::string, std::string>> result;
+};
+
+void eval_finished(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* call = static_cast<EvalCall*>(data);
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (value == nullptr) {
+    call->result.set_value(std::unexpected(std::string(error ? error->message : "script failed")));
+    if (error) g_error_free(error);
+  } else {
+    char* json = jsc_value_is_undefined(value) ? nullptr : jsc_value_to_json(value, 0);
+    call->result.set_value(std::string(json ? json : "null"));
+    g_free(json);
+    g_object_unref(value);
+  }
+  delete call;
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> eval_js(framework::AppHandle& app, const std::string& body,
+                                                const std::string& window, std::chrono::milliseconds timeout) {
+  auto* call = new EvalCall;
+  auto future = call->result.get_future();
+  app.post_to_main([&app, body, window, call] {
+    auto& windows = app.internals().windows;
+    const auto it = windows.find(window);
+    if (it == windows.end() || it->second->webview == nullptr) {
+      call->result.set_value(std::unexpected("no window " + window));
+      delete call;
+      return;
+    }
+    webkit_web_view_call_async_javascript_function(it->second->webview, body.c_str(), -1, nullptr, nullptr, nullptr,
+                                                   nullptr, eval_finished, call);
+  });
+  if (future.wait_for(timeout) != std::future_status::ready) return std::unexpected("script timed out");
+  return future.get();
+}
+
+bool wait_for_js(framework::AppHandle& app, const std::string& condition, std::chrono::milliseconds timeout,
+                 const std::string& window) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const auto value = eval_js(app, "return !!(" + condition + ");", window, 2s);
+    if (value && *value == "true") return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+bool wait_for_page(framework::AppHandle& app, const std::string& window) {
+  return wait_for_js(app, "location.origin === 'tovrel://localhost' && document.readyState === 'complete'", 10s,
+                     window);
+}
+
+bool wait_for_file_under(const std::filesystem::path& folder, const std::string& name_fragment,
+                         const std::string& content, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+      if (it->is_regular_file() && it->path().string().find(name_fragment) != std::string::npos &&
+          read_file(it->path()).find(content) != std::string::npos) {
+        return true;
+      }
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+}  // namespace tovrel::test

@@ -1,0 +1,47 @@
+#pragma once
+// Runs the real framework (GTK loop, WebKitGTK window, asset scheme) inside a test. The test's
+// steps run on a driver thread while the loop runs on the test's thread.
+
+#include <chrono>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "framework/app.hpp"
+
+namespace tovrel::test {
+
+using namespace std::chrono_literals;
+
+// Builds the app from `builder` and `context`; once the loop is ready, opens the "main" window
+// entry and calls `drive` on its own thread. The app exits when `drive` returns (or after
+// `limit`). Answers the run's exit code.
+int run_window_app(framework::Builder builder, framework::Context context,
+                   std::function<void(framework::AppHandle&)> drive, std::chrono::seconds limit = 60s);
+
+// The context of the real program, with the small test web client as its asset table.
+framework::Context test_context();
+
+// Runs `body` as the body of an async function in the window's top frame and answers the JSON
+// text of its result, or the error's message.
+std::expected<std::string, std::string> eval_js(framework::AppHandle& app, const std::string& body,
+                                                const std::string& window = "main",
+                                                std::chrono::milliseconds timeout = 10s);
+
+// Polls `condition` (an expression) until it is true; false after the timeout.
+bool wait_for_js(framework::AppHandle& app, const std::string& condition, std::chrono::milliseconds timeout = 10s,
+                 const std::string& window = "main");
+
+// Waits until the window shows a page of the application's own origin that has loaded.
+bool wait_for_page(framework::AppHandle& app, const std::string& window = "main");
+
+// Waits until a file whose path contains `name_fragment` and whose bytes contain `content`
+// appears under `folder`.
+bool wait_for_file_under(const std::filesystem::path& folder, const std::string& name_fragment,
+                         const std::string& content, std::chrono::milliseconds timeout = 10s);
+
+// Runs `work` on the main thread and waits for it.
+void on_main(framework::AppHandle& app, std::function<void()> work);
+
+}  // namespace tovrel::test
