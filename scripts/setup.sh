@@ -10,13 +10,15 @@ packages=(
   libsodium-dev libbrotli-dev libicu-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth minisign brotli curl procps psmisc
   chromium chromium-driver fonts-dejavu-core
-  nodejs npm
 )
 
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
+# The machines come with Node.js 20 and npm; only a machine without them takes Debian's.
+command -v node >/dev/null || missing+=(nodejs)
+command -v npm >/dev/null || missing+=(npm)
 if ((${#missing[@]})); then
   echo "[setup] installing: ${missing[*]}"
   sudo_cmd=()

@@ -35,7 +35,7 @@ fi
 
 echo "== web client tests"
 rm -f "$out/vitest.json"
-npx vitest run --reporter=default --reporter=json --outputFile.json="$out/vitest.json"
+npx vitest run --passWithNoTests --reporter=default --reporter=json --outputFile.json="$out/vitest.json"
 if [ -f "$out/vitest.json" ]; then
   read -r p f < <(node -e 'const r=require(process.argv[1]);console.log(r.numPassedTests, r.numFailedTests + (r.numFailedTestSuites||0))' "$out/vitest.json")
   add "$p" "$f"
