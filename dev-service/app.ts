@@ -1,0 +1,332 @@
+// The dev-service application: sign-in, the API the web client calls, the two event streams, the
+// built client with a single-page fallback, and (in test mode) the /__test/ controls.
+import { readFile, stat } from "node:fs/promises";
+import path from "node:path";
+import { Hono, type Context } from "hono";
+import { cors } from "hono/cors";
+import { createMiddleware } from "hono/factory";
+import { getConnInfo } from "@hono/node-server/conninfo";
+import { loginPage } from "./loginPage.ts";
+import type { Json } from "./records.ts";
+import { DEV_USER_ID } from "./seed.ts";
+import { desktopHandBack, handBackAddress, Sessions } from "./sessions.ts";
+import { BadRequest, isObject, NotFound, Store } from "./store.ts";
+import { StreamHub, type PushMode } from "./streams.ts";
+import { TestControls } from "./testControls.ts";
+
+export interface AppOptions {
+  // Enables the developer sign-ins (/dev/login and the /login page).
+  dev: boolean;
+  // Enables /__test/ and the request log; implies dev.
+  test: boolean;
+  distDir: string;
+  // The connecting peer's address; the node adapter's by default.
+  peerAddress?: (c: Context) => string | undefined;
+}
+
+type Env = { Variables: { userId: string } };
+
+export const ALLOWED_ORIGINS = ["tovrel://localhost", "http://localhost:1420", "http://127.0.0.1:1420"];
+
+// Paths that belong to the service; everything else is the client's and falls back to index.html.
+const SERVICE_PATH = /^\/(api|auth|dev|__test|v1|v2)(\/|$)|^\/(health|login|signup)$/;
+
+const MIME: Record<string, string> = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript; charset=utf-8",
+  ".mjs": "text/javascript; charset=utf-8",
+  ".css": "text/css; charset=utf-8",
+  ".json": "application/json",
+  ".svg": "image/svg+xml",
+  ".png": "image/png",
+  ".ico": "image/x-icon",
+  ".woff2": "font/woff2",
+  ".woff": "font/woff",
+  ".ttf": "font/ttf",
+  ".txt": "text/plain; charset=utf-8",
+  ".webmanifest": "application/manifest+json",
+};
+
+export function isLoopback(address: string | undefined): boolean {
+  if (!address) return false;
+  const v4 = address.startsWith("::ffff:") ? address.slice(7) : address;
+  return v4 === "::1" || /^127\.\d+\.\d+\.\d+$/.test(v4);
+}
+
+function defaultPeer(c: Context): string | undefined {
+  try {
+    return getConnInfo(c).remote.address;
+  } catch {
+    return undefined;
+  }
+}
+
+async function jsonBody(c: Context): Promise<Json> {
+  const text = await c.req.text();
+  if (!text.trim()) return {};
+  let value: unknown;
+  try {
+    value = JSON.parse(text);
+  } catch {
+    throw new BadRequest("body is not JSON");
+  }
+  if (!isObject(value)) throw new BadRequest("body must be a JSON object");
+  return value;
+}
+
+function bearer(c: Context): string | null {
+  const match = /^Bearer (.+)$/.exec(c.req.header("authorization") ?? "");
+  return match ? match[1] : null;
+}
+
+export function createApp(options: AppOptions) {
+  const dev = options.dev || options.test;
+  const peer = options.peerAddress ?? defaultPeer;
+  const sessions = new Sessions();
+  let store = new Store();
+  const hub = new StreamHub(() => store);
+  hub.attach(store);
+  const controls = new TestControls();
+
+  const app = new Hono<Env>();
+
+  app.onError((error, c) => {
+    if (error instanceof NotFound) return c.json({ error: error.message }, 404);
+    if (error instanceof BadRequest) return c.json({ error: error.message }, 400);
+    console.error("[dev-service]", error);
+    return c.json({ error: "internal error" }, 500);
+  });
+
+  app.use(
+    "*",
+    cors({
+      origin: (origin) => (ALLOWED_ORIGINS.includes(origin) ? origin : null),
+      allowMethods: ["GET", "POST", "PUT", "PATCH", "DELETE", "OPTIONS"],
+      allowHeaders: ["Authorization", "Content-Type"],
+      maxAge: 600,
+    }),
+  );
+
+  if (options.test) {
+    app.use("*", async (c, next) => {
+      if (!SERVICE_PATH.test(c.req.path) || c.req.path.startsWith("/__test/") || c.req.method === "OPTIONS") return next();
+      await controls.log(c);
+      const scripted = controls.takeFailure(c.req.method, c.req.path);
+      if (scripted) return c.json(scripted.body, scripted.status);
+      return next();
+    });
+  }
+
+  const onlyDev = createMiddleware(async (c, next) => {
+    if (!dev) return c.json({ error: "not found" }, 404);
+    if (!isLoopback(peer(c))) return c.json({ error: "developer sign-in is for this machine only" }, 403);
+    return next();
+  });
+
+  // --- sign-in, no token ---
+
+  app.get("/health", (c) => c.json({ status: "ok", service: "tovrel-dev" }));
+
+  app.get("/api/config", (c) =>
+    c.json({
+      emailSignIn: true,
+      passwordSignIn: true,
+      openSignUp: true,
+      offerTovrelCloud: false,
+      tovrelSignIn: false,
+      appleWebSignIn: false,
+      googleSignIn: false,
+      microsoftSignIn: false,
+      githubSignIn: false,
+    }),
+  );
+
+  app.post("/dev/login", onlyDev, (c) => {
+    const token = sessions.issue(DEV_USER_ID);
+    return c.json({ token, user: store.user(DEV_USER_ID) });
+  });
+
+  app.get("/login", onlyDev, (c) =>
+    c.html(loginPage({ returnTo: c.req.query("returnTo") ?? "", client: c.req.query("client") ?? "" }, store.user(DEV_USER_ID)!.name)),
+  );
+
+  app.post("/login", onlyDev, async (c) => {
+    const form = await c.req.parseBody();
+    const token = sessions.issue(DEV_USER_ID);
+    if (form.client === "desktop") return c.redirect(desktopHandBack(token), 303);
+    const returnTo = typeof form.returnTo === "string" ? form.returnTo : "";
+    return c.redirect(handBackAddress(returnTo, new URL(c.req.url).origin, token), 303);
+  });
+
+  // The providers' sign-in addresses and the sign-up page all lead to the one dev sign-in page.
+  const toLogin = (c: Context) => c.redirect(`/login${new URL(c.req.url).search}`, 302);
+  app.get("/auth/:provider/signin", toLogin);
+  app.get("/auth/github", toLogin);
+  app.get("/signup", toLogin);
+
+  // --- signed-in API ---
+
+  const requireUser = createMiddleware<Env>(async (c, next) => {
+    const token = c.req.path.endsWith("/stream") ? (c.req.query("token") ?? null) : bearer(c);
+    const userId = sessions.userFor(token);
+    if (!userId || !store.user(userId)) return c.json({ error: "unauthorized" }, 401);
+    c.set("userId", userId);
+    return next();
+  });
+  app.use("/auth/me", requireUser);
+  app.use("/api/*", async (c, next) => (c.req.path === "/api/config" ? next() : requireUser(c, next)));
+
+  app.get("/auth/me", (c) => c.json(store.user(c.get("userId"))));
+  app.patch("/auth/me", async (c) => c.json(store.setLanguage(c.get("userId"), (await jsonBody(c)).language)));
+
+  app.get("/api/worlds", (c) => c.json(store.worlds(c.get("userId"))));
+  app.post("/api/worlds", async (c) => {
+    const body = await jsonBody(c);
+    return c.json(store.createScene(c.get("userId"), { ...body, parentId: null, parent_id: null }));
+  });
+  app.post("/api/scenes", async (c) => {
+    const body = await jsonBody(c);
+    if (typeof body.parentId !== "string" && typeof body.parent_id !== "string") throw new BadRequest("parentId is required");
+    return c.json(store.createScene(c.get("userId"), body));
+  });
+
+  app.get("/api/scenes/:id/children", (c) =>
+    c.json(store.descendants(c.get("userId"), c.req.param("id"), c.req.query("includeArchived") === "true")),
+  );
+  app.put("/api/scenes/:id", async (c) => c.json(store.updateScene(c.get("userId"), c.req.param("id"), await jsonBody(c))));
+  app.get("/api/scenes/:id/full", (c) => c.json(store.full(c.get("userId"), c.req.param("id"))));
+  app.get("/api/scenes/:id/fetch", (c) => c.json(store.fetch(c.get("userId"), c.req.param("id"), c.req.query("since"))));
+  app.get("/api/scenes/:id/fetch/stream", (c) => {
+    const sceneId = c.req.param("id");
+    store.fetch(c.get("userId"), sceneId, store.head(sceneId));
+    return hub.sceneStream(c, c.get("userId"), sceneId, c.req.query("head") || null);
+  });
+  app.get("/api/scenes/:id/layer-chrome", (c) => c.json(store.layerChrome(c.get("userId"), c.req.param("id"))));
+  app.get("/api/scenes/:id/layer-audiences", (c) => c.json(store.layerAudiences(c.get("userId"), c.req.param("id"))));
+  app.get("/api/scenes/:id/members", (c) =>
+    c.json(store.members(c.get("userId"), c.req.param("id"), c.req.query("inherited") === "1")),
+  );
+  app.post("/api/scenes/:id/cells/:cellId/open", (c) => {
+    store.cell(c.get("userId"), c.req.param("id"), c.req.param("cellId"));
+    return c.json({ ok: true });
+  });
+
+  app.post("/api/scenes/:id/assets", async (c) => c.json(store.createCell(c.get("userId"), c.req.param("id"), await jsonBody(c))));
+  app.put("/api/scenes/:id/assets/reorder", async (c) => {
+    store.reorder(c.get("userId"), c.req.param("id"), (await jsonBody(c)).updates);
+    return c.json({ ok: true });
+  });
+  app.put("/api/scenes/:id/assets/:cellId", async (c) => {
+    const body = await jsonBody(c);
+    if (!isObject(body.view_config)) throw new BadRequest("view_config is required");
+    store.updateCell(c.get("userId"), c.req.param("id"), c.req.param("cellId"), { view_config: body.view_config });
+    return c.json({ ok: true });
+  });
+  app.patch("/api/scenes/:id/assets/:cellId", async (c) => {
+    const body = await jsonBody(c);
+    return c.json(store.updateCell(c.get("userId"), c.req.param("id"), c.req.param("cellId"), { fields: body.fields, name: body.name }));
+  });
+  app.post("/api/scenes/:id/assets/:cellId/layer", async (c) =>
+    c.json(store.setLayer(c.get("userId"), c.req.param("id"), c.req.param("cellId"), (await jsonBody(c)).layer)),
+  );
+  app.delete("/api/scenes/:id/assets/:cellId", (c) => {
+    store.removeCell(c.get("userId"), c.req.param("id"), c.req.param("cellId"));
+    return c.json({ ok: true });
+  });
+
+  app.get("/api/me/arrivals", (c) => c.json({ arrivals: store.arrivals(c.get("userId")) }));
+  app.post("/api/me/arrivals/:id/seen", (c) => {
+    store.markSeen(c.get("userId"), c.req.param("id"));
+    return c.json({ ok: true });
+  });
+  app.get("/api/me/stream", (c) => hub.userStream(c, c.get("userId")));
+
+  app.get("/api/address", (c) => {
+    const target = store.resolveAddress(c.get("userId"), c.req.query("ref") ?? "");
+    return target ? c.json(target) : c.json({ error: "not found" }, 404);
+  });
+
+  // --- test controls ---
+
+  if (options.test) {
+    app.post("/__test/reset", (c) => {
+      store = new Store();
+      hub.attach(store);
+      sessions.clear();
+      controls.clear();
+      return c.json({ ok: true });
+    });
+    app.post("/__test/token", async (c) => {
+      const body = await jsonBody(c);
+      const userId = typeof body.userId === "string" ? body.userId : DEV_USER_ID;
+      if (!store.user(userId)) throw new NotFound("no such user");
+      return c.json({ token: sessions.issue(userId) });
+    });
+    app.post("/__test/scene-change", async (c) => {
+      const body = await jsonBody(c);
+      if (typeof body.sceneId !== "string") throw new BadRequest("sceneId is required");
+      const via = (body.via ?? "delta") as PushMode;
+      if (!["delta", "notice", "none"].includes(via)) throw new BadRequest("via is delta, notice or none");
+      if (body.upsert !== undefined && !(Array.isArray(body.upsert) && body.upsert.every(isObject)))
+        throw new BadRequest("upsert must be a list of objects");
+      if (body.remove !== undefined && !(Array.isArray(body.remove) && body.remove.every((id) => typeof id === "string")))
+        throw new BadRequest("remove must be a list of ids");
+      if (body.scene !== undefined && !isObject(body.scene)) throw new BadRequest("scene must be an object");
+      const sceneId = body.sceneId;
+      const head = hub.withMode(via, () =>
+        store.change(sceneId, { upsert: body.upsert as Json[] | undefined, remove: body.remove as string[] | undefined, scene: body.scene as Json | undefined }),
+      );
+      return c.json({ head });
+    });
+    app.post("/__test/memberships", (c) => {
+      hub.tellEveryone({ type: "memberships" });
+      return c.json({ ok: true });
+    });
+    app.post("/__test/fail", async (c) => c.json(controls.scriptFailure(await jsonBody(c))));
+    app.get("/__test/requests", (c) => c.json(controls.requests()));
+    app.delete("/__test/requests", (c) => {
+      controls.clearRequests();
+      return c.json({ ok: true });
+    });
+    app.get("/__test/streams", (c) => c.json(hub.openCount()));
+  }
+
+  // --- the built client ---
+
+  app.all("*", async (c) => {
+    if (SERVICE_PATH.test(c.req.path) || (c.req.method !== "GET" && c.req.method !== "HEAD"))
+      return c.json({ error: "not found" }, 404);
+    return serveClient(c, options.distDir);
+  });
+
+  return { app, hub, store: () => store };
+}
+
+async function serveClient(c: Context, distDir: string): Promise<Response> {
+  const root = path.resolve(distDir);
+  let relative: string;
+  try {
+    relative = decodeURIComponent(c.req.path);
+  } catch {
+    return c.json({ error: "bad path" }, 400);
+  }
+  const file = path.resolve(root, `.${path.posix.normalize(relative)}`);
+  if (file.startsWith(root + path.sep) && (await isFile(file))) {
+    const type = MIME[path.extname(file).toLowerCase()] ?? "application/octet-stream";
+    const cache = file.includes(`${path.sep}assets${path.sep}`) ? "public, max-age=31536000, immutable" : "no-cache";
+    return c.body(await readFile(file), 200, { "Content-Type": type, "Cache-Control": cache });
+  }
+  // A missing asset is a real 404; a missing page is a client route.
+  if (path.extname(relative)) return c.json({ error: "not found" }, 404);
+  const index = path.join(root, "index.html");
+  if (!(await isFile(index))) return c.json({ error: `the web client is not built (no ${index})` }, 404);
+  return c.body(await readFile(index), 200, { "Content-Type": MIME[".html"], "Cache-Control": "no-cache" });
+}
+
+async function isFile(file: string): Promise<boolean> {
+  try {
+    return (await stat(file)).isFile();
+  } catch {
+    return false;
+  }
+}

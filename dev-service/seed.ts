@@ -1,0 +1,272 @@
+// The demo workspace every start and every test reset begins from. Ids and slugs are part of the
+// contract with the web client's end-to-end tests; change them together.
+import type { Arrival, Cell, Job, Layer, Membership, Scene, User } from "./records.ts";
+
+export const DEV_USER_ID = "usr_dev";
+
+export interface SceneSeed {
+  scene: Scene;
+  cells: Cell[];
+  jobs: Job[];
+  members: Membership[];
+  layers: Layer[];
+}
+
+export interface Seed {
+  users: User[];
+  scenes: SceneSeed[];
+  arrivals: Arrival[];
+}
+
+const HOUR = 3_600_000;
+
+// A cell with every key the client reads, empty; callers fill in what they know.
+export function cellRecord(id: string, now: string): Cell {
+  return {
+    id,
+    type: "tovrel/note",
+    name: "",
+    description: "",
+    icon: null,
+    color: null,
+    fields: {},
+    metadata: {},
+    external_id: "",
+    view_config: {},
+    widget_data: null,
+    layer_slug: null,
+    layer_value: null,
+    link_shared: false,
+    external_url: null,
+    created_at: now,
+    updated_at: now,
+    content_updated_at: now,
+  };
+}
+
+export function demoSeed(now = Date.now()): Seed {
+  const at = (hoursAgo: number) => new Date(now - hoursAgo * HOUR).toISOString();
+
+  const users: User[] = [
+    { id: DEV_USER_ID, name: "Dev User", email: "dev@tovrel.local", language: "en" },
+    { id: "usr_ada", name: "Ada Park", email: "ada@tovrel.local", language: "en" },
+    { id: "usr_noor", name: "Noor Haddad", email: "noor@tovrel.local" },
+  ];
+
+  const scene = (
+    id: string,
+    name: string,
+    slug: string,
+    parent: string | null,
+    root: string,
+    extra: Partial<Scene> = {},
+  ): Scene => ({
+    id,
+    name,
+    slug,
+    former_slugs: [],
+    description: "",
+    parent_id: parent,
+    root_scene_id: root,
+    sort_order: 0,
+    pinned: true,
+    is_archived: false,
+    created_by: DEV_USER_ID,
+    guest_count: 0,
+    is_visible_to_org: true,
+    last_activity_at: at(1),
+    updated_at: at(1),
+    icon_name: null,
+    icon_url: null,
+    tint: null,
+    needs_you: null,
+    running: null,
+    notify_on_complete: false,
+    settings: { requireApproval: false, privateScenes: false },
+    ...extra,
+  });
+
+  const cell = (id: string, type: string, name: string, extra: Partial<Cell> = {}): Cell => ({
+    ...cellRecord(id, at(2)),
+    type,
+    name,
+    view_config: { widget_size: 4, widget_rows: 2 },
+    created_at: at(48),
+    ...extra,
+  });
+
+  const note = (id: string, name: string, content: string, extra: Partial<Cell> = {}) =>
+    cell(id, "tovrel/note", name, { fields: { content }, ...extra });
+
+  const job = (id: string, title: string, status: string, extra: Partial<Job> = {}): Job => ({
+    id,
+    title,
+    status,
+    run_status: status === "running" ? "running" : null,
+    origin: "human",
+    created_at: at(5),
+    updated_at: at(1),
+    user_id: DEV_USER_ID,
+    agent_name: "Tovrel",
+    blocked_on: null,
+    schedule: null,
+    ...extra,
+  });
+
+  const baseLayers = (): Layer[] => [
+    { id: "lyr_public", kind: "public", slug: "shared", name: "Public", keep_when_empty: false },
+    { id: "lyr_mine", kind: "personal", slug: `private-${DEV_USER_ID}`, name: "Private", keep_when_empty: false },
+  ];
+
+  const owner: Membership[] = [
+    { userId: DEV_USER_ID, role: "owner" },
+    { userId: "usr_ada", role: "member" },
+  ];
+
+  const scenes: SceneSeed[] = [
+    {
+      scene: scene("scn_acme", "Acme Works", "acme", null, "scn_acme", {
+        icon_name: "building.2",
+        tint: "#c9633a",
+        last_activity_at: at(0.5),
+      }),
+      cells: [],
+      jobs: [],
+      members: owner,
+      layers: baseLayers(),
+    },
+    {
+      scene: scene("scn_launch", "Launch plan", "launch-plan", "scn_acme", "scn_acme", {
+        sort_order: 1,
+        icon_name: "flag",
+        running: { title: "Draft launch email" },
+        last_activity_at: at(0.5),
+      }),
+      cells: [
+        note("ast_brief", "Launch brief", "# Launch brief\n\nShip the new site on **Friday**.", {
+          view_config: { widget_size: 4, widget_rows: 2, sort_order: 0 },
+        }),
+        cell("ast_milestones", "tovrel/table", "Milestones", {
+          fields: {
+            columns: ["Milestone", "Owner", "Due"],
+            rows: [
+              ["Copy final", "Ada", "Mon"],
+              ["Site live", "Dev", "Fri"],
+            ],
+          },
+          view_config: { widget_size: 4, widget_rows: 2, sort_order: 1 },
+        }),
+        cell("ast_digest", "tovrel/schedule", "Weekly digest", {
+          external_id: "sub_digest",
+          fields: {
+            enabled: true,
+            current_status: "idle",
+            last_run_status: "completed",
+            last_error: null,
+            next_run_at: new Date(now + 20 * HOUR).toISOString(),
+            schedule_summary: "Every Monday at 09:00",
+            stats: { runs: 4 },
+          },
+        }),
+        note("ast_mood", "Moodboard", "Warm paper, ink, one accent colour.", {
+          layer_slug: "design",
+          layer_value: "design",
+        }),
+        note("ast_mine", "My scratchpad", "Remember to ask Ada about the hero image.", {
+          layer_slug: `private-${DEV_USER_ID}`,
+          layer_value: "mine",
+          view_config: { widget_size: 2, widget_rows: 1 },
+        }),
+        note("ast_press", "Press note", "Acme Works launches its new site.", {
+          layer_slug: "shared",
+          layer_value: "shared",
+          link_shared: true,
+        }),
+      ],
+      jobs: [
+        job("job_email", "Draft launch email", "running"),
+        job("job_feedback", "Summarise feedback", "completed", { created_at: at(30), updated_at: at(26) }),
+      ],
+      members: [],
+      layers: [
+        ...baseLayers(),
+        { id: "lyr_design", kind: "custom", slug: "design", name: "Design", keep_when_empty: true },
+      ],
+    },
+    {
+      scene: scene("scn_website", "Website", "website", "scn_launch", "scn_acme", { icon_name: "globe" }),
+      cells: [note("ast_site_outline", "Site outline", "Home, Pricing, About.")],
+      jobs: [],
+      members: [],
+      layers: baseLayers(),
+    },
+    {
+      scene: scene("scn_copy", "Copy deck", "copy-deck", "scn_website", "scn_acme"),
+      cells: [note("ast_copy_draft", "Hero copy", "Work together, with agents that help.")],
+      jobs: [],
+      members: [{ userId: "usr_noor", role: "member" }],
+      layers: baseLayers(),
+    },
+    {
+      scene: scene("scn_ops", "Operations", "operations", "scn_acme", "scn_acme", { sort_order: 2 }),
+      cells: [note("ast_ops_runbook", "Runbook", "1. Check the queue.\n2. Restart the worker.")],
+      jobs: [],
+      members: [],
+      layers: baseLayers(),
+    },
+    {
+      scene: scene("scn_studio", "Side Studio", "studio", null, "scn_studio", {
+        icon_name: "paintbrush",
+        last_activity_at: at(20),
+        updated_at: at(20),
+      }),
+      cells: [],
+      jobs: [],
+      members: [{ userId: DEV_USER_ID, role: "owner" }],
+      layers: baseLayers(),
+    },
+    {
+      scene: scene("scn_sketches", "Sketches", "sketches", "scn_studio", "scn_studio", { last_activity_at: at(20) }),
+      cells: [note("ast_sketch_ideas", "Ideas", "- a kite\n- a lighthouse")],
+      jobs: [],
+      members: [],
+      layers: baseLayers(),
+    },
+    {
+      scene: scene("scn_harbor", "Harbor Co-op", "harbor", null, "scn_harbor", {
+        created_by: "usr_noor",
+        guest_count: 1,
+        last_activity_at: at(6),
+      }),
+      cells: [],
+      jobs: [],
+      members: [
+        { userId: "usr_noor", role: "owner" },
+        { userId: DEV_USER_ID, role: "guest" },
+      ],
+      layers: baseLayers(),
+    },
+    {
+      scene: scene("scn_board", "Shared board", "shared-board", "scn_harbor", "scn_harbor", {
+        created_by: "usr_noor",
+        last_activity_at: at(6),
+      }),
+      cells: [note("ast_board_welcome", "Welcome", "Welcome aboard, guests.")],
+      jobs: [],
+      members: [],
+      layers: baseLayers(),
+    },
+  ];
+
+  const arrivals: Arrival[] = [
+    {
+      userId: DEV_USER_ID,
+      scene_id: "scn_board",
+      world_id: "scn_harbor",
+      added_at: at(6),
+      added_by_name: "Noor Haddad",
+    },
+  ];
+
+  return { users, scenes, arrivals };
+}

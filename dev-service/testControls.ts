@@ -1,0 +1,96 @@
+// Test-mode state: the request log that end-to-end tests read, and scripted failures.
+import type { Context } from "hono";
+import type { Json } from "./records.ts";
+import { BadRequest } from "./store.ts";
+
+export interface LoggedRequest {
+  method: string;
+  path: string;
+  query: Record<string, string>;
+  authorization: string | null;
+  origin: string | null;
+  body: unknown;
+  at: number;
+}
+
+interface Failure {
+  method: string | null;
+  path: string;
+  status: number;
+  body: Json;
+  times: number;
+}
+
+const LOG_LIMIT = 5000;
+
+export class TestControls {
+  private log_: LoggedRequest[] = [];
+  private failures: Failure[] = [];
+
+  async log(c: Context): Promise<void> {
+    let body: unknown = null;
+    if (c.req.method !== "GET" && c.req.method !== "HEAD") {
+      const text = await c.req.text();
+      try {
+        body = text ? JSON.parse(text) : null;
+      } catch {
+        body = text;
+      }
+    }
+    this.log_.push({
+      method: c.req.method,
+      path: c.req.path,
+      query: c.req.query(),
+      authorization: c.req.header("authorization") ?? null,
+      origin: c.req.header("origin") ?? null,
+      body,
+      at: Date.now(),
+    });
+    if (this.log_.length > LOG_LIMIT) this.log_.splice(0, this.log_.length - LOG_LIMIT);
+  }
+
+  requests(): LoggedRequest[] {
+    return this.log_;
+  }
+
+  clearRequests(): void {
+    this.log_ = [];
+  }
+
+  scriptFailure(spec: Json): { ok: true } {
+    const status = spec.status;
+    if (typeof spec.path !== "string" || !spec.path.startsWith("/")) throw new BadRequest("path must start with /");
+    if (typeof status !== "number" || !Number.isInteger(status) || status < 400 || status > 599)
+      throw new BadRequest("status must be 400-599");
+    const times = spec.times === undefined ? 1 : spec.times;
+    if (typeof times !== "number" || !Number.isInteger(times) || times < 1) throw new BadRequest("times must be a positive whole number");
+    this.failures.push({
+      method: typeof spec.method === "string" ? spec.method.toUpperCase() : null,
+      path: spec.path,
+      status,
+      body: spec.body && typeof spec.body === "object" ? (spec.body as Json) : { error: "scripted failure" },
+      times,
+    });
+    return { ok: true };
+  }
+
+  // The first scripted failure that matches, counted down; none when nothing is scripted for it.
+  takeFailure(method: string, path: string): { status: 400; body: Json } | null {
+    const at = this.failures.findIndex(
+      (f) =>
+        (f.method === null || f.method === method) &&
+        (f.path.endsWith("*") ? path.startsWith(f.path.slice(0, -1)) : path === f.path),
+    );
+    if (at < 0) return null;
+    const failure = this.failures[at];
+    failure.times -= 1;
+    if (failure.times === 0) this.failures.splice(at, 1);
+    // Hono types statuses narrowly; the number is checked to be an error status above.
+    return { status: failure.status as 400, body: failure.body };
+  }
+
+  clear(): void {
+    this.clearRequests();
+    this.failures = [];
+  }
+}
