@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "lib/acl.hpp"
+
 namespace tovrel {
 namespace {
 
@@ -56,6 +58,7 @@ framework::Context generated_context(const framework::AssetTable& assets) {
   if (!version) throw std::runtime_error("invalid package version: " + version.error());
   context.package = framework::PackageInfo{
       .name = "Tovrel", .version = *version, .crate_name = "desktop", .authors = "you", .description = "A Tovrel App"};
+  context.access_control = make_access_control();
   context.default_window_icon = default_window_icon();
   context.tray_icon = std::nullopt;
   context.assets = assets;

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "lib/app_config.hpp"
+#include "lib/dispatcher.hpp"
 #include "updater_commands/pending_update.hpp"
 
 namespace tovrel {
@@ -64,6 +65,7 @@ int run(const Startup& startup) {
   framework::Builder builder;
   // The plug-ins, in this order: opening URLs, updating, restarting or exiting the process.
   builder.manage(std::make_shared<PendingUpdate>());
+  builder.invoke_handler(handle_invoke);
   builder.setup(setup_app);
 
   framework::Context context = build_context_on_big_stack(startup);

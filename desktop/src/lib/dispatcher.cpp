@@ -1,0 +1,91 @@
+#include "lib/dispatcher.hpp"
+
+#include <cstdlib>
+#include <string_view>
+
+#include "framework/args.hpp"
+
+namespace tovrel {
+namespace {
+
+using framework::AppHandle;
+using framework::CallArgs;
+using nlohmann::json;
+
+using Answer = std::expected<json, std::string>;
+
+enum class Runs { inline_call, task };
+
+// One row per command: adding a command is one row here plus its argument decoder.
+struct Command {
+  std::string_view name;
+  Runs runs;
+  Answer (*body)(const CallArgs& args, AppHandle& app);
+};
+
+// The control operations are not implemented on this platform; get_app_state still checks its
+// input first, so a malformed call is told what is wrong with it.
+std::expected<void, std::string> check_get_app_state_input(const json& input) {
+  if (!input.is_object()) return std::unexpected(framework::invalid_type(input, "struct GetAppStateInput"));
+  const auto app = input.find("app");
+  if (app == input.end()) return std::unexpected("missing field `app`");
+  if (!app->is_string()) return std::unexpected(framework::invalid_type(*app, "a string"));
+  return {};
+}
+
+constexpr Command kCommands[] = {
+    {"control_list_apps", Runs::inline_call,
+     [](const CallArgs&, AppHandle&) -> Answer {
+       return std::unexpected("control: list_apps not implemented on this platform");
+     }},
+    {"update_auto_install", Runs::inline_call,
+     [](const CallArgs&, AppHandle&) -> Answer { return update_auto_install(); }},
+    {"control_get_app_state", Runs::inline_call,
+     [](const CallArgs& args, AppHandle&) -> Answer {
+       if (auto input = args.read("input", check_get_app_state_input); !input) return std::unexpected(input.error());
+       return std::unexpected("control: get_app_state not implemented on this platform");
+     }},
+};
+
+const Command* find_command(std::string_view name) {
+  for (const auto& command : kCommands) {
+    if (command.name == name) return &command;
+  }
+  return nullptr;
+}
+
+void run_command(const Command& command, framework::Invoke& call, AppHandle& app) {
+  Answer answer;
+  try {
+    answer = command.body(CallArgs(call, command.name), app);
+  } catch (const std::exception& error) {
+    answer = std::unexpected(std::string(error.what()));
+  }
+  if (answer) {
+    call.responder->resolve(std::move(*answer));
+  } else {
+    call.responder->reject_text(answer.error());
+  }
+}
+
+}  // namespace
+
+bool update_auto_install() {
+  const char* value = std::getenv("TOVREL_UPDATE_AUTO");
+  return value != nullptr && std::string_view(value) == "1";
+}
+
+bool handle_invoke(framework::Invoke& call, AppHandle& app) {
+  const Command* command = find_command(call.command);
+  if (command == nullptr) return false;
+  if (command->runs == Runs::task) {
+    app.runtime().spawn([command, call = std::move(call), app]() mutable { run_command(*command, call, app); });
+    return true;
+  }
+  run_command(*command, call, app);
+  return true;
+}
+
+bool handle_invoke_once(framework::Invoke call, AppHandle app) { return handle_invoke(call, app); }
+
+}  // namespace tovrel
