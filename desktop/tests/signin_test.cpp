@@ -1,0 +1,358 @@
+#include <fmt/core.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/write.hpp>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "lib/oauth_login.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tovrel {
+namespace {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+using test::ScopedEnv;
+using test::TempDir;
+
+uint16_t free_port() {
+  asio::io_context io;
+  tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+  return acceptor.local_endpoint().port();
+}
+
+// Connects to the listener, sends raw bytes and reads whatever comes back until it closes.
+std::string exchange(uint16_t port, const std::string& request) {
+  asio::io_context io;
+  tcp::socket socket(io);
+  boost::system::error_code error;
+  socket.connect(tcp::endpoint(asio::ip::address_v4::loopback(), port), error);
+  if (error) return "connect failed: " + error.message();
+  asio::write(socket, asio::buffer(request), error);
+  socket.shutdown(tcp::socket::shutdown_send, error);
+  std::string reply;
+  asio::read(socket, asio::dynamic_buffer(reply), error);
+  return reply;
+}
+
+// Plays the browser: records the address it was asked to open, then calls the listener back
+// with each of the given requests in turn.
+struct FakeBrowser {
+  uint16_t port = free_port();
+  std::vector<std::string> requests;
+  std::vector<std::string> opened;
+  std::future<std::vector<std::string>> replies;
+
+  SignInListener listener() {
+    return {.port = port, .give_up = std::chrono::seconds(20), .open_url = [this](const std::string& url) {
+              opened.push_back(url);
+              replies = std::async(std::launch::async, [port = port, requests = requests] {
+                std::vector<std::string> answers;
+                for (const auto& request : requests) answers.push_back(exchange(port, request));
+                return answers;
+              });
+              return std::expected<void, std::string>();
+            }};
+  }
+};
+
+TEST(SignInCallback, ParsesTheFirstRequestLine) {
+  struct Case {
+    const char* name;
+    std::string line;
+    bool has_query;
+    std::optional<std::string> token;
+    std::optional<std::string> error;
+  };
+  const Case cases[] = {
+      {"token", "GET /?token=abc HTTP/1.1\r\n", true, "abc", {}},
+      {"error and token", "GET /cb?error=denied&token=abc HTTP/1.1\r\n", true, "abc", "denied"},
+      {"plus and escapes", "GET /?token=a%2Bb+c HTTP/1.1\r\n", true, "a+b c", {}},
+      {"escaped percent", "GET /?token=50%25 HTTP/1.1\r\n", true, "50%", {}},
+      {"short escape stays", "GET /?token=x%4 HTTP/1.1\r\n", true, "x%4", {}},
+      {"invalid UTF-8 after decoding",
+       "GET /?token=%FFa HTTP/1.1\r\n",
+       true,
+       "\xEF\xBF\xBD"
+       "a",
+       {}},
+      {"last token wins", "GET /?token=one&token=two HTTP/1.1\r\n", true, "two", {}},
+      {"keys compared with case", "GET /?TOKEN=abc HTTP/1.1\r\n", true, {}, {}},
+      {"key without value", "GET /?token HTTP/1.1\r\n", true, "", {}},
+      {"other keys ignored", "GET /?state=1&token=t&x=%3D HTTP/1.1\r\n", true, "t", {}},
+      {"no question mark", "GET /favicon.ico HTTP/1.1\r\n", false, {}, {}},
+      {"question mark after the target", "GET / HTTP/1.1?token=abc\r\n", false, {}, {}},
+      {"nothing sent", "", false, {}, {}},
+      {"no HTTP marker", "GET /?token=abc\n", true, "abc\n", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto parsed = parse_callback_line(c.line);
+    EXPECT_EQ(parsed.has_query, c.has_query);
+    EXPECT_EQ(parsed.token, c.token);
+    EXPECT_EQ(parsed.error, c.error);
+  }
+}
+
+TEST(SignInCallback, PagesAreCompleteResponses) {
+  const std::string success = success_page();
+  EXPECT_EQ(success.size(), 245u);
+  EXPECT_TRUE(success.starts_with("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n<html>"));
+  EXPECT_NE(success.find("&#10003; Signed in to Tovrel"), std::string::npos);
+
+  EXPECT_NE(failure_page("<script>alert('x')</script> & \"q\"")
+                .find("<p>&lt;script&gt;alert(&#x27;x&#x27;)&lt;/script&gt; &amp; &quot;q&quot;</p>"),
+            std::string::npos);
+}
+
+TEST(SignInListenerTest, OpensTheProviderPageAndAnswersTheToken) {
+  struct Case {
+    const char* server;
+    const char* provider;
+    const char* url_end;
+  };
+  const Case cases[] = {
+      {"https://tovrel.example///", "google", "https://tovrel.example/auth/google/signin?client=desktop"},
+      {"http://127.0.0.1:8787", "github", "http://127.0.0.1:8787/auth/github?client=desktop"},
+      {"https://tovrel.example/base/", "email", "https://tovrel.example/base/login?client=desktop"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.provider);
+    FakeBrowser browser;
+    browser.requests = {"GET /?token=a%2Bb+c HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"};
+    EXPECT_EQ(sign_in_loopback(c.server, c.provider, browser.listener()), "a+b c");
+    EXPECT_EQ(browser.opened, std::vector<std::string>{c.url_end});
+    EXPECT_EQ(browser.replies.get(), std::vector<std::string>{success_page()});
+  }
+}
+
+TEST(SignInListenerTest, ErrorWinsOverTokenAndItsPageIsEscaped) {
+  FakeBrowser browser;
+  browser.requests = {"GET /?token=abc&error=%3Cscript%3Ealert(1)%3C%2Fscript%3E HTTP/1.1\r\n\r\n"};
+  EXPECT_EQ(sign_in_loopback("https://tovrel.example", "tovrel", browser.listener()),
+            std::unexpected(std::string("<script>alert(1)</script>")));
+  const auto replies = browser.replies.get();
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0], failure_page("<script>alert(1)</script>"));
+  EXPECT_EQ(replies[0].find("<script>"), std::string::npos);
+}
+
+TEST(SignInListenerTest, KeepsWaitingThroughConnectionsWithoutAQuery) {
+  // A browser opens speculative connections and asks for a favicon; neither ends the attempt.
+  FakeBrowser browser;
+  browser.requests = {"", "GET /favicon.ico HTTP/1.1\r\n\r\n", "GET /?token=tok HTTP/1.1\r\n\r\n"};
+  EXPECT_EQ(sign_in_loopback("https://tovrel.example", "apple", browser.listener()), "tok");
+  EXPECT_EQ(browser.replies.get(), (std::vector<std::string>{"", "", success_page()}));
+}
+
+TEST(SignInListenerTest, AnIdleConnectionDoesNotHoldUpTheCallback) {
+  FakeBrowser browser;
+  asio::io_context io;
+  tcp::socket idle(io);
+  browser.requests = {"GET /?token=tok HTTP/1.1\r\n\r\n"};
+  auto listener = browser.listener();
+  auto open_callback = listener.open_url;
+  listener.open_url = [&](const std::string& url) {
+    idle.connect(tcp::endpoint(asio::ip::address_v4::loopback(), browser.port));
+    return open_callback(url);
+  };
+  EXPECT_EQ(sign_in_loopback("https://tovrel.example", "microsoft", listener), "tok");
+}
+
+TEST(SignInListenerTest, RefusalsThatEndTheAttempt) {
+  struct Case {
+    const char* name;
+    std::string request;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"no token", "GET /?state=1 HTTP/1.1\r\n\r\n", "no token in callback"},
+      {"not UTF-8", "GET /?token=\xff HTTP/1.1\r\n\r\n", "read failed: stream did not contain valid UTF-8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeBrowser browser;
+    browser.requests = {c.request};
+    EXPECT_EQ(sign_in_loopback("https://tovrel.example", "google", browser.listener()), std::unexpected(c.error));
+    EXPECT_EQ(browser.replies.get(), std::vector<std::string>{""}) << "the browser gets no page";
+  }
+}
+
+TEST(SignInListenerTest, RefusesBeforeOpeningAnything) {
+  struct Case {
+    const char* server;
+    const char* provider;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"https://tovrel.example", "Google", "unknown provider: Google"},
+      {"https://tovrel.example", "", "unknown provider: "},
+      {"tovrel.example", "google", "invalid server address: Bad scheme"},
+      {"ftp://tovrel.example", "google", "invalid server address: only http and https are allowed"},
+      {"file:///etc", "google", "invalid server address: only http and https are allowed"},
+      {"javascript:alert(1)//", "google", "invalid server address: Unsupported URL scheme"},
+      {"http://a b", "google", "invalid server address: Bad hostname"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.server) + " " + c.provider);
+    FakeBrowser browser;
+    auto listener = browser.listener();
+    EXPECT_EQ(sign_in_loopback(c.server, c.provider, listener), std::unexpected(std::string(c.error)));
+    EXPECT_TRUE(browser.opened.empty());
+    // The port is free again at once.
+    asio::io_context io;
+    EXPECT_NO_THROW(tcp::acceptor(io, tcp::endpoint(asio::ip::address_v4::loopback(), browser.port)));
+  }
+}
+
+TEST(SignInListenerTest, PortTakenGivesTheBindTextFirst) {
+  asio::io_context io;
+  tcp::acceptor taken(io, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+  const uint16_t port = taken.local_endpoint().port();
+  bool opened = false;
+  const SignInListener listener{.port = port, .open_url = [&](const std::string&) {
+                                  opened = true;
+                                  return std::expected<void, std::string>();
+                                }};
+  const std::string expected = fmt::format("could not bind 127.0.0.1:{} (Address already in use (os error 98))", port);
+  EXPECT_EQ(sign_in_loopback("https://tovrel.example", "google", listener), std::unexpected(expected));
+  EXPECT_EQ(sign_in_loopback("https://tovrel.example", "Google", listener), std::unexpected(expected));
+  EXPECT_FALSE(opened);
+}
+
+TEST(SignInListenerTest, ASecondAttemptFailsWhileTheFirstWaits) {
+  const uint16_t port = free_port();
+  std::promise<void> browser_opened;
+  SignInListener first{.port = port, .give_up = std::chrono::seconds(20), .open_url = [&](const std::string&) {
+                         browser_opened.set_value();
+                         return std::expected<void, std::string>();
+                       }};
+  auto pending = std::async(std::launch::async, [&] { return sign_in("https://tovrel.example", "google", first); });
+  browser_opened.get_future().wait();
+
+  const auto second = sign_in("https://tovrel.example", "google", {.port = port});
+  ASSERT_FALSE(second.has_value());
+  EXPECT_TRUE(second.error().starts_with(fmt::format("could not bind 127.0.0.1:{} (", port))) << second.error();
+
+  EXPECT_EQ(exchange(port, "GET /?token=late HTTP/1.1\r\n\r\n"), success_page());
+  EXPECT_EQ(pending.get(), "late");
+}
+
+TEST(SignInListenerTest, GivesUpAndFreesThePort) {
+  const uint16_t port = free_port();
+  const SignInListener listener{.port = port, .give_up = std::chrono::milliseconds(200), .open_url = [](auto&) {
+                                  return std::expected<void, std::string>();
+                                }};
+  EXPECT_EQ(sign_in("https://tovrel.example", "google", listener),
+            std::unexpected(std::string("sign-in timed out: the browser did not call back")));
+  asio::io_context io;
+  EXPECT_NO_THROW(tcp::acceptor(io, tcp::endpoint(asio::ip::address_v4::loopback(), port)));
+}
+
+// A stand-in for the service's sign-in page: every request is sent on to the listener with the
+// token in the query, as the service does at the end of a sign-in.
+class FakeSignInService {
+ public:
+  explicit FakeSignInService(uint16_t callback_port)
+      : acceptor_(io_, tcp::endpoint(asio::ip::address_v4::loopback(), 0)), callback_port_(callback_port) {
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~FakeSignInService() {
+    stopping_ = true;
+    boost::system::error_code ignored;
+    tcp::socket wake(io_);
+    wake.connect(acceptor_.local_endpoint(), ignored);
+    thread_.join();
+  }
+  uint16_t port() const { return acceptor_.local_endpoint().port(); }
+  std::vector<std::string> request_lines() {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  void serve() {
+    while (!stopping_) {
+      boost::system::error_code error;
+      tcp::socket socket(io_);
+      acceptor_.accept(socket, error);
+      if (error || stopping_) continue;
+      std::string request;
+      asio::read_until(socket, asio::dynamic_buffer(request), "\r\n\r\n", error);
+      if (request.empty()) continue;
+      {
+        std::lock_guard lock(mutex_);
+        lines_.push_back(request.substr(0, request.find("\r\n")));
+      }
+      const std::string reply = fmt::format(
+          "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:{}/callback?token=a%2Bb+c\r\nContent-Length: "
+          "0\r\nConnection: close\r\n\r\n",
+          callback_port_);
+      asio::write(socket, asio::buffer(reply), error);
+    }
+  }
+
+  asio::io_context io_;
+  tcp::acceptor acceptor_;
+  uint16_t callback_port_;
+  std::atomic<bool> stopping_{false};
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+  std::thread thread_;
+};
+
+TEST(SignInBrowser, HeadlessChromiumFollowsTheServiceBackToTheListener) {
+  constexpr const char* kChromium = "/usr/bin/chromium";
+  if (!std::filesystem::exists(kChromium)) GTEST_SKIP() << "no " << kChromium;
+
+  // The test's own desktop: a launcher whose default http and https handler is headless
+  // Chromium, so the real default-handler path opens the page.
+  TempDir home;
+  const auto pid_file = home / "browser.pid";
+  const auto wrapper = home.write("browser.sh", fmt::format(R"(#!/bin/sh
+echo $$ > '{}'
+exec {} --headless --no-sandbox --disable-gpu --disable-background-networking --disable-component-update --disable-sync --user-data-dir='{}' "$@" >/dev/null 2>&1
+)",
+                                                            pid_file.string(), kChromium, (home / "profile").string()));
+  chmod(wrapper.c_str(), 0755);
+  home.write("data/applications/test-browser.desktop", fmt::format(R"([Desktop Entry]
+Type=Application
+Name=Test Browser
+Exec={} %u
+MimeType=x-scheme-handler/http;x-scheme-handler/https;
+)",
+                                                                   wrapper.string()));
+  home.write("config/mimeapps.list",
+             "[Default Applications]\nx-scheme-handler/http=test-browser.desktop\n"
+             "x-scheme-handler/https=test-browser.desktop\n");
+  ScopedEnv data_home("XDG_DATA_HOME", (home / "data").c_str());
+  ScopedEnv config_home("XDG_CONFIG_HOME", (home / "config").c_str());
+  ScopedEnv data_dirs("XDG_DATA_DIRS", (home / "data").c_str());
+  ScopedEnv desktop("XDG_CURRENT_DESKTOP", nullptr);
+
+  const uint16_t port = free_port();
+  FakeSignInService service(port);
+  const auto token = sign_in(fmt::format("http://127.0.0.1:{}/", service.port()), "google",
+                             {.port = port, .give_up = std::chrono::seconds(60)});
+
+  if (const auto pid = test::read_file(pid_file); !pid.empty()) kill(std::stoi(pid), SIGTERM);
+  EXPECT_EQ(token, "a+b c");
+  const auto lines = service.request_lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "GET /auth/google/signin?client=desktop HTTP/1.1");
+}
+
+}  // namespace
+}  // namespace tovrel
