@@ -1,17 +1,15 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
+import { AppRoot } from "./lib/AppRoot";
+import { initAppearance } from "./lib/appearance";
+import { ErrorBoundary } from "./lib/ErrorBoundary";
 import "./styles.css";
 
-function App() {
-  return (
-    <main className="boot">
-      <h1>Tovrel</h1>
-    </main>
-  );
-}
-
+initAppearance();
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <App />
+    <ErrorBoundary>
+      <AppRoot />
+    </ErrorBoundary>
   </StrictMode>,
 );

@@ -1,0 +1,4 @@
+export * from "./scenes";
+export * from "./cells";
+export * from "./people";
+export * from "./search";

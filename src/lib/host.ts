@@ -1,0 +1,21 @@
+// The host's page bridge: a frozen object the desktop host injects into its own top-level page.
+// Its presence is the only thing that tells the desktop host from an ordinary browser.
+
+type HostBridge = { invoke(name: string, args?: Record<string, unknown>): Promise<unknown> };
+
+declare global {
+  interface Window {
+    __TOVREL_HOST__?: HostBridge;
+  }
+}
+
+export function isDesktopHost(): boolean {
+  return typeof window !== "undefined" && window.__TOVREL_HOST__ != null;
+}
+
+/** Calls a host command; fails with the host's error text. Only meaningful inside the host. */
+export function invokeHost<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+  const bridge = window.__TOVREL_HOST__;
+  if (!bridge) return Promise.reject(new Error("the desktop host is not available"));
+  return bridge.invoke(command, args) as Promise<T>;
+}

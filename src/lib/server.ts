@@ -1,0 +1,51 @@
+// The service's base address and the session token. Both are read on every request, so a
+// change takes effect on the next one while requests in flight keep what they were sent with.
+
+const SERVER_KEY = "tovrel.server";
+const TOKEN_KEY = "tovrel.token";
+
+function stripOneSlash(address: string): string {
+  return address.endsWith("/") ? address.slice(0, -1) : address;
+}
+
+/** The built-in service address, a deployment setting of the build (`VITE_TOVREL_SERVER`). */
+export const DEFAULT_SERVER = stripOneSlash(
+  (import.meta.env.VITE_TOVREL_SERVER as string | undefined) || "https://tovrel.app",
+);
+
+let publicSession = false;
+let userId: string | null = null;
+
+export function getServerBase(): string {
+  return localStorage.getItem(SERVER_KEY) || DEFAULT_SERVER;
+}
+
+export function setServerBase(address: string): void {
+  localStorage.setItem(SERVER_KEY, stripOneSlash(address));
+}
+
+export function getSessionToken(): string | null {
+  if (publicSession) return null;
+  return localStorage.getItem(TOKEN_KEY) || null;
+}
+
+export function setSessionToken(token: string): void {
+  localStorage.setItem(TOKEN_KEY, token);
+}
+
+export function clearSessionToken(): void {
+  localStorage.removeItem(TOKEN_KEY);
+}
+
+/** A public share page never sends the stored token, whatever is in storage. */
+export function markPublicSession(): void {
+  publicSession = true;
+}
+
+export function currentUserId(): string | null {
+  return userId;
+}
+
+export function setCurrentUserId(id: string | null): void {
+  userId = id;
+}
