@@ -1,0 +1,74 @@
+// Fakes shared by the client's tests.
+
+export function jsonResponse(body: unknown, init: ResponseInit = {}): Response {
+  return new Response(JSON.stringify(body), { status: 200, ...init });
+}
+
+/** A recorded fetch whose answers the test gives one by one, in call order or by hand. */
+export function scriptedFetch() {
+  type Call = { url: string; init: RequestInit; resolve: (res: Response) => void; reject: (e: unknown) => void };
+  const calls: Call[] = [];
+  const fetch = (input: RequestInfo | URL, init: RequestInit = {}) =>
+    new Promise<Response>((resolve, reject) => calls.push({ url: String(input), init, resolve, reject }));
+  return { fetch, calls };
+}
+
+export class FakeEventSource {
+  static instances: FakeEventSource[] = [];
+  onmessage: ((event: MessageEvent<string>) => void) | null = null;
+  onerror: ((event: Event) => void) | null = null;
+  closed = false;
+
+  constructor(public url: string) {
+    FakeEventSource.instances.push(this);
+  }
+
+  emit(data: unknown): void {
+    this.onmessage?.(new MessageEvent("message", { data: typeof data === "string" ? data : JSON.stringify(data) }));
+  }
+
+  fail(): void {
+    this.onerror?.(new Event("error"));
+  }
+
+  close(): void {
+    this.closed = true;
+  }
+
+  static open(): FakeEventSource[] {
+    return FakeEventSource.instances.filter((source) => !source.closed);
+  }
+}
+
+/** A storage that refuses writes once its values would exceed `capacity` characters. */
+export class LimitedStorage implements Storage {
+  private data = new Map<string, string>();
+  constructor(public capacity: number) {}
+
+  get length(): number {
+    return this.data.size;
+  }
+  private used(except?: string): number {
+    let total = 0;
+    for (const [key, value] of this.data) if (key !== except) total += key.length + value.length;
+    return total;
+  }
+  clear(): void {
+    this.data.clear();
+  }
+  getItem(key: string): string | null {
+    return this.data.get(key) ?? null;
+  }
+  key(index: number): string | null {
+    return [...this.data.keys()][index] ?? null;
+  }
+  removeItem(key: string): void {
+    this.data.delete(key);
+  }
+  setItem(key: string, value: string): void {
+    if (this.used(key) + key.length + value.length > this.capacity) {
+      throw new DOMException("quota exceeded", "QuotaExceededError");
+    }
+    this.data.set(key, String(value));
+  }
+}
