@@ -16,7 +16,10 @@
 #include <thread>
 #include <vector>
 
+#include "lib/app_config.hpp"
+#include "lib/dispatcher.hpp"
 #include "lib/oauth_login.hpp"
+#include "support/headless_app.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tovrel {
@@ -312,6 +315,19 @@ class FakeSignInService {
   std::vector<std::string> lines_;
   std::thread thread_;
 };
+
+TEST(SignInCommand, RefusesArgumentsInOrderBeforeBinding) {
+  test::HeadlessApp app(generated_context(framework::AssetTable{}), handle_invoke);
+  const auto number_server = app.call("oauth_login", {{"server", 5}, {"provider", 7}});
+  ASSERT_TRUE(number_server);
+  EXPECT_FALSE(number_server->ok);
+  EXPECT_EQ(number_server->value,
+            "invalid args `server` for command `oauth_login`: invalid type: integer `5`, expected a string");
+  const auto no_provider = app.call("oauth_login", {{"server", "https://tovrel.example"}});
+  ASSERT_TRUE(no_provider);
+  EXPECT_EQ(no_provider->value,
+            "invalid args `provider` for command `oauth_login`: command oauth_login missing required key provider");
+}
 
 TEST(SignInBrowser, HeadlessChromiumFollowsTheServiceBackToTheListener) {
   constexpr const char* kChromium = "/usr/bin/chromium";

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "framework/args.hpp"
+#include "lib/oauth_login.hpp"
 
 namespace tovrel {
 namespace {
@@ -34,6 +35,14 @@ std::expected<void, std::string> check_get_app_state_input(const json& input) {
 }
 
 constexpr Command kCommands[] = {
+    {"oauth_login", Runs::task,
+     [](const CallArgs& args, AppHandle& app) -> Answer {
+       auto server = args.text("server");
+       if (!server) return std::unexpected(server.error());
+       auto provider = args.text("provider");
+       if (!provider) return std::unexpected(provider.error());
+       return oauth_login(app, *server, *provider);
+     }},
     {"control_list_apps", Runs::inline_call,
      [](const CallArgs&, AppHandle&) -> Answer {
        return std::unexpected("control: list_apps not implemented on this platform");
