@@ -1,0 +1,134 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { act, renderHook } from "@testing-library/react";
+import { classifySceneMessage, openSceneFeed, useSceneStream } from "./sceneStream";
+import { setServerBase, setSessionToken, clearSessionToken } from "./server";
+import { FakeEventSource } from "./testSupport";
+import type { SceneDelta } from "./types";
+
+const delta = (head: string): SceneDelta => ({ head, assets: { changed: [], removed: [] } });
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  FakeEventSource.instances = [];
+  vi.stubGlobal("EventSource", FakeEventSource);
+  localStorage.clear();
+  setServerBase("http://svc.test");
+});
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
+
+it.each([
+  ['{"v":1,"head":"h","assets":{"changed":[],"removed":[]}}', "delta"],
+  ['{"type":"pulse"}', "notice"],
+  ['{"type":"snapshot"}', "notice"],
+  ['{"type":"delta","v":1,"assets":{"changed":[],"removed":[]}}', "delta"],
+  ['{"type":"hello"}', "other"],
+  ["[1]", "other"],
+  ["not json", "other"],
+  ["null", "other"],
+])("classifies %s as %s", (data, kind) => {
+  expect(classifySceneMessage(data).kind).toBe(kind);
+});
+
+describe("openSceneFeed", () => {
+  function open(fetchChanges: (id: string, since?: string) => Promise<SceneDelta>, head: string | null = "h0") {
+    const onFetch = vi.fn();
+    const state = { head, onFetch };
+    const close = openSceneFeed({ sceneId: "scn 1", token: "T&x", latest: () => state, fetchChanges });
+    return { close, onFetch, state, source: FakeEventSource.instances[0] };
+  }
+
+  it("opens the scene's stream with the token and head in the query", () => {
+    const { source } = open(vi.fn());
+    expect(source.url).toBe("http://svc.test/api/scenes/scn%201/fetch/stream?token=T%26x&head=h0");
+  });
+
+  it("passes streamed deltas on at once and merges a burst of notices into one fetch", async () => {
+    const fetchChanges = vi.fn().mockResolvedValue(delta("h2"));
+    const { source, onFetch, state } = open(fetchChanges);
+    source.emit({ v: 1, head: "h1", assets: { changed: [], removed: [] } });
+    expect(onFetch).toHaveBeenCalledTimes(1);
+    state.head = "h1";
+    for (let i = 0; i < 5; i++) {
+      source.emit({ type: "pulse" });
+      await vi.advanceTimersByTimeAsync(50);
+    }
+    expect(fetchChanges).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(300);
+    expect(fetchChanges).toHaveBeenCalledTimes(1);
+    expect(fetchChanges).toHaveBeenCalledWith("scn 1", "h1");
+    expect(onFetch).toHaveBeenLastCalledWith(delta("h2"));
+  });
+
+  it("drops an older refetch that answers after a newer one", async () => {
+    const answers: ((d: SceneDelta) => void)[] = [];
+    const fetchChanges = vi.fn(() => new Promise<SceneDelta>((resolve) => answers.push(resolve)));
+    const { source, onFetch } = open(fetchChanges, null);
+    source.emit({ type: "delta" });
+    await vi.advanceTimersByTimeAsync(300);
+    source.emit({ type: "delta" });
+    await vi.advanceTimersByTimeAsync(300);
+    expect(fetchChanges).toHaveBeenCalledWith("scn 1", undefined);
+    answers[1](delta("new"));
+    await vi.advanceTimersByTimeAsync(0);
+    answers[0](delta("old"));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(onFetch.mock.calls.map(([d]) => d.head)).toEqual(["new"]);
+  });
+
+  it("drops a refetch that answers after closing and cancels a pending one", async () => {
+    let answer: (d: SceneDelta) => void = () => undefined;
+    const fetchChanges = vi.fn(() => new Promise<SceneDelta>((resolve) => (answer = resolve)));
+    const { source, onFetch, close } = open(fetchChanges);
+    source.emit({ type: "pulse" });
+    await vi.advanceTimersByTimeAsync(300);
+    source.emit({ type: "pulse" });
+    close();
+    answer(delta("late"));
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect(onFetch).not.toHaveBeenCalled();
+    expect(fetchChanges).toHaveBeenCalledTimes(1);
+    expect(source.closed).toBe(true);
+  });
+
+  it("ignores a failed refetch and tries again on the next notice", async () => {
+    const fetchChanges = vi.fn().mockRejectedValueOnce(new Error("down")).mockResolvedValue(delta("h3"));
+    const { source, onFetch } = open(fetchChanges);
+    source.emit({ type: "pulse" });
+    await vi.advanceTimersByTimeAsync(300);
+    source.emit({ type: "pulse" });
+    await vi.advanceTimersByTimeAsync(300);
+    expect(onFetch).toHaveBeenCalledWith(delta("h3"));
+  });
+});
+
+describe("useSceneStream", () => {
+  function setVisibility(state: "visible" | "hidden") {
+    Object.defineProperty(document, "visibilityState", { configurable: true, get: () => state });
+    document.dispatchEvent(new Event("visibilitychange"));
+  }
+  afterEach(() => setVisibility("visible"));
+
+  it("opens only with a token, closes while hidden, and reopens when shown", () => {
+    clearSessionToken();
+    const props = { sceneId: "scn_1", head: null as string | null, onFetch: vi.fn() };
+    const hook = renderHook((p) => useSceneStream(p), { initialProps: props });
+    expect(FakeEventSource.instances).toHaveLength(0);
+
+    setSessionToken("T");
+    hook.rerender({ ...props, sceneId: "scn_2" });
+    expect(FakeEventSource.open()).toHaveLength(1);
+    hook.rerender({ ...props, sceneId: "scn_2", head: "h9" });
+    expect(FakeEventSource.instances).toHaveLength(1);
+
+    act(() => setVisibility("hidden"));
+    expect(FakeEventSource.open()).toHaveLength(0);
+    act(() => setVisibility("visible"));
+    expect(FakeEventSource.open()).toHaveLength(1);
+    expect(FakeEventSource.open()[0].url).toContain("head=h9");
+    hook.unmount();
+    expect(FakeEventSource.open()).toHaveLength(0);
+  });
+});
