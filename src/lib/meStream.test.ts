@@ -1,20 +1,10 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import { openMeFeed, reconnectDelay } from "./meStream";
-import { setServerBase, setSessionToken } from "./server";
-import { FakeEventSource } from "./testSupport";
+import { setSessionToken } from "./server";
+import { FakeEventSource, useFakeStreams } from "./testSupport";
 
-beforeEach(() => {
-  vi.useFakeTimers();
-  FakeEventSource.instances = [];
-  vi.stubGlobal("EventSource", FakeEventSource);
-  localStorage.clear();
-  setServerBase("http://svc.test");
-  setSessionToken("T");
-});
-afterEach(() => {
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-});
+useFakeStreams();
+beforeEach(() => setSessionToken("T"));
 
 const latest = () => FakeEventSource.instances[FakeEventSource.instances.length - 1];
 

@@ -1,24 +1,13 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { act, renderHook } from "@testing-library/react";
 import { classifySceneMessage, openSceneFeed, useSceneStream } from "./sceneStream";
-import { setServerBase, setSessionToken, clearSessionToken } from "./server";
-import { FakeEventSource } from "./testSupport";
+import { setSessionToken, clearSessionToken } from "./server";
+import { FakeEventSource, useFakeStreams } from "./testSupport";
 import type { SceneDelta } from "./types";
 
 const delta = (head: string): SceneDelta => ({ head, assets: { changed: [], removed: [] } });
 
-beforeEach(() => {
-  vi.useFakeTimers();
-  FakeEventSource.instances = [];
-  vi.stubGlobal("EventSource", FakeEventSource);
-  localStorage.clear();
-  setServerBase("http://svc.test");
-});
-afterEach(() => {
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-});
-
+useFakeStreams();
 it.each([
   ['{"v":1,"head":"h","assets":{"changed":[],"removed":[]}}', "delta"],
   ['{"type":"pulse"}', "notice"],

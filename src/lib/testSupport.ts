@@ -1,3 +1,6 @@
+import { afterEach, beforeEach, vi } from "vitest";
+import { setServerBase } from "./server";
+
 // Fakes shared by the client's tests.
 
 export function jsonResponse(body: unknown, init: ResponseInit = {}): Response {
@@ -71,4 +74,19 @@ export class LimitedStorage implements Storage {
     }
     this.data.set(key, String(value));
   }
+}
+
+/** Fake timers, fake event streams and a fresh store pointed at a test service, for each test. */
+export function useFakeStreams(): void {
+  beforeEach(() => {
+    vi.useFakeTimers();
+    FakeEventSource.instances = [];
+    vi.stubGlobal("EventSource", FakeEventSource);
+    localStorage.clear();
+    setServerBase("http://svc.test");
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.unstubAllGlobals();
+  });
 }
