@@ -11,6 +11,7 @@ import { BlueprintPage } from "./BlueprintPage";
 import { loginRedirectUrl, takeUrlHandoff } from "./handoff";
 import { isDesktopHost } from "./host";
 import { registerMacControl } from "./macControl";
+import { replaceLocation } from "./navigation";
 import { clearSessionToken, getServerBase, getSessionToken, setSessionToken } from "./server";
 import { SignInPage } from "./SignInPage";
 import type { User } from "./types";
@@ -65,7 +66,7 @@ export function SignedInApp() {
 
   const browserLogin = gate.state === "login" && !isDesktopHost();
   useEffect(() => {
-    if (browserLogin) window.location.replace(loginRedirectUrl(handoffError.current));
+    if (browserLogin) replaceLocation(loginRedirectUrl(handoffError.current));
   }, [browserLogin]);
 
   const signOut = useCallback(() => {

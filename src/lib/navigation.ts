@@ -1,0 +1,4 @@
+/** Leaves the client for another page of the same service, without a new history entry. */
+export function replaceLocation(url: string): void {
+  window.location.replace(url);
+}
