@@ -1,0 +1,14 @@
+#pragma once
+// Facts about this computer.
+
+#include <string>
+
+namespace tovrel::platform {
+
+// The computer's name; "" when the system does not tell it.
+std::string host_name();
+// The system's own description with its version ("Debian GNU/Linux 12 (bookworm), Linux 6.1.0");
+// "" when nothing can be read.
+std::string os_version();
+
+}  // namespace tovrel::platform

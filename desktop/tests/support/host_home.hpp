@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "support/temp_dir.hpp"
+
+namespace tovrel::test {
+
+// A temporary profile folder: HOME points at it and the application-data folder lies inside
+// it (under .config), as on a default desktop; a second temporary folder stands outside it.
+class HostHome {
+ public:
+  HostHome();
+
+  const std::filesystem::path& path() const { return home_.path(); }
+  const std::filesystem::path& outside() const { return outside_.path(); }
+  std::filesystem::path operator/(const std::string& name) const { return home_ / name; }
+  std::filesystem::path write(const std::string& relative, const std::string& bytes) const {
+    return home_.write(relative, bytes);
+  }
+  // Replaces "{home}" and "{outside}" in a text by the two folders.
+  std::string expand(std::string text) const;
+
+ private:
+  TempDir home_, outside_;
+  ScopedEnv home_env_, config_env_;
+};
+
+}  // namespace tovrel::test
