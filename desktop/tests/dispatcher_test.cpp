@@ -1,10 +1,15 @@
 // The host's commands as the page reaches them: access control first, then the dispatcher.
+#include <fcntl.h>
+
 #include <fmt/core.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <span>
 
 #include "lib/app_config.hpp"
 #include "lib/dispatcher.hpp"
 #include "support/headless_app.hpp"
+#include "support/host_home.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tovrel {
@@ -24,6 +29,16 @@ struct Case {
   json answer;
   bool bytes_payload = false;
 };
+
+void expect_answers(test::HeadlessApp& app, std::span<const Case> cases) {
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.label);
+    const auto answer = app.call(row.command, row.args, row.origin, row.bytes_payload);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->ok, row.ok);
+    EXPECT_EQ(answer->value, row.answer);
+  }
+}
 
 TEST(Dispatcher, AnswersByNameArgumentsAndOrigin) {
   test::ScopedEnv auto_install("TOVREL_UPDATE_AUTO", nullptr);
@@ -113,13 +128,7 @@ TEST(Dispatcher, AnswersByNameArgumentsAndOrigin) {
        "Command plugin:opener|open_path not allowed by ACL"},
   };
   auto app = make_app();
-  for (const auto& row : cases) {
-    SCOPED_TRACE(row.label);
-    const auto answer = app.call(row.command, row.args, row.origin, row.bytes_payload);
-    ASSERT_TRUE(answer.has_value());
-    EXPECT_EQ(answer->ok, row.ok);
-    EXPECT_EQ(answer->value, row.answer);
-  }
+  expect_answers(app, cases);
 }
 
 TEST(Dispatcher, AutoInstallFollowsTheVariableAtEachCall) {
@@ -137,6 +146,111 @@ TEST(Dispatcher, AutoInstallFollowsTheVariableAtEachCall) {
     EXPECT_TRUE(answer->ok);
     EXPECT_EQ(answer->value, row.answer);
   }
+}
+
+TEST(Dispatcher, HostToolsDecodeTheirInputAndAnswerTheirRecords) {
+  test::HostHome home;
+  home.write("x.txt", "hello");
+  const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+  utimensat(AT_FDCWD, home.write("found.md", "# a").c_str(), times, 0);
+  const auto main = main_window_origin();
+  const std::string read_prefix = "invalid args `input` for command `host_read_file`: ";
+  const Case cases[] = {
+      {"read without input", "host_read_file", json::object(), main, false,
+       read_prefix + "command host_read_file missing required key input"},
+      {"read with null input",
+       "host_read_file",
+       {{"input", nullptr}},
+       main,
+       false,
+       read_prefix + "invalid type: null, expected struct ReadFileInput"},
+      {"read by key",
+       "host_read_file",
+       {{"input", {{"path", "~/x.txt"}, {"offset", nullptr}}}},
+       main,
+       true,
+       {{"path", home.expand("{home}/x.txt")},
+        {"content", "hello"},
+        {"encoding", "utf8"},
+        {"mime_type", "text/plain"},
+        {"size_bytes", 5},
+        {"truncated", false}}},
+      {"read by position",
+       "host_read_file",
+       {{"input", {"~/x.txt", 1, 2}}},
+       main,
+       true,
+       {{"path", home.expand("{home}/x.txt")},
+        {"content", "el"},
+        {"encoding", "utf8"},
+        {"mime_type", "text/plain"},
+        {"size_bytes", 5},
+        {"truncated", true}}},
+      {"read refused by the policy",
+       "host_read_file",
+       {{"input", {{"path", "/etc/hostname"}}}},
+       main,
+       false,
+       home.expand("path is outside the accessible area ({home}): /etc/hostname")},
+      {"write with a short array",
+       "host_write_file",
+       {{"input", {"~/w.txt"}}},
+       main,
+       false,
+       "invalid args `input` for command `host_write_file`: invalid length 1, expected struct WriteFileInput with 3 "
+       "elements"},
+      {"write",
+       "host_write_file",
+       {{"input", {{"path", "~/w.txt"}, {"content", "hi"}}}},
+       main,
+       true,
+       {{"path", home.expand("{home}/w.txt")}, {"bytes_written", 2}}},
+      {"list with a text for a boolean",
+       "host_list_dir",
+       {{"input", {{"path", "~"}, {"include_hidden", "yes"}}}},
+       main,
+       false,
+       "invalid args `input` for command `host_list_dir`: invalid type: string \"yes\", expected a boolean"},
+      {"search with a negative cap",
+       "host_search_files",
+       {{"input", {{"path", "~"}, {"pattern", "*"}, {"max_results", -1}}}},
+       main,
+       false,
+       "invalid args `input` for command `host_search_files`: invalid value: integer `-1`, expected usize"},
+      {"search",
+       "host_search_files",
+       {{"input", {"~", "*.MD"}}},
+       main,
+       true,
+       {{"matches",
+         {{{"name", "found.md"},
+           {"path", home.expand("{home}/found.md")},
+           {"is_dir", false},
+           {"size_bytes", 3},
+           {"modified_unix", 1000000000}}}},
+        {"truncated", false}}},
+      {"exec with too many elements",
+       "host_exec",
+       {{"input", {"echo", nullptr, 5, 1}}},
+       main,
+       false,
+       "invalid args `input` for command `host_exec`: invalid length 4, expected fewer elements in array"},
+      {"exec of blanks", "host_exec", {{"input", {{"command", "  "}}}}, main, false, "command is required"},
+      {"exec",
+       "host_exec",
+       {{"input", {{"command", "printf hi; exit 3"}}}},
+       main,
+       true,
+       {{"stdout", "hi"}, {"stderr", ""}, {"exit_code", 3}, {"truncated", false}, {"timed_out", false}}},
+  };
+  auto app = make_app();
+  expect_answers(app, cases);
+
+  const auto info = app.call("host_info", {{"server", "ignored"}});
+  ASSERT_TRUE(info.has_value());
+  EXPECT_TRUE(info->ok);
+  EXPECT_EQ(info->value["platform"], "linux");
+  EXPECT_EQ(info->value["workdir"], home.path().string());
 }
 
 }  // namespace

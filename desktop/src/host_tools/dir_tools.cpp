@@ -118,7 +118,11 @@ std::expected<ListDirOutput, std::string> host_list_dir(const ListDirInput& inpu
   return output;
 }
 
-std::expected<SearchFilesOutput, std::string> host_search_files(const SearchFilesInput& input, size_t entry_cap) {
+std::expected<SearchFilesOutput, std::string> host_search_files(const SearchFilesInput& input) {
+  return search_files(input, kSearchEntryCap);
+}
+
+std::expected<SearchFilesOutput, std::string> search_files(const SearchFilesInput& input, size_t entry_cap) {
   const auto resolved = resolve_host_path(input.path);
   if (!resolved) return std::unexpected(resolved.error());
   const uint64_t answer_cap = std::clamp<uint64_t>(input.max_results.value_or(kDefaultMaxResults), 1, kMaxResults);

@@ -50,9 +50,9 @@ std::expected<ListDirInput, std::string> decode_list_dir_input(const nlohmann::j
 std::expected<SearchFilesInput, std::string> decode_search_files_input(const nlohmann::json& input);
 
 std::expected<ListDirOutput, std::string> host_list_dir(const ListDirInput& input);
-// `entry_cap` bounds the entries listed in one search; tests lower it.
-std::expected<SearchFilesOutput, std::string> host_search_files(const SearchFilesInput& input,
-                                                                size_t entry_cap = kSearchEntryCap);
+std::expected<SearchFilesOutput, std::string> host_search_files(const SearchFilesInput& input);
+// The same with another bound on the entries listed in one search.
+std::expected<SearchFilesOutput, std::string> search_files(const SearchFilesInput& input, size_t entry_cap);
 
 nlohmann::ordered_json to_json(const DirEntry& entry);
 nlohmann::ordered_json to_json(const ListDirOutput& output);

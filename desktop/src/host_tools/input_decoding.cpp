@@ -2,55 +2,10 @@
 
 #include <fmt/core.h>
 
-#include <charconv>
-#include <cmath>
+#include "framework/args.hpp"
 
 namespace tovrel::host_tools {
 namespace {
-
-std::string debug_quoted(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\0':
-        out += "\\0";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(c));
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
-}
-
-// Floats are named in plain positional digits, the shortest that read back the same, and always
-// with a decimal point.
-std::string float_text(double value) {
-  if (!std::isfinite(value)) return value != value ? "NaN" : (value > 0 ? "inf" : "-inf");
-  char buffer[400];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-  std::string text(buffer, result.ptr);
-  if (text.find('.') == std::string::npos) text += ".0";
-  return text;
-}
 
 std::string_view expected_name(FieldType type) {
   switch (type) {
@@ -68,10 +23,7 @@ std::string_view expected_name(FieldType type) {
 
 std::expected<FieldValue, std::string> decode_field(const nlohmann::json& value, const FieldSpec& spec) {
   if (value.is_null() && !spec.required) return FieldValue{};
-  const auto wrong_type = [&] {
-    return std::unexpected(
-        fmt::format("invalid type: {}, expected {}", describe_json_value(value), expected_name(spec.type)));
-  };
+  const auto wrong_type = [&] { return std::unexpected(framework::invalid_type(value, expected_name(spec.type))); };
   switch (spec.type) {
     case FieldType::text:
       if (!value.is_string()) return wrong_type();
@@ -94,29 +46,6 @@ std::expected<FieldValue, std::string> decode_field(const nlohmann::json& value,
 }
 
 }  // namespace
-
-std::string describe_json_value(const nlohmann::json& value) {
-  switch (value.type()) {
-    case nlohmann::json::value_t::null:
-      return "null";
-    case nlohmann::json::value_t::boolean:
-      return fmt::format("boolean `{}`", value.get<bool>());
-    case nlohmann::json::value_t::number_integer:
-      return fmt::format("integer `{}`", value.get<int64_t>());
-    case nlohmann::json::value_t::number_unsigned:
-      return fmt::format("integer `{}`", value.get<uint64_t>());
-    case nlohmann::json::value_t::number_float:
-      return fmt::format("floating point `{}`", float_text(value.get<double>()));
-    case nlohmann::json::value_t::string:
-      return "string " + debug_quoted(value.get_ref<const std::string&>());
-    case nlohmann::json::value_t::array:
-      return "sequence";
-    case nlohmann::json::value_t::object:
-      return "map";
-    default:
-      return "bytes";
-  }
-}
 
 std::expected<std::vector<FieldValue>, std::string> decode_record(const nlohmann::json& input,
                                                                   std::string_view record_name,
@@ -142,8 +71,7 @@ std::expected<std::vector<FieldValue>, std::string> decode_record(const nlohmann
     return values;
   }
   if (!input.is_object()) {
-    return std::unexpected(
-        fmt::format("invalid type: {}, expected struct {}", describe_json_value(input), record_name));
+    return std::unexpected(framework::invalid_type(input, fmt::format("struct {}", record_name)));
   }
   for (const auto& [key, value] : input.items()) {
     for (size_t i = 0; i < fields.size(); ++i) {

@@ -31,9 +31,6 @@ std::expected<std::vector<FieldValue>, std::string> decode_record(const nlohmann
                                                                   std::string_view record_name,
                                                                   std::span<const FieldSpec> fields);
 
-// How the reader names a JSON value it met: "null", "integer `5`", "string \"x\"", "map".
-std::string describe_json_value(const nlohmann::json& value);
-
 template <class T>
 std::optional<T> field(const FieldValue& value) {
   if (const T* held = std::get_if<T>(&value)) return *held;

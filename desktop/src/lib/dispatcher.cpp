@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "framework/args.hpp"
+#include "host_tools/host_tools.hpp"
 #include "lib/oauth_login.hpp"
 
 namespace tovrel {
@@ -34,6 +35,16 @@ std::expected<void, std::string> check_get_app_state_input(const json& input) {
   return {};
 }
 
+// A host tool: its record from the argument `input`, then its body, answered as its record.
+template <auto decode, auto body>
+Answer host_tool(const CallArgs& args, AppHandle&) {
+  auto input = args.read("input", decode);
+  if (!input) return std::unexpected(input.error());
+  auto output = body(*input);
+  if (!output) return std::unexpected(output.error());
+  return json(host_tools::to_json(*output));
+}
+
 constexpr Command kCommands[] = {
     {"oauth_login", Runs::task,
      [](const CallArgs& args, AppHandle& app) -> Answer {
@@ -43,6 +54,14 @@ constexpr Command kCommands[] = {
        if (!provider) return std::unexpected(provider.error());
        return oauth_login(app, *server, *provider);
      }},
+    {"host_exec", Runs::inline_call, host_tool<host_tools::decode_exec_input, host_tools::host_exec>},
+    {"host_info", Runs::inline_call,
+     [](const CallArgs&, AppHandle&) -> Answer { return json(host_tools::to_json(host_tools::host_info())); }},
+    {"host_list_dir", Runs::inline_call, host_tool<host_tools::decode_list_dir_input, host_tools::host_list_dir>},
+    {"host_read_file", Runs::inline_call, host_tool<host_tools::decode_read_file_input, host_tools::host_read_file>},
+    {"host_write_file", Runs::inline_call, host_tool<host_tools::decode_write_file_input, host_tools::host_write_file>},
+    {"host_search_files", Runs::inline_call,
+     host_tool<host_tools::decode_search_files_input, host_tools::host_search_files>},
     {"control_list_apps", Runs::inline_call,
      [](const CallArgs&, AppHandle&) -> Answer {
        return std::unexpected("control: list_apps not implemented on this platform");
