@@ -9,6 +9,7 @@
 
 #include "framework/access_control.hpp"
 #include "framework/detail.hpp"
+#include "framework/plugins/plugins.hpp"
 #include "platform/paths.hpp"
 
 extern char** environ;
@@ -117,6 +118,8 @@ std::expected<int, std::string> Builder::run(Context context) {
   auto state = std::make_shared<AppState>();
   state->context = std::move(context);
   state->plugins = std::move(plugins_);
+  // The window plug-in is part of the core: every application has it.
+  state->plugins.insert(state->plugins.begin(), window_plugin());
   state->managed = std::move(managed_);
   state->handler = std::move(handler_);
   state->runtime = std::make_unique<Runtime>();

@@ -3,6 +3,7 @@
 #include <libsoup/soup.h>
 
 #include "framework/assets.hpp"
+#include "framework/bridge.hpp"
 #include "framework/detail.hpp"
 
 namespace tovrel::framework {
@@ -122,6 +123,7 @@ std::expected<void, std::string> WindowBuilder::build() {
   window->download = std::move(download_);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
+  detail::install_bridge(app_, entry_.label, content);
   for (const auto& plugin : state.plugins) {
     for (const auto& source : plugin->page_scripts()) {
       WebKitUserScript* script =

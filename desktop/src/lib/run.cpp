@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "framework/plugins/plugins.hpp"
+#include "lib/acl.hpp"
 #include "lib/app_config.hpp"
 #include "lib/dispatcher.hpp"
 #include "updater_commands/pending_update.hpp"
@@ -64,6 +66,10 @@ int run(const framework::AssetTable& assets) {
 int run(const Startup& startup) {
   framework::Builder builder;
   // The plug-ins, in this order: opening URLs, updating, restarting or exiting the process.
+  builder.plugin(
+      framework::opener_plugin({.open_links = true, .url_scope = {kOpenerUrlScope.begin(), kOpenerUrlScope.end()}}));
+  // The updater plug-in goes here, between the opener and the process plug-ins.
+  builder.plugin(framework::process_plugin());
   builder.manage(std::make_shared<PendingUpdate>());
   builder.invoke_handler(handle_invoke);
   builder.setup(setup_app);

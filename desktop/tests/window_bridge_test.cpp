@@ -1,0 +1,245 @@
+// The page bridge in the real window: calls and answers, where the bridge is seen and where
+// calls are refused, the window's appearance, links opened outside, and a slow command.
+#include <gtest/gtest.h>
+#include <libsoup/soup.h>
+#include <sys/stat.h>
+
+#include <future>
+#include <thread>
+
+#include "framework/detail.hpp"
+#include "framework/plugins/plugins.hpp"
+#include "lib/acl.hpp"
+#include "lib/dispatcher.hpp"
+#include "support/temp_dir.hpp"
+#include "support/window_harness.hpp"
+
+namespace tovrel {
+namespace {
+
+using namespace std::chrono_literals;
+using test::eval_js;
+using test::wait_for_js;
+
+// GIO reads the XDG folders once per process, so the fake default handler for web, mail and phone
+// addresses is set up before anything else runs. It records each address it is given.
+class FakeDefaultHandler : public ::testing::Environment {
+ public:
+  static test::TempDir& home() {
+    static test::TempDir folder;
+    return folder;
+  }
+  static std::filesystem::path record() { return home() / "opened.txt"; }
+
+  void SetUp() override {
+    const auto script =
+        home().write("bin/record.sh", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + record().string() + "'\n");
+    chmod(script.c_str(), 0755);
+    home().write("data/applications/tovrel-test-handler.desktop",
+                 "[Desktop Entry]\nType=Application\nName=Test handler\nExec=" + script.string() +
+                     " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;"
+                     "x-scheme-handler/tel;\n");
+    std::string defaults = "[Default Applications]\n";
+    for (const char* scheme : {"http", "https", "mailto", "tel"}) {
+      defaults += std::string("x-scheme-handler/") + scheme + "=tovrel-test-handler.desktop\n";
+    }
+    home().write("config/mimeapps.list", defaults);
+    setenv("XDG_DATA_HOME", (home() / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home() / "config").c_str(), 1);
+  }
+};
+const auto* const fake_handler = ::testing::AddGlobalTestEnvironment(new FakeDefaultHandler);
+
+// The JSON text of a script's result (object keys sorted), or its error, so failures show what
+// went wrong.
+std::string js(framework::AppHandle& app, const std::string& body) {
+  auto value = eval_js(app, body);
+  if (!value) return "error: " + value.error();
+  const auto parsed = nlohmann::json::parse(*value, nullptr, false);
+  return parsed.is_discarded() ? *value : parsed.dump();
+}
+
+// "{ok, value}" of one call from the page, as JSON text.
+std::string page_call(framework::AppHandle& app, const std::string& command, const std::string& args = "{}") {
+  return js(app, "try { return {ok: true, value: await window.__TOVREL_HOST__.invoke(" +
+                     nlohmann::json(command).dump() + ", " + args +
+                     ")}; } catch (e) { return {ok: false, value: e}; }");
+}
+
+framework::Builder bridge_builder(framework::InvokeHandler handler = handle_invoke) {
+  framework::Builder builder;
+  builder.plugin(
+      framework::opener_plugin({.open_links = true, .url_scope = {kOpenerUrlScope.begin(), kOpenerUrlScope.end()}}));
+  builder.plugin(framework::process_plugin());
+  builder.invoke_handler(std::move(handler));
+  return builder;
+}
+
+framework::Context bridge_context(const std::string& page = "bridge/index.html") {
+  auto context = test::test_context();
+  context.config.windows.front().url = page;
+  return context;
+}
+
+bool wait_for_bridge_page(framework::AppHandle& app) {
+  return wait_for_js(app, "document.readyState === 'complete' && location.origin === 'tovrel://localhost'");
+}
+
+// A page of another origin on loopback, served from the main loop.
+class OtherOrigin {
+ public:
+  explicit OtherOrigin(framework::AppHandle& app) : app_(app) {
+    test::on_main(app_, [&] {
+      server_ = soup_server_new(nullptr, nullptr);
+      soup_server_add_handler(server_, nullptr, serve, nullptr, nullptr);
+      soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
+      GSList* uris = soup_server_get_uris(server_);
+      char* text = g_uri_to_string(static_cast<GUri*>(uris->data));
+      base_ = text;
+      g_free(text);
+      g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    });
+  }
+  ~OtherOrigin() {
+    test::on_main(app_, [&] { g_object_unref(server_); });
+  }
+  std::string url(const std::string& path) const { return base_ + path; }
+
+ private:
+  static void serve(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer) {
+    static const std::string page =
+        "<!doctype html><html><body><script>"
+        "parent.postMessage({where: 'other-origin', host: typeof window.__TOVREL_HOST__,"
+        " handlers: typeof (window.webkit && window.webkit.messageHandlers)}, '*');"
+        "</script></body></html>";
+    soup_server_message_set_status(message, 200, nullptr);
+    soup_server_message_set_response(message, "text/html", SOUP_MEMORY_STATIC, page.data(), page.size());
+  }
+
+  framework::AppHandle& app_;
+  SoupServer* server_ = nullptr;
+  std::string base_;
+};
+
+TEST(WindowBridge, CallsResolveWithTheResultAndRejectWithTheErrorText) {
+  test::ScopedEnv auto_install("TOVREL_UPDATE_AUTO", "1");
+  test::run_window_app(bridge_builder(), bridge_context(), [](framework::AppHandle& app) {
+    ASSERT_TRUE(wait_for_bridge_page(app));
+    EXPECT_EQ(page_call(app, "update_auto_install"), R"({"ok":true,"value":true})");
+    EXPECT_EQ(page_call(app, "nope"), R"({"ok":false,"value":"Command nope not found"})");
+    EXPECT_EQ(page_call(app, "control_get_app_state", "{input: {app: 7}}"),
+              R"({"ok":false,"value":"invalid args `input` for command `control_get_app_state`: invalid type: )"
+              R"(integer `7`, expected a string"})");
+    EXPECT_EQ(page_call(app, "control_get_app_state", "new Uint8Array([1, 2])"),
+              R"({"ok":false,"value":"invalid args `input` for command `control_get_app_state`: command )"
+              R"(control_get_app_state expected a value for key input but the IPC call used a bytes payload"})");
+    EXPECT_EQ(page_call(app, "plugin:window|set_title", "{value: 'x'}"),
+              R"({"ok":false,"value":"Command plugin:window|set_title not allowed by ACL"})");
+
+    // The page cannot replace or change the host object.
+    EXPECT_EQ(js(app,
+                 "const host = window.__TOVREL_HOST__;"
+                 "try { window.__TOVREL_HOST__ = {}; } catch {}"
+                 "try { host.invoke = () => 1; } catch {}"
+                 "return [window.__TOVREL_HOST__ === host, Object.isFrozen(host), typeof window.webkit];"),
+              R"([true,true,"undefined"])");
+  });
+}
+
+TEST(WindowBridge, FramesNeverSeeTheBridge) {
+  test::run_window_app(bridge_builder(), bridge_context("bridge/frames.html"), [](framework::AppHandle& app) {
+    ASSERT_TRUE(wait_for_bridge_page(app));
+    OtherOrigin other(app);
+    js(app, "const frame = document.createElement('iframe'); frame.src = " + nlohmann::json(other.url("frame")).dump() +
+                "; document.body.append(frame); return 1;");
+    ASSERT_TRUE(wait_for_js(app, "Object.keys(window.frameReports).length === 3"))
+        << js(app, "return window.frameReports;");
+    EXPECT_EQ(js(app, "return window.frameReports;"),
+              R"({"other-origin":{"handlers":"undefined","host":"undefined","where":"other-origin"},)"
+              R"("same-origin":{"handlers":"undefined","host":"undefined","where":"same-origin"},)"
+              R"("sandboxed":{"handlers":"undefined","host":"undefined","where":"sandboxed"}})");
+  });
+}
+
+TEST(WindowBridge, AnotherOriginInTheMainWindowIsRefused) {
+  test::run_window_app(bridge_builder(), bridge_context(), [](framework::AppHandle& app) {
+    ASSERT_TRUE(wait_for_bridge_page(app));
+    OtherOrigin other(app);
+    js(app, "location.href = " + nlohmann::json(other.url("page")).dump() + "; return 1;");
+    ASSERT_TRUE(wait_for_js(app, "location.protocol === 'http:' && document.readyState === 'complete'"));
+    EXPECT_EQ(page_call(app, "update_auto_install"),
+              R"({"ok":false,"value":"Command update_auto_install not allowed by ACL"})");
+    EXPECT_EQ(page_call(app, "plugin:window|set_theme", "{value: 'dark'}"),
+              R"({"ok":false,"value":"Command plugin:window|set_theme not allowed by ACL"})");
+  });
+}
+
+TEST(WindowBridge, SetThemeDrivesPrefersColorScheme) {
+  test::run_window_app(bridge_builder(), bridge_context(), [](framework::AppHandle& app) {
+    ASSERT_TRUE(wait_for_bridge_page(app));
+    const std::string dark = "matchMedia('(prefers-color-scheme: dark)').matches";
+    const std::string initially = js(app, "return " + dark + ";");
+    EXPECT_EQ(page_call(app, "plugin:window|set_theme", "{value: 'dark'}"), R"({"ok":true,"value":null})");
+    EXPECT_TRUE(wait_for_js(app, dark));
+    EXPECT_EQ(page_call(app, "plugin:window|set_theme", "{value: 'light'}"), R"({"ok":true,"value":null})");
+    EXPECT_TRUE(wait_for_js(app, "!" + dark));
+    EXPECT_EQ(page_call(app, "plugin:window|set_theme", "{value: 'dark'}"), R"({"ok":true,"value":null})");
+    EXPECT_TRUE(wait_for_js(app, dark));
+    EXPECT_EQ(page_call(app, "plugin:window|set_theme", "{value: null}"), R"({"ok":true,"value":null})");
+    EXPECT_TRUE(wait_for_js(app, dark + " === " + initially));
+    EXPECT_EQ(page_call(app, "plugin:window|set_theme", "{value: 'sepia'}"),
+              R"({"ok":false,"value":"invalid args `value` for command `set_theme`: unknown variant `sepia`, )"
+              R"(expected `light` or `dark`"})");
+  });
+}
+
+TEST(WindowBridge, LinksForANewWindowOpenWithTheDefaultHandler) {
+  std::filesystem::remove(FakeDefaultHandler::record());
+  test::run_window_app(bridge_builder(), bridge_context(), [](framework::AppHandle& app) {
+    ASSERT_TRUE(wait_for_bridge_page(app));
+    // dispatchEvent answers false when a listener cancelled the click.
+    const auto click = [&](const std::string& id, const std::string& init = "") {
+      return js(app, "return document.getElementById('" + id +
+                         "').dispatchEvent(new MouseEvent('click', {bubbles: true, cancelable: true, button: 0" + init +
+                         "}));");
+    };
+    EXPECT_EQ(click("blank-https"), "false");
+    EXPECT_EQ(click("plain-https", ", ctrlKey: true"), "false");
+    EXPECT_EQ(click("blank-mail"), "false");
+    EXPECT_EQ(click("blank-file"), "true") << "a file link is never intercepted";
+    EXPECT_EQ(click("blank-https", ", altKey: true"), "true") << "Alt-clicks are the page's";
+    EXPECT_TRUE(test::wait_for_file_under(FakeDefaultHandler::home().path(), "opened.txt", "mailto:"));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(test::read_file(FakeDefaultHandler::record()),
+              "https://example.test/opened?q=1\nhttps://example.test/plain\nmailto:someone@example.test\n");
+    EXPECT_EQ(js(app, "return location.pathname;"), R"("/bridge/index.html")");
+
+    // The scope decides what open_url may open, also when the page calls it directly.
+    EXPECT_EQ(page_call(app, "plugin:opener|open_url", "{url: 'file:///etc/passwd'}"),
+              R"({"ok":false,"value":"Not allowed to open url file:///etc/passwd"})");
+    EXPECT_EQ(page_call(app, "plugin:opener|open_url", "{url: 'tel:+15550100'}"), R"({"ok":true,"value":null})");
+  });
+}
+
+TEST(WindowBridge, ASlowCommandLeavesTheWindowResponsive) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  auto handler = [released](framework::Invoke& call, framework::AppHandle& app) {
+    if (call.command != "test_wait") return handle_invoke(call, app);
+    released.wait_for(30s);
+    call.responder->resolve("released");
+    return true;
+  };
+  test::run_window_app(bridge_builder(handler), bridge_context(), [&](framework::AppHandle& app) {
+    ASSERT_TRUE(wait_for_bridge_page(app));
+    js(app, "window.__TOVREL_HOST__.invoke('test_wait').then((v) => { window.slowAnswer = v; }); return 1;");
+    // While the command runs, the page answers scripts and further calls.
+    EXPECT_EQ(page_call(app, "update_auto_install"), R"({"ok":true,"value":false})");
+    EXPECT_EQ(js(app, "return window.slowAnswer === undefined;"), "true");
+    release.set_value();
+    EXPECT_TRUE(wait_for_js(app, "window.slowAnswer === 'released'"));
+  });
+}
+
+}  // namespace
+}  // namespace tovrel
