@@ -3,6 +3,7 @@ import { createRoot } from "react-dom/client";
 import { AppRoot } from "./lib/AppRoot";
 import { initAppearance } from "./lib/appearance";
 import { ErrorBoundary } from "./lib/ErrorBoundary";
+import "katex/dist/katex.min.css";
 import "./styles.css";
 
 initAppearance();
