@@ -4,7 +4,9 @@
 #include <libsoup/soup.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <future>
+#include <sstream>
 #include <thread>
 
 #include "framework/detail.hpp"
@@ -208,10 +210,22 @@ TEST(WindowBridge, LinksForANewWindowOpenWithTheDefaultHandler) {
     EXPECT_EQ(click("blank-mail"), "false");
     EXPECT_EQ(click("blank-file"), "true") << "a file link is never intercepted";
     EXPECT_EQ(click("blank-https", ", altKey: true"), "true") << "Alt-clicks are the page's";
-    EXPECT_TRUE(test::wait_for_file_under(FakeDefaultHandler::home().path(), "opened.txt", "mailto:"));
+    // The handler runs as its own process for each address, so the lines may come in any order.
+    const auto opened = [] {
+      std::vector<std::string> lines;
+      std::istringstream text(test::read_file(FakeDefaultHandler::record()));
+      for (std::string line; std::getline(text, line);) lines.push_back(line);
+      std::ranges::sort(lines);
+      return lines;
+    };
+    const std::vector<std::string> expected = {"https://example.test/opened?q=1", "https://example.test/plain",
+                                               "mailto:someone@example.test"};
+    for (auto deadline = std::chrono::steady_clock::now() + 10s;
+         opened().size() < expected.size() && std::chrono::steady_clock::now() < deadline;) {
+      std::this_thread::sleep_for(20ms);
+    }
     std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(test::read_file(FakeDefaultHandler::record()),
-              "https://example.test/opened?q=1\nhttps://example.test/plain\nmailto:someone@example.test\n");
+    EXPECT_EQ(opened(), expected);
     EXPECT_EQ(js(app, "return location.pathname;"), R"("/bridge/index.html")");
 
     // The scope decides what open_url may open, also when the page calls it directly.
