@@ -1,7 +1,8 @@
-import { beforeEach, describe, expect, it, vi } from "vitest";
-import { openMeFeed, reconnectDelay } from "./meStream";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { act, renderHook } from "@testing-library/react";
+import { openMeFeed, reconnectDelay, useMeStream } from "./meStream";
 import { setSessionToken } from "./server";
-import { FakeEventSource, useFakeStreams } from "./testSupport";
+import { FakeEventSource, setVisibility, useFakeStreams } from "./testSupport";
 
 useFakeStreams();
 beforeEach(() => setSessionToken("T"));
@@ -56,5 +57,25 @@ describe("the user stream", () => {
     close();
     await vi.advanceTimersByTimeAsync(60_000);
     expect(FakeEventSource.instances).toHaveLength(1);
+  });
+});
+
+describe("useMeStream", () => {
+  afterEach(() => setVisibility("visible"));
+
+  it("closes while the page is hidden and catches up with the first hello after it is shown", () => {
+    const onChange = vi.fn();
+    const hook = renderHook(() => useMeStream(onChange));
+    act(() => latest().emit({ type: "hello" }));
+    expect(onChange).not.toHaveBeenCalled();
+
+    act(() => setVisibility("hidden"));
+    expect(FakeEventSource.open()).toHaveLength(0);
+    act(() => setVisibility("visible"));
+    expect(FakeEventSource.open()).toHaveLength(1);
+    act(() => latest().emit({ type: "hello" }));
+    expect(onChange).toHaveBeenCalledTimes(1);
+    hook.unmount();
+    expect(FakeEventSource.open()).toHaveLength(0);
   });
 });

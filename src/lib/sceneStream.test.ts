@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { act, renderHook } from "@testing-library/react";
 import { classifySceneMessage, openSceneFeed, useSceneStream } from "./sceneStream";
 import { setSessionToken, clearSessionToken } from "./server";
-import { FakeEventSource, useFakeStreams } from "./testSupport";
+import { FakeEventSource, setVisibility, useFakeStreams } from "./testSupport";
 import type { SceneDelta } from "./types";
 
 const delta = (head: string): SceneDelta => ({ head, assets: { changed: [], removed: [] } });
@@ -94,10 +94,6 @@ describe("openSceneFeed", () => {
 });
 
 describe("useSceneStream", () => {
-  function setVisibility(state: "visible" | "hidden") {
-    Object.defineProperty(document, "visibilityState", { configurable: true, get: () => state });
-    document.dispatchEvent(new Event("visibilitychange"));
-  }
   afterEach(() => setVisibility("visible"));
 
   it("opens only with a token, closes while hidden, and reopens when shown", () => {

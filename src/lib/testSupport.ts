@@ -90,3 +90,9 @@ export function useFakeStreams(): void {
     vi.unstubAllGlobals();
   });
 }
+
+/** Hides or shows the page as the browser would report it. */
+export function setVisibility(state: "visible" | "hidden"): void {
+  Object.defineProperty(document, "visibilityState", { configurable: true, get: () => state });
+  document.dispatchEvent(new Event("visibilitychange"));
+}
