@@ -84,6 +84,13 @@ describe("sign-in", () => {
     expect(await me.json()).toMatchObject({ id: "usr_dev", name: "Dev User", email: "dev@tovrel.local", language: "en" });
   });
 
+  it("hands a desktop sign-in to the host's loopback listener", async () => {
+    const { call } = setup();
+    const form = new URLSearchParams({ returnTo: "https://evil.example/", client: "desktop" });
+    const answer = await call("/login", { method: "POST", body: form, headers: { "Content-Type": "application/x-www-form-urlencoded" } });
+    expect(answer.headers.get("location")).toMatch(/^http:\/\/127\.0\.0\.1:19285\/\?token=dev_/);
+  });
+
   it("sends the providers' sign-in addresses to the sign-in page with their query", async () => {
     const { call } = setup();
     const answer = await call("/auth/google/signin?client=desktop");

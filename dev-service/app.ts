@@ -198,7 +198,7 @@ export function createApp(options: AppOptions) {
   app.get("/api/scenes/:id/fetch", (c) => c.json(store.fetch(c.get("userId"), c.req.param("id"), c.req.query("since"))));
   app.get("/api/scenes/:id/fetch/stream", (c) => {
     const sceneId = c.req.param("id");
-    store.fetch(c.get("userId"), sceneId, store.head(sceneId));
+    store.checkVisible(c.get("userId"), sceneId);
     return hub.sceneStream(c, c.get("userId"), sceneId, c.req.query("head") || null);
   });
   app.get("/api/scenes/:id/layer-chrome", (c) => c.json(store.layerChrome(c.get("userId"), c.req.param("id"))));

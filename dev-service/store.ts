@@ -140,6 +140,10 @@ export class Store {
     return state;
   }
 
+  checkVisible(userId: string, sceneId: string): void {
+    this.visible(userId, sceneId);
+  }
+
   sceneView(userId: string, sceneId: string): Json {
     const { scene } = this.visible(userId, sceneId);
     const role = this.roleIn(userId, sceneId);

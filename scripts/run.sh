@@ -13,11 +13,15 @@ log=build/dev-service.log
 
 scripts/setup.sh
 echo "[run] building the web client for $service"
-VITE_TOVREL_SERVER="$service" npm run --silent build
+export VITE_TOVREL_SERVER="$service"
+npm run --silent build
 has_display=0
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   has_display=1
-  TOVREL_SERVICE_URL="$service" scripts/build.sh
+  # The host build embeds dist/ only when its web-build stamp is stale; drop the stamp so the
+  # window gets the client just built for this service address, not an earlier build's.
+  rm -f "${TOVREL_BUILD_DIR:-build/desktop}/web-build.stamp"
+  TOVREL_SERVICE_URL="$service" scripts/build.sh Tovrel
 fi
 
 mkdir -p build
@@ -37,7 +41,7 @@ done
 echo "[run] dev-service on $service (log: $log)"
 
 if ((has_display)); then
-  build/desktop/Tovrel
+  "${TOVREL_BUILD_DIR:-build/desktop}/Tovrel"
 else
   echo "[run] no display: open $service/ in a browser to use the client; Ctrl-C stops dev-service"
   wait "$service_pid"
