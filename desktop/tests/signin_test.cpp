@@ -3,16 +3,13 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <atomic>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
-#include <boost/asio/read_until.hpp>
 #include <boost/asio/write.hpp>
 #include <filesystem>
 #include <future>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -20,6 +17,7 @@
 #include "lib/dispatcher.hpp"
 #include "lib/oauth_login.hpp"
 #include "support/headless_app.hpp"
+#include "support/loopback_server.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tovrel {
@@ -264,58 +262,6 @@ TEST(SignInListenerTest, GivesUpAndFreesThePort) {
   EXPECT_NO_THROW(tcp::acceptor(io, tcp::endpoint(asio::ip::address_v4::loopback(), port)));
 }
 
-// A stand-in for the service's sign-in page: every request is sent on to the listener with the
-// token in the query, as the service does at the end of a sign-in.
-class FakeSignInService {
- public:
-  explicit FakeSignInService(uint16_t callback_port)
-      : acceptor_(io_, tcp::endpoint(asio::ip::address_v4::loopback(), 0)), callback_port_(callback_port) {
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~FakeSignInService() {
-    stopping_ = true;
-    boost::system::error_code ignored;
-    tcp::socket wake(io_);
-    wake.connect(acceptor_.local_endpoint(), ignored);
-    thread_.join();
-  }
-  uint16_t port() const { return acceptor_.local_endpoint().port(); }
-  std::vector<std::string> request_lines() {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
-
- private:
-  void serve() {
-    while (!stopping_) {
-      boost::system::error_code error;
-      tcp::socket socket(io_);
-      acceptor_.accept(socket, error);
-      if (error || stopping_) continue;
-      std::string request;
-      asio::read_until(socket, asio::dynamic_buffer(request), "\r\n\r\n", error);
-      if (request.empty()) continue;
-      {
-        std::lock_guard lock(mutex_);
-        lines_.push_back(request.substr(0, request.find("\r\n")));
-      }
-      const std::string reply = fmt::format(
-          "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:{}/callback?token=a%2Bb+c\r\nContent-Length: "
-          "0\r\nConnection: close\r\n\r\n",
-          callback_port_);
-      asio::write(socket, asio::buffer(reply), error);
-    }
-  }
-
-  asio::io_context io_;
-  tcp::acceptor acceptor_;
-  uint16_t callback_port_;
-  std::atomic<bool> stopping_{false};
-  std::mutex mutex_;
-  std::vector<std::string> lines_;
-  std::thread thread_;
-};
-
 TEST(SignInCommand, RefusesArgumentsInOrderBeforeBinding) {
   test::HeadlessApp app(generated_context(framework::AssetTable{}), handle_invoke);
   const auto number_server = app.call("oauth_login", {{"server", 5}, {"provider", 7}});
@@ -327,6 +273,17 @@ TEST(SignInCommand, RefusesArgumentsInOrderBeforeBinding) {
   ASSERT_TRUE(no_provider);
   EXPECT_EQ(no_provider->value,
             "invalid args `provider` for command `oauth_login`: command oauth_login missing required key provider");
+}
+
+// A stand-in for the service's sign-in page: every request is sent on to the listener with the
+// token in the query, as the service does at the end of a sign-in.
+test::LoopbackServer fake_sign_in_service(uint16_t callback_port) {
+  return test::LoopbackServer([callback_port](const std::string&) {
+    return fmt::format(
+        "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:{}/callback?token=a%2Bb+c\r\nContent-Length: "
+        "0\r\nConnection: close\r\n\r\n",
+        callback_port);
+  });
 }
 
 TEST(SignInBrowser, HeadlessChromiumFollowsTheServiceBackToTheListener) {
@@ -359,15 +316,14 @@ MimeType=x-scheme-handler/http;x-scheme-handler/https;
   ScopedEnv desktop("XDG_CURRENT_DESKTOP", nullptr);
 
   const uint16_t port = free_port();
-  FakeSignInService service(port);
-  const auto token = sign_in(fmt::format("http://127.0.0.1:{}/", service.port()), "google",
-                             {.port = port, .give_up = std::chrono::seconds(60)});
+  test::LoopbackServer service = fake_sign_in_service(port);
+  const auto token = sign_in(service.url("/"), "google", {.port = port, .give_up = std::chrono::seconds(60)});
 
   if (const auto pid = test::read_file(pid_file); !pid.empty()) kill(std::stoi(pid), SIGTERM);
   EXPECT_EQ(token, "a+b c");
-  const auto lines = service.request_lines();
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.front(), "GET /auth/google/signin?client=desktop HTTP/1.1");
+  const auto requests = service.requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_TRUE(requests.front().starts_with("GET /auth/google/signin?client=desktop HTTP/1.1\r\n"));
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ bool is_numeric(std::string_view id) {
 }
 
 std::strong_ordering compare_pre(std::string_view a, std::string_view b) {
-  if (a.empty() || b.empty()) return b.empty() <=> a.empty();  // a release sorts after its pre-releases
+  if (a.empty() || b.empty()) return a.empty() <=> b.empty();  // a release sorts after its pre-releases
   const auto left = split_dots(a), right = split_dots(b);
   for (size_t i = 0; i < left.size() && i < right.size(); ++i) {
     const bool ln = is_numeric(left[i]), rn = is_numeric(right[i]);

@@ -6,6 +6,7 @@
 #include "framework/args.hpp"
 #include "host_tools/host_tools.hpp"
 #include "lib/oauth_login.hpp"
+#include "updater_commands/update_commands.hpp"
 
 namespace tovrel {
 namespace {
@@ -23,6 +24,8 @@ struct Command {
   std::string_view name;
   Runs runs;
   Answer (*body)(const CallArgs& args, AppHandle& app);
+  // False for a command whose success ends the process: the call is then never answered.
+  bool answers_success = true;
 };
 
 // The control operations are not implemented on this platform; get_app_state still checks its
@@ -62,6 +65,19 @@ constexpr Command kCommands[] = {
     {"host_write_file", Runs::inline_call, host_tool<host_tools::decode_write_file_input, host_tools::host_write_file>},
     {"host_search_files", Runs::inline_call,
      host_tool<host_tools::decode_search_files_input, host_tools::host_search_files>},
+    {"update_check", Runs::task,
+     [](const CallArgs&, AppHandle& app) -> Answer {
+       auto info = update_check(app);
+       if (!info) return std::unexpected(info.error());
+       return *info ? json(**info) : json(nullptr);
+     }},
+    {"update_download", Runs::task, [](const CallArgs&, AppHandle& app) -> Answer { return update_download(app); }},
+    {"update_install", Runs::inline_call,
+     [](const CallArgs&, AppHandle& app) -> Answer {
+       if (auto installed = update_install(app); !installed) return std::unexpected(installed.error());
+       return nullptr;
+     },
+     false},
     {"control_list_apps", Runs::inline_call,
      [](const CallArgs&, AppHandle&) -> Answer {
        return std::unexpected("control: list_apps not implemented on this platform");
@@ -90,7 +106,7 @@ void run_command(const Command& command, framework::Invoke& call, AppHandle& app
     answer = std::unexpected(std::string(error.what()));
   }
   if (answer) {
-    call.responder->resolve(std::move(*answer));
+    if (command.answers_success) call.responder->resolve(std::move(*answer));
   } else {
     call.responder->reject_text(answer.error());
   }

@@ -17,6 +17,7 @@
 #include "lib/url.hpp"
 #include "lib/utf8.hpp"
 #include "platform/open_url.hpp"
+#include "platform/system_error.hpp"
 
 namespace tovrel {
 namespace {
@@ -44,9 +45,7 @@ constexpr std::string_view kPageHead = "HTTP/1.1 200 OK\r\nContent-Type: text/ht
 constexpr std::string_view kBodyStart =
     "<html><body style='font-family:system-ui;padding:40px;text-align:center'><h1 style='color:";
 
-std::string os_error_text(const boost::system::error_code& error) {
-  return fmt::format("{} (os error {})", error.message(), error.value());
-}
+std::string os_error_text(const boost::system::error_code& error) { return platform::system_error_text(error.value()); }
 
 std::string escape_html(std::string_view text) {
   std::string out;

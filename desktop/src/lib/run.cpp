@@ -13,6 +13,7 @@
 #include "lib/app_config.hpp"
 #include "lib/dispatcher.hpp"
 #include "updater_commands/pending_update.hpp"
+#include "updater_commands/updater_plugin.hpp"
 
 namespace tovrel {
 namespace {
@@ -68,7 +69,7 @@ int run(const Startup& startup) {
   // The plug-ins, in this order: opening URLs, updating, restarting or exiting the process.
   builder.plugin(
       framework::opener_plugin({.open_links = true, .url_scope = {kOpenerUrlScope.begin(), kOpenerUrlScope.end()}}));
-  // The updater plug-in goes here, between the opener and the process plug-ins.
+  builder.plugin(make_updater_plugin());
   builder.plugin(framework::process_plugin());
   builder.manage(std::make_shared<PendingUpdate>());
   builder.invoke_handler(handle_invoke);
