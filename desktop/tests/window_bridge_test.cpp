@@ -255,5 +255,28 @@ TEST(WindowBridge, ASlowCommandLeavesTheWindowResponsive) {
   });
 }
 
+TEST(WindowBridge, HostToolsAnswerTheirRecordsToThePage) {
+  test::TempDir profile;
+  profile.write("x.txt", "hello from the profile");
+  test::ScopedEnv home("HOME", profile.path().c_str());
+  test::run_window_app(bridge_builder(), bridge_context(), [&](framework::AppHandle& app) {
+    ASSERT_TRUE(wait_for_bridge_page(app));
+    const auto expected = nlohmann::json{{"ok", true},
+                                         {"value",
+                                          {{"path", (profile / "x.txt").string()},
+                                           {"content", "hello from the profile"},
+                                           {"encoding", "utf8"},
+                                           {"mime_type", "text/plain"},
+                                           {"size_bytes", 22},
+                                           {"truncated", false}}}};
+    EXPECT_EQ(page_call(app, "host_read_file", "{input: {path: '~/x.txt'}}"), expected.dump());
+    EXPECT_EQ(page_call(app, "host_read_file", "{input: {path: '/etc/hostname'}}"),
+              nlohmann::json(
+                  {{"ok", false},
+                   {"value", "path is outside the accessible area (" + profile.path().string() + "): /etc/hostname"}})
+                  .dump());
+  });
+}
+
 }  // namespace
 }  // namespace tovrel

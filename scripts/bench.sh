@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Prints performance figures. Never fails a build: each section reports its own trouble and the
+# script always ends with status 0. Sections are added by the areas they measure, at the end.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+build=${TOVREL_BUILD_DIR:-build/desktop}
+
+# A scratch folder, in memory when the machine has one.
+scratch_root=/tmp
+[ -d /dev/shm ] && [ -w /dev/shm ] && scratch_root=/dev/shm
+scratch=$(mktemp -d "$scratch_root/tovrel-bench-XXXXXX")
+# Whatever a section does, the script ends with status 0.
+trap 'rm -rf "$scratch"; exit 0' EXIT
+
+millis() { echo $(($(date +%s%N) / 1000000)); }
+
+echo "== file search (host_search_files beside find, 200,000 entries in $scratch_root)"
+if scripts/build.sh host_search_bench >/dev/null 2>&1; then
+  "$build/host_search_bench" "$scratch/tree" 3 || echo "host_search_bench failed"
+  best=
+  for run in 1 2 3; do
+    start=$(millis)
+    count=$(find "$scratch/tree" -iname '*.log' | wc -l)
+    took=$(($(millis) - start))
+    echo "find run $run: $took ms, $count matches"
+    if [ -z "$best" ] || [ "$took" -lt "$best" ]; then best=$took; fi
+  done
+  echo "find best: $best ms"
+else
+  echo "host_search_bench did not build"
+fi
