@@ -76,6 +76,7 @@ TEST_F(PathPolicyTest, RefusesWhatLiesOutside) {
        "!path is outside the accessible area ({home}): {outside}/nothing/new.txt"},
       {"dot dot in a missing tail", "~/missing/../x", "!cannot resolve path: {home}/missing/../x"},
       {"link loop", "~/loop", "!cannot resolve path: {home}/loop"},
+      {"NUL inside a name", std::string("~/.ssh\0/x", 9), "!cannot resolve path: {home}/" + std::string(".ssh\0/x", 7)},
   });
 }
 

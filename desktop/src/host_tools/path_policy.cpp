@@ -167,7 +167,8 @@ std::expected<fs::path, std::string> resolve_host_path(std::string_view text) {
     std::error_code ignored;
     absolute = (fs::current_path(ignored) / joined).native();
   }
-  auto resolved = resolve_physical(absolute);
+  // The system would read a name only up to a NUL, which is not the name that is judged.
+  auto resolved = absolute.find('\0') == std::string::npos ? resolve_physical(absolute) : std::nullopt;
   if (!resolved) return std::unexpected(fmt::format("cannot resolve path: {}", path_text(joined)));
 
   if (auto verdict = PathPolicy::current().check(*resolved); !verdict) return std::unexpected(verdict.error());
