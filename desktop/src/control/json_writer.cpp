@@ -50,13 +50,14 @@ void append_plain(std::string& out, const Decimal& decimal) {
   }
 }
 
-void append_value(std::string& out, const nlohmann::json& value, int indent, int level) {
+template <class Json>
+void append_value(std::string& out, const Json& value, int indent, int level) {
   const auto newline = [&](int depth) {
     out += '\n';
     out.append(static_cast<size_t>(indent * depth), ' ');
   };
   switch (value.type()) {
-    case nlohmann::json::value_t::object: {
+    case Json::value_t::object: {
       if (value.empty()) {
         out += "{}";
         return;
@@ -75,7 +76,7 @@ void append_value(std::string& out, const nlohmann::json& value, int indent, int
       out += '}';
       return;
     }
-    case nlohmann::json::value_t::array: {
+    case Json::value_t::array: {
       if (value.empty()) {
         out += "[]";
         return;
@@ -92,20 +93,20 @@ void append_value(std::string& out, const nlohmann::json& value, int indent, int
       out += ']';
       return;
     }
-    case nlohmann::json::value_t::string:
-      append_json_string(out, value.get_ref<const std::string&>());
+    case Json::value_t::string:
+      append_json_string(out, value.template get_ref<const std::string&>());
       return;
-    case nlohmann::json::value_t::boolean:
-      out += value.get<bool>() ? "true" : "false";
+    case Json::value_t::boolean:
+      out += value.template get<bool>() ? "true" : "false";
       return;
-    case nlohmann::json::value_t::number_integer:
-      out += fmt::to_string(value.get<int64_t>());
+    case Json::value_t::number_integer:
+      out += fmt::to_string(value.template get<int64_t>());
       return;
-    case nlohmann::json::value_t::number_unsigned:
-      out += fmt::to_string(value.get<uint64_t>());
+    case Json::value_t::number_unsigned:
+      out += fmt::to_string(value.template get<uint64_t>());
       return;
-    case nlohmann::json::value_t::number_float:
-      append_json_float(out, value.get<double>());
+    case Json::value_t::number_float:
+      append_json_float(out, value.template get<double>());
       return;
     default:
       out += "null";
@@ -196,7 +197,19 @@ std::string write_compact(const nlohmann::json& value) {
   return out;
 }
 
+std::string write_compact(const nlohmann::ordered_json& value) {
+  std::string out;
+  append_value(out, value, 0, 0);
+  return out;
+}
+
 std::string write_indented(const nlohmann::json& value) {
+  std::string out;
+  append_value(out, value, 2, 0);
+  return out;
+}
+
+std::string write_indented(const nlohmann::ordered_json& value) {
   std::string out;
   append_value(out, value, 2, 0);
   return out;

@@ -25,10 +25,13 @@ std::string describe_float(double value);
 
 // Compact JSON of a parsed value; object keys come out in ascending byte order.
 std::string write_compact(const nlohmann::json& value);
+std::string write_compact(const nlohmann::ordered_json& value);
 
 // Indented JSON: "{" and "}" on their own lines, entries indented two spaces per level,
 // ": " after keys, LF line ends and no line break after the closing brace.
 std::string write_indented(const nlohmann::json& value);
+// Keys in the order they were added.
+std::string write_indented(const nlohmann::ordered_json& value);
 
 // Builds one compact JSON object member by member, in the order they are added.
 class ObjectWriter {
