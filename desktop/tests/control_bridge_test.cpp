@@ -68,7 +68,9 @@ std::string post(const std::string& path, const std::string& headers, const std:
          "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-std::string authorized(const std::string& extra = "") { return std::string("Authorization: Bearer ") + kToken + "\r\n" + extra; }
+std::string authorized(const std::string& extra = "") {
+  return std::string("Authorization: Bearer ") + kToken + "\r\n" + extra;
+}
 
 class BridgeTest : public ::testing::Test {
  protected:
@@ -240,8 +242,8 @@ TEST_F(BridgeTest, BodyLimit) {
 
   // A declared length over the limit is refused before any of the body is sent.
   LoopbackClient client(port);
-  client.send("POST /v1/control/press_key HTTP/1.1\r\nHost: x\r\n" + headers + "Content-Length: " +
-              std::to_string(kControlBodyLimit + 1) + "\r\n\r\n");
+  client.send("POST /v1/control/press_key HTTP/1.1\r\nHost: x\r\n" + headers +
+              "Content-Length: " + std::to_string(kControlBodyLimit + 1) + "\r\n\r\n");
   const auto declared = client.read_response();
   ASSERT_TRUE(declared);
   EXPECT_EQ(declared->status, 413);
@@ -280,8 +282,9 @@ TEST_F(BridgeTest, ParallelAndAbortedRequests) {
     LoopbackClient partial_header(port);
     partial_header.send("POST /v1/control/press_key HTTP/1.1\r\nHost");
     LoopbackClient partial_body(port);
-    partial_body.send(post("/v1/control/press_key", authorized("Content-Type: application/json\r\n"), "{\"app\":"
-                                                                                                     "\"a\",\"key\":\"k\"}")
+    partial_body.send(post("/v1/control/press_key", authorized("Content-Type: application/json\r\n"),
+                           "{\"app\":"
+                           "\"a\",\"key\":\"k\"}")
                           .substr(0, 150));
   }
   std::vector<std::future<int>> answers;
@@ -323,8 +326,10 @@ TEST_F(BridgeTest, OperationsRunOnTheBlockingPool) {
   const std::string json = "Content-Type: application/json\r\n";
 
   // Two slow operations wait on the pool while the server keeps answering.
-  auto first = std::async(std::launch::async, [&] { return http_exchange(port, post("/v1/control/list_apps", authorized(), "")); });
-  auto second = std::async(std::launch::async, [&] { return http_exchange(port, post("/v1/control/list_apps", authorized(), "")); });
+  auto first = std::async(std::launch::async,
+                          [&] { return http_exchange(port, post("/v1/control/list_apps", authorized(), "")); });
+  auto second = std::async(std::launch::async,
+                           [&] { return http_exchange(port, post("/v1/control/list_apps", authorized(), "")); });
   for (int i = 0; i < 200 && operations->running < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(operations->running, 2);
   EXPECT_EQ(exchange("GET /health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n").status, 200);
@@ -340,8 +345,9 @@ TEST_F(BridgeTest, OperationsRunOnTheBlockingPool) {
                                   R"({"app":"a","element_id":"e","action":"x","confirm":true})"));
   EXPECT_EQ(done.status, 200);
   EXPECT_EQ(done.body, R"({"status":"ok","detail":"done"})");
-  EXPECT_EQ(exchange(post("/v1/control/set_value", authorized(json), R"({"app":"a","element_id":"e","value":""})")).body,
-            R"({"status":"failed","message":"read-only"})");
+  EXPECT_EQ(
+      exchange(post("/v1/control/set_value", authorized(json), R"({"app":"a","element_id":"e","value":""})")).body,
+      R"({"status":"failed","message":"read-only"})");
   const auto crashed = exchange(post("/v1/control/get_app_state", authorized(json), R"({"app":"a"})"));
   EXPECT_EQ(crashed.status, 500);
   EXPECT_EQ(crashed.header("content-type"), "text/plain; charset=utf-8");
@@ -388,8 +394,8 @@ TEST(BridgeConfigTest, PortAndToken) {
   const struct {
     const char* text;
     std::optional<uint16_t> port;
-  } ports[] = {{"8080", 8080}, {"+8080", 8080}, {"0", 0},          {"65535", 65535}, {" 8080", {}}, {"8080 ", {}},
-               {"-1", {}},     {"65536", {}},   {"+", {}},          {"", {}},         {"0x10", {}}, {"++1", {}}};
+  } ports[] = {{"8080", 8080}, {"+8080", 8080}, {"0", 0},  {"65535", 65535}, {" 8080", {}}, {"8080 ", {}},
+               {"-1", {}},     {"65536", {}},   {"+", {}}, {"", {}},         {"0x10", {}},  {"++1", {}}};
   for (const auto& c : ports) EXPECT_EQ(parse_port(c.text), c.port) << c.text;
 
   LogLines log;
@@ -415,8 +421,8 @@ TEST(BridgeConfigTest, PortAndToken) {
     test::ScopedEnv token("TOVREL_CONTROL_TOKEN", "");
     const auto config = load_bridge_config(std::nullopt, log.sink());
     EXPECT_TRUE(std::regex_match(config.token, std::regex("[0-9a-f]{64}")));
-    EXPECT_EQ(log.lines(), std::vector<std::string>{
-                               "[control bridge] TOVREL_CONTROL_TOKEN is empty; using a random token instead"});
+    EXPECT_EQ(log.lines(),
+              std::vector<std::string>{"[control bridge] TOVREL_CONTROL_TOKEN is empty; using a random token instead"});
   }
 }
 

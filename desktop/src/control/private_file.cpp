@@ -1,18 +1,18 @@
 #include "control/private_file.hpp"
 
 #include <fcntl.h>
-#include <fmt/core.h>
-#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <vector>
 
+#include "platform/system_error.hpp"
+
 namespace tovrel::control {
 namespace {
 
-std::unexpected<std::string> last_error() { return std::unexpected(os_error_text(errno)); }
+std::unexpected<std::string> last_error() { return std::unexpected(platform::system_error_text(errno)); }
 
 std::expected<void, std::string> create_private_folders(const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> missing;
@@ -31,8 +31,6 @@ std::expected<void, std::string> create_private_folders(const std::filesystem::p
 
 }  // namespace
 
-std::string os_error_text(int code) { return fmt::format("{} (os error {})", strerror(code), code); }
-
 std::expected<void, std::string> write_private_file(const std::filesystem::path& path, std::string_view bytes) {
   const auto folder = path.parent_path();
   if (auto created = create_private_folders(folder); !created) return created;
@@ -44,7 +42,7 @@ std::expected<void, std::string> write_private_file(const std::filesystem::path&
   const auto fail = [&](int code) {
     ::close(fd);
     ::unlink(temp.c_str());
-    return std::unexpected(os_error_text(code));
+    return std::unexpected(platform::system_error_text(code));
   };
   for (size_t written = 0; written < bytes.size();) {
     const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
@@ -58,12 +56,12 @@ std::expected<void, std::string> write_private_file(const std::filesystem::path&
   if (::close(fd) != 0) {
     const int code = errno;
     ::unlink(temp.c_str());
-    return std::unexpected(os_error_text(code));
+    return std::unexpected(platform::system_error_text(code));
   }
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     const int code = errno;
     ::unlink(temp.c_str());
-    return std::unexpected(os_error_text(code));
+    return std::unexpected(platform::system_error_text(code));
   }
   return {};
 }

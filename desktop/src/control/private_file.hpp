@@ -13,7 +13,4 @@ namespace tovrel::control {
 // renames it over the target. The error is the system's message with " (os error N)".
 std::expected<void, std::string> write_private_file(const std::filesystem::path& path, std::string_view bytes);
 
-// "{system message} (os error {code})".
-std::string os_error_text(int code);
-
 }  // namespace tovrel::control

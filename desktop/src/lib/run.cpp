@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "control/bridge/serve_bridge.hpp"
 #include "framework/plugins/plugins.hpp"
 #include "lib/acl.hpp"
 #include "lib/app_config.hpp"
@@ -101,8 +102,8 @@ std::expected<void, std::string> setup_app(framework::AppHandle& app) {
     connection_path = *folder / "control.connection.json";
     channel_path = *folder / "control.channel.json";
   }
-  // The control interface and the control channel start here once they exist.
-  (void)connection_path;
+  control::serve_bridge(app.runtime(), control::load_bridge_config(connection_path));
+  // The control channel starts here once it exists.
   (void)channel_path;
   return {};
 }

@@ -144,7 +144,8 @@ bool LoopbackClient::closed_by_peer(std::chrono::milliseconds wait) {
   pollfd entry{fd_, POLLIN, 0};
   const auto deadline = std::chrono::steady_clock::now() + wait;
   while (std::chrono::steady_clock::now() < deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (::poll(&entry, 1, static_cast<int>(left.count())) <= 0) return false;
     char byte;
     const ssize_t n = ::recv(fd_, &byte, 1, 0);

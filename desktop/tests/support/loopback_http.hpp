@@ -16,7 +16,7 @@
 namespace tovrel::test {
 
 struct HttpMessage {
-  std::string start_line;                     // "HTTP/1.1 200 OK" or "POST /x HTTP/1.1"
+  std::string start_line;                           // "HTTP/1.1 200 OK" or "POST /x HTTP/1.1"
   std::multimap<std::string, std::string> headers;  // names in lower case
   std::string body;
   int status = 0;  // for answers

@@ -34,9 +34,7 @@ bool is_visible_header_value(std::string_view value) {
   return true;
 }
 
-Response refusal(http::status status, std::string text) {
-  return text_response(status, kPlainText, std::move(text));
-}
+Response refusal(http::status status, std::string text) { return text_response(status, kPlainText, std::move(text)); }
 
 template <class Result>
 Response answer(const Outcome<Result>& outcome) {
@@ -79,7 +77,9 @@ asio::awaitable<Response> run_operation(asio::thread_pool& pool, Operation opera
   }
 }
 
-asio::awaitable<Response> handle_health(Request&) { co_return text_response(http::status::ok, kJson, health_reply_json()); }
+asio::awaitable<Response> handle_health(Request&) {
+  co_return text_response(http::status::ok, kJson, health_reply_json());
+}
 
 asio::awaitable<Response> handle_list_apps(std::shared_ptr<ControlOperations> operations, asio::thread_pool& pool,
                                            Request&) {
@@ -106,17 +106,17 @@ asio::awaitable<std::expected<Input, Response>> read_input(Request& request) {
       co_return std::unexpected(
           refusal(http::status::bad_request, "Failed to parse the request body as JSON: " + input.error().text()));
     }
-    co_return std::unexpected(refusal(http::status::unprocessable_entity,
-                                      "Failed to deserialize the JSON body into the target type: " +
-                                          input.error().text()));
+    co_return std::unexpected(
+        refusal(http::status::unprocessable_entity,
+                "Failed to deserialize the JSON body into the target type: " + input.error().text()));
   }
   co_return std::move(*input);
 }
 
 template <ControlInput Input, class Result>
 asio::awaitable<Response> handle_control(std::shared_ptr<ControlOperations> operations,
-                                         Outcome<Result> (ControlOperations::*operation)(Input), asio::thread_pool& pool,
-                                         Request& request) {
+                                         Outcome<Result> (ControlOperations::*operation)(Input),
+                                         asio::thread_pool& pool, Request& request) {
   auto input = co_await read_input<Input>(request);
   if (!input) co_return std::move(input.error());
   // Named, not a temporary: GCC 12 destroys temporaries of a co_await expression twice.
@@ -136,15 +136,14 @@ Handler control_handler(std::shared_ptr<ControlOperations> operations,
 
 }  // namespace
 
-asio::awaitable<Response> require_bearer_token(std::shared_ptr<const std::string> expected_credential,
-                                               Request& request, const Handler& next) {
+asio::awaitable<Response> require_bearer_token(std::shared_ptr<const std::string> expected_credential, Request& request,
+                                               const Handler& next) {
   if (request.path() == "/health") co_return co_await next(request);
   std::string_view presented;
   const auto header = request.header().find(http::field::authorization);
   if (header != request.header().end() && is_visible_header_value(header->value())) presented = header->value();
   const std::string& expected = *expected_credential;
-  if (presented.size() != expected.size() ||
-      sodium_memcmp(presented.data(), expected.data(), expected.size()) != 0) {
+  if (presented.size() != expected.size() || sodium_memcmp(presented.data(), expected.data(), expected.size()) != 0) {
     co_return empty_response(http::status::unauthorized);
   }
   co_return co_await next(request);
@@ -202,9 +201,8 @@ std::shared_ptr<const Router> control_router(std::string token, std::shared_ptr<
       .route(http::verb::post, "/v1/control/press_key",
              control_handler(operations, &ControlOperations::press_key, pool));
   auto credential = std::make_shared<const std::string>("Bearer " + token);
-  router->wrap([credential](Request& request, const Handler& next) {
-    return require_bearer_token(credential, request, next);
-  });
+  router->wrap(
+      [credential](Request& request, const Handler& next) { return require_bearer_token(credential, request, next); });
   return router;
 }
 

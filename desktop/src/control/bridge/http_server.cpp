@@ -27,8 +27,7 @@ using Parser = http::request_parser<http::string_body>;
 
 class ConnectionRequest final : public Request {
  public:
-  ConnectionRequest(beast::tcp_stream& stream, beast::flat_buffer& buffer, Parser& parser,
-                    const HttpTimeouts& timeouts)
+  ConnectionRequest(beast::tcp_stream& stream, beast::flat_buffer& buffer, Parser& parser, const HttpTimeouts& timeouts)
       : stream_(stream), buffer_(buffer), parser_(parser), timeouts_(timeouts) {}
 
   const http::request_header<>& header() const override { return parser_.get().base(); }
@@ -103,9 +102,9 @@ asio::awaitable<void> serve_connection(beast::tcp_stream stream, std::shared_ptr
           header_error == asio::error::eof || header_error == asio::error::connection_reset) {
         break;
       }
-      auto refusal = empty_response(header_error == http::error::header_limit
-                                        ? http::status::request_header_fields_too_large
-                                        : http::status::bad_request);
+      auto refusal =
+          empty_response(header_error == http::error::header_limit ? http::status::request_header_fields_too_large
+                                                                   : http::status::bad_request);
       refusal.keep_alive(false);
       refusal.prepare_payload();
       stream.expires_after(timeouts.write);

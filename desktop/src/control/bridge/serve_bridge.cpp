@@ -8,7 +8,7 @@
 #include <boost/asio/ip/tcp.hpp>
 
 #include "control/bridge/handlers.hpp"
-#include "control/private_file.hpp"
+#include "platform/system_error.hpp"
 
 namespace tovrel::control {
 namespace {
@@ -17,7 +17,7 @@ namespace asio = boost::asio;
 using asio::ip::tcp;
 
 std::string system_error_text(const boost::system::error_code& error) {
-  if (error.category() == boost::system::system_category()) return os_error_text(error.value());
+  if (error.category() == boost::system::system_category()) return platform::system_error_text(error.value());
   return error.message();
 }
 
