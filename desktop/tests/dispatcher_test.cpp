@@ -26,7 +26,7 @@ struct Case {
   json args;
   framework::InvokeOrigin origin;
   bool ok;
-  json answer;
+  nlohmann::ordered_json answer;  // records in their own key order
   bool bytes_payload = false;
 };
 
@@ -93,6 +93,42 @@ TEST(Dispatcher, AnswersByNameArgumentsAndOrigin) {
        main,
        false,
        "control: get_app_state not implemented on this platform"},
+      {"get app state with a depth out of range",
+       "control_get_app_state",
+       {{"input", {{"app", "A"}, {"max_depth", -1}}}},
+       main,
+       false,
+       "invalid args `input` for command `control_get_app_state`: invalid value: integer `-1`, expected u32"},
+      {"perform action without confirm",
+       "control_perform_action",
+       {{"input", {{"app", "A"}, {"element_id", "e1"}, {"action", "press"}}}},
+       main,
+       false,
+       "control: perform_action not implemented on this platform"},
+      {"perform action with a null confirm",
+       "control_perform_action",
+       {{"input", {{"app", "A"}, {"element_id", "e1"}, {"action", "press"}, {"confirm", nullptr}}}},
+       main,
+       false,
+       "invalid args `input` for command `control_perform_action`: invalid type: null, expected a boolean"},
+      {"set value",
+       "control_set_value",
+       {{"input", {{"app", "A"}, {"element_id", "e1"}, {"value", "v"}}}},
+       main,
+       false,
+       "control: set_value not implemented on this platform"},
+      {"type text without text",
+       "control_type_text",
+       {{"input", {{"app", "A"}}}},
+       main,
+       false,
+       "invalid args `input` for command `control_type_text`: missing field `text`"},
+      {"press key",
+       "control_press_key",
+       {{"input", {{"app", "A"}, {"key", "Enter"}}}},
+       main,
+       false,
+       "control: press_key not implemented on this platform"},
       {"bytes payload", "control_get_app_state", json::object(), main, false,
        "invalid args `input` for command `control_get_app_state`: command control_get_app_state expected a value "
        "for key input but the IPC call used a bytes payload",

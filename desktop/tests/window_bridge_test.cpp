@@ -129,6 +129,9 @@ TEST(WindowBridge, CallsResolveWithTheResultAndRejectWithTheErrorText) {
     ASSERT_TRUE(wait_for_bridge_page(app));
     EXPECT_EQ(page_call(app, "update_auto_install"), R"({"ok":true,"value":true})");
     EXPECT_EQ(page_call(app, "nope"), R"({"ok":false,"value":"Command nope not found"})");
+    // Records keep their own key order on the way to the page.
+    EXPECT_EQ(js(app, "return Object.keys(await window.__TOVREL_HOST__.invoke('host_info')).join();"),
+              R"("platform,hostname,os_version,workdir")");
     EXPECT_EQ(page_call(app, "control_get_app_state", "{input: {app: 7}}"),
               R"({"ok":false,"value":"invalid args `input` for command `control_get_app_state`: invalid type: )"
               R"(integer `7`, expected a string"})");

@@ -121,8 +121,8 @@ class PendingReply {
   JSCContext* context_;
 };
 
-std::string reply_text(bool ok, const json& value) {
-  return json{{"ok", ok}, {"value", value}}.dump(-1, ' ', false, json::error_handler_t::replace);
+std::string reply_text(bool ok, const nlohmann::ordered_json& value) {
+  return nlohmann::ordered_json{{"ok", ok}, {"value", value}}.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 gboolean on_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
@@ -147,7 +147,7 @@ gboolean on_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessa
                                      .url = text.substr(0, newline),
                                      // The isolated world's script is injected into the top frame only.
                                      .top_frame = true},
-              .responder = std::make_shared<Responder>([app, pending](bool ok, json value) {
+              .responder = std::make_shared<Responder>([app, pending](bool ok, nlohmann::ordered_json value) {
                 app.post_to_main([pending, answer = reply_text(ok, value)] { pending->send(answer); });
               })};
   app.runtime().spawn_blocking([app, call = std::move(call)]() mutable {

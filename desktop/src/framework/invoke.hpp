@@ -18,19 +18,20 @@ struct InvokeOrigin {
   bool top_frame = true;
 };
 
+// Answers keep the order of their members, so records reach the page in their own key order.
 class Responder {
  public:
-  using Sink = std::function<void(bool ok, nlohmann::json value)>;
+  using Sink = std::function<void(bool ok, nlohmann::ordered_json value)>;
   explicit Responder(Sink sink) : sink_(std::move(sink)) {}
 
   // Only the first answer is delivered; later ones are dropped.
-  void resolve(nlohmann::json value) { answer(true, std::move(value)); }
-  void reject(nlohmann::json value) { answer(false, std::move(value)); }
-  void reject_text(std::string_view text) { answer(false, nlohmann::json(std::string(text))); }
+  void resolve(nlohmann::ordered_json value) { answer(true, std::move(value)); }
+  void reject(nlohmann::ordered_json value) { answer(false, std::move(value)); }
+  void reject_text(std::string_view text) { answer(false, nlohmann::ordered_json(std::string(text))); }
   bool answered() const { return answered_.load(); }
 
  private:
-  void answer(bool ok, nlohmann::json value) {
+  void answer(bool ok, nlohmann::ordered_json value) {
     if (answered_.exchange(true)) return;
     if (sink_) sink_(ok, std::move(value));
   }

@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "control/inputs.hpp"
+#include "control/operations.hpp"
+#include "control/results.hpp"
 #include "framework/args.hpp"
 #include "host_tools/host_tools.hpp"
 #include "lib/oauth_login.hpp"
@@ -13,7 +16,7 @@ namespace {
 
 using framework::AppHandle;
 using framework::CallArgs;
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 using Answer = std::expected<json, std::string>;
 
@@ -28,16 +31,6 @@ struct Command {
   bool answers_success = true;
 };
 
-// The control operations are not implemented on this platform; get_app_state still checks its
-// input first, so a malformed call is told what is wrong with it.
-std::expected<void, std::string> check_get_app_state_input(const json& input) {
-  if (!input.is_object()) return std::unexpected(framework::invalid_type(input, "struct GetAppStateInput"));
-  const auto app = input.find("app");
-  if (app == input.end()) return std::unexpected("missing field `app`");
-  if (!app->is_string()) return std::unexpected(framework::invalid_type(*app, "a string"));
-  return {};
-}
-
 // A host tool: its record from the argument `input`, then its body, answered as its record.
 template <auto decode, auto body>
 Answer host_tool(const CallArgs& args, AppHandle&) {
@@ -45,7 +38,17 @@ Answer host_tool(const CallArgs& args, AppHandle&) {
   if (!input) return std::unexpected(input.error());
   auto output = body(*input);
   if (!output) return std::unexpected(output.error());
-  return json(host_tools::to_json(*output));
+  return host_tools::to_json(*output);
+}
+
+// A desktop-control operation: its input record from the argument `input`, then the operation.
+template <class Input, auto operation>
+Answer control_command(const CallArgs& args, AppHandle&) {
+  auto input = args.read("input", control::decode_input_value<Input>);
+  if (!input) return std::unexpected(input.error());
+  auto result = operation(std::move(*input));
+  if (!result) return std::unexpected(result.error());
+  return json::parse(control::to_json(*result));
 }
 
 constexpr Command kCommands[] = {
@@ -55,11 +58,13 @@ constexpr Command kCommands[] = {
        if (!server) return std::unexpected(server.error());
        auto provider = args.text("provider");
        if (!provider) return std::unexpected(provider.error());
-       return oauth_login(app, *server, *provider);
+       auto token = oauth_login(app, *server, *provider);
+       if (!token) return std::unexpected(token.error());
+       return *token;
      }},
     {"host_exec", Runs::inline_call, host_tool<host_tools::decode_exec_input, host_tools::host_exec>},
     {"host_info", Runs::inline_call,
-     [](const CallArgs&, AppHandle&) -> Answer { return json(host_tools::to_json(host_tools::host_info())); }},
+     [](const CallArgs&, AppHandle&) -> Answer { return host_tools::to_json(host_tools::host_info()); }},
     {"host_list_dir", Runs::inline_call, host_tool<host_tools::decode_list_dir_input, host_tools::host_list_dir>},
     {"host_read_file", Runs::inline_call, host_tool<host_tools::decode_read_file_input, host_tools::host_read_file>},
     {"host_write_file", Runs::inline_call, host_tool<host_tools::decode_write_file_input, host_tools::host_write_file>},
@@ -82,13 +87,20 @@ constexpr Command kCommands[] = {
      [](const CallArgs&, AppHandle&) -> Answer {
        return std::unexpected("control: list_apps not implemented on this platform");
      }},
+    {"control_set_value", Runs::inline_call, control_command<control::SetValueInput, control::set_value>},
+    {"control_type_text", Runs::inline_call, control_command<control::TypeTextInput, control::type_text>},
+    {"control_press_key", Runs::inline_call, control_command<control::PressKeyInput, control::press_key>},
     {"update_auto_install", Runs::inline_call,
      [](const CallArgs&, AppHandle&) -> Answer { return update_auto_install(); }},
     {"control_get_app_state", Runs::inline_call,
      [](const CallArgs& args, AppHandle&) -> Answer {
-       if (auto input = args.read("input", check_get_app_state_input); !input) return std::unexpected(input.error());
+       // The input is checked in full, then the answer is fixed on this platform.
+       auto input = args.read("input", control::decode_input_value<control::GetAppStateInput>);
+       if (!input) return std::unexpected(input.error());
        return std::unexpected("control: get_app_state not implemented on this platform");
      }},
+    {"control_perform_action", Runs::inline_call,
+     control_command<control::PerformActionInput, control::perform_action>},
 };
 
 const Command* find_command(std::string_view name) {

@@ -32,13 +32,14 @@ std::optional<Answer> HeadlessApp::call(const std::string& command, nlohmann::js
                                         bool bytes_payload) {
   auto answer = std::make_shared<std::promise<Answer>>();
   auto future = answer->get_future();
-  framework::Invoke call{.command = command,
-                         .args = std::move(args),
-                         .bytes_payload = bytes_payload,
-                         .origin = std::move(origin),
-                         .responder = std::make_shared<framework::Responder>([answer](bool ok, nlohmann::json value) {
-                           answer->set_value({ok, std::move(value)});
-                         })};
+  framework::Invoke call{
+      .command = command,
+      .args = std::move(args),
+      .bytes_payload = bytes_payload,
+      .origin = std::move(origin),
+      .responder = std::make_shared<framework::Responder>([answer](bool ok, nlohmann::ordered_json value) {
+        answer->set_value({ok, std::move(value)});
+      })};
   handle_.dispatch(std::move(call));
   if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return std::nullopt;
   return future.get();

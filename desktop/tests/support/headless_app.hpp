@@ -14,7 +14,7 @@ namespace tovrel::test {
 
 struct Answer {
   bool ok = false;
-  nlohmann::json value;
+  nlohmann::ordered_json value;
 };
 
 // The top frame of window "main" on the application's own origin.
