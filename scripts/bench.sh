@@ -29,3 +29,11 @@ if scripts/build.sh host_search_bench >/dev/null 2>&1; then
 else
   echo "host_search_bench did not build"
 fi
+
+echo "== command round trip (page -> bridge -> dispatcher -> page, in the real window under Xvfb)"
+if scripts/build.sh bridge_bench >/dev/null 2>&1; then
+  XDG_CONFIG_HOME="$scratch/config" timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bridge_bench" ||
+    echo "bridge_bench failed"
+else
+  echo "bridge_bench did not build"
+fi
