@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "framework/plugins/plugins.hpp"
 #include "lib/acl.hpp"
 
 namespace tovrel {
@@ -73,6 +74,34 @@ TEST(AccessControlList, AllowsOnlyTheMainWindowsTopFrameOnTheLocalOrigin) {
     SCOPED_TRACE(row.label);
     EXPECT_EQ(acl.allows(row.origin, row.command, nlohmann::json::object()), row.allowed);
   }
+}
+
+TEST(AccessControlList, OpenerScopeAdmitsOnlyWebMailAndPhoneAddresses) {
+  const struct {
+    const char* url;
+    bool allowed;
+  } cases[] = {
+      {"https://example.com/a?b#c", true},
+      {"http://127.0.0.1:8787/", true},
+      {"mailto:someone@example.com", true},
+      {"tel:+15550100", true},
+      {"mailto:", true},
+      {"https:/example.com", false},
+      {"HTTPS://example.com", false},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"ftp://example.com", false},
+      {" https://example.com", false},
+      {"", false},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.url);
+    const bool allowed = std::ranges::any_of(
+        kOpenerUrlScope, [&](std::string_view pattern) { return framework::glob_match(pattern, row.url); });
+    EXPECT_EQ(allowed, row.allowed);
+  }
+  EXPECT_TRUE(framework::glob_match("a*b*c", "axxbyyc"));
+  EXPECT_FALSE(framework::glob_match("a*b*c", "axxbyy"));
 }
 
 }  // namespace
