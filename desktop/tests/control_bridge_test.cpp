@@ -13,6 +13,7 @@
 #include "control/bridge/bridge_config.hpp"
 #include "control/bridge/handlers.hpp"
 #include "control/bridge/serve_bridge.hpp"
+#include "support/log_lines.hpp"
 #include "support/loopback_http.hpp"
 #include "support/temp_dir.hpp"
 
@@ -25,32 +26,7 @@ using test::LoopbackClient;
 
 constexpr const char* kToken = "s3cret-token";
 
-// Collects log lines and lets a test wait for one.
-class LogLines {
- public:
-  LogSink sink() {
-    return [this](std::string_view line) {
-      std::lock_guard lock(mutex_);
-      lines_.emplace_back(line);
-      changed_.notify_all();
-    };
-  }
-  bool wait_for(const std::string& prefix, std::chrono::milliseconds wait = std::chrono::seconds(5)) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, wait, [&] {
-      return std::any_of(lines_.begin(), lines_.end(), [&](const auto& line) { return line.starts_with(prefix); });
-    });
-  }
-  std::vector<std::string> lines() {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::string> lines_;
-};
+using test::LogLines;
 
 uint16_t listening_port(LogLines& log) {
   EXPECT_TRUE(log.wait_for("[control bridge] listening on http://127.0.0.1:"));

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "control/bridge/serve_bridge.hpp"
+#include "control/channel/heartbeat.hpp"
 #include "framework/plugins/plugins.hpp"
 #include "lib/acl.hpp"
 #include "lib/app_config.hpp"
@@ -103,8 +104,7 @@ std::expected<void, std::string> setup_app(framework::AppHandle& app) {
     channel_path = *folder / "control.channel.json";
   }
   control::serve_bridge(app.runtime(), control::load_bridge_config(connection_path));
-  // The control channel starts here once it exists.
-  (void)channel_path;
+  if (channel_path) control::start_channel(app.runtime(), *channel_path);
   return {};
 }
 

@@ -4,14 +4,13 @@
 #include <sodium.h>
 #include <unistd.h>
 
-#include <boost/asio/async_result.hpp>
-#include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/string.hpp>
 
 #include "control/inputs.hpp"
 #include "control/json_writer.hpp"
 #include "control/results.hpp"
+#include "control/run_blocking.hpp"
 
 namespace tovrel::control {
 namespace {
@@ -42,34 +41,11 @@ Response answer(const Outcome<Result>& outcome) {
   return text_response(http::status::ok, kJson, to_json(*outcome));
 }
 
-// Runs the work on the blocking pool and resumes the waiting coroutine on its own executor, so
-// the connection waits without holding a worker thread. A throw comes back as the exception.
-template <class Work>
-asio::awaitable<Response> on_pool(asio::thread_pool& pool, Work work) {
-  return asio::async_initiate<decltype(asio::use_awaitable), void(std::exception_ptr, Response)>(
-      [&pool](auto handler, Work work) {
-        auto executor = asio::get_associated_executor(handler);
-        asio::post(pool, [handler = std::move(handler), work = std::move(work), executor]() mutable {
-          std::exception_ptr error;
-          Response response;
-          try {
-            response = work();
-          } catch (...) {
-            error = std::current_exception();
-          }
-          asio::post(executor, [handler = std::move(handler), error, response = std::move(response)]() mutable {
-            std::move(handler)(error, std::move(response));
-          });
-        });
-      },
-      asio::use_awaitable, std::move(work));
-}
-
 template <class Operation>
 asio::awaitable<Response> run_operation(asio::thread_pool& pool, Operation operation) {
   try {
     auto job = [operation = std::move(operation)]() mutable { return answer(operation()); };
-    co_return co_await on_pool(pool, std::move(job));
+    co_return co_await run_blocking(pool, std::move(job));
   } catch (const std::exception& error) {
     co_return refusal(http::status::internal_server_error, fmt::format("control operation failed: {}", error.what()));
   } catch (...) {
