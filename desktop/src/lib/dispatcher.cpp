@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "control/channel/channel_commands.hpp"
 #include "control/inputs.hpp"
 #include "control/operations.hpp"
 #include "control/results.hpp"
@@ -83,6 +84,23 @@ constexpr Command kCommands[] = {
        return nullptr;
      },
      false},
+    {"control_status", Runs::inline_call,
+     [](const CallArgs&, AppHandle& app) -> Answer {
+       return json::parse(control::to_json(control::load_channel_config(app)));
+     }},
+    {"control_connect", Runs::inline_call,
+     [](const CallArgs& args, AppHandle& app) -> Answer {
+       auto server_url = args.text("serverUrl");
+       if (!server_url) return std::unexpected(server_url.error());
+       auto user_token = args.text("userToken");
+       if (!user_token) return std::unexpected(user_token.error());
+       auto target_asset_id = args.text("targetAssetId");
+       if (!target_asset_id) return std::unexpected(target_asset_id.error());
+       auto saved = control::save_channel_config(app, std::move(*server_url), std::move(*user_token),
+                                                 std::move(*target_asset_id), args.optional_value("heartbeatFields"));
+       if (!saved) return std::unexpected(saved.error());
+       return nullptr;
+     }},
     {"control_list_apps", Runs::inline_call,
      [](const CallArgs&, AppHandle&) -> Answer {
        return std::unexpected("control: list_apps not implemented on this platform");
