@@ -37,3 +37,10 @@ if scripts/build.sh bridge_bench >/dev/null 2>&1; then
 else
   echo "bridge_bench did not build"
 fi
+
+echo "== control interface (GET /health, 64 concurrent keep-alive connections)"
+if scripts/build.sh control_bench >/dev/null 2>&1; then
+  timeout 60 "$build/control_bench" || echo "control_bench failed"
+else
+  echo "control_bench did not build"
+fi
