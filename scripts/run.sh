@@ -10,22 +10,25 @@ cd "$(dirname "$0")/.."
 port=${PORT:-8787}
 service="http://127.0.0.1:$port"
 log=build/dev-service.log
+# A build of the client and the host of its own, pointed at dev-service, so dist/ and
+# build/desktop stay as the tests expect them.
+run_dist=$PWD/build/run-dist
+run_build=build/run-desktop
 
 scripts/setup.sh
 echo "[run] building the web client for $service"
-export VITE_TOVREL_SERVER="$service"
-npm run --silent build
+VITE_TOVREL_SERVER="$service" npx vite build --outDir "$run_dist" --emptyOutDir --logLevel warn
 has_display=0
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   has_display=1
-  # The host build embeds dist/ only when its web-build stamp is stale; drop the stamp so the
-  # window gets the client just built for this service address, not an earlier build's.
-  rm -f "${TOVREL_BUILD_DIR:-build/desktop}/web-build.stamp"
-  TOVREL_SERVICE_URL="$service" scripts/build.sh Tovrel
+  cmake -S desktop -B "$run_build" -G Ninja -DTOVREL_DIST_DIR="$run_dist" -DTOVREL_WEB_BUILD=OFF >/dev/null
+  # The host re-embeds its client only when the web-build stamp is stale.
+  rm -f "$run_build/web-build.stamp"
+  TOVREL_BUILD_DIR="$run_build" TOVREL_SERVICE_URL="$service" scripts/build.sh Tovrel
 fi
 
 mkdir -p build
-PORT="$port" node --import tsx dev-service/main.ts --dev >"$log" 2>&1 &
+PORT="$port" node --import tsx dev-service/main.ts --dev --dist "$run_dist" >"$log" 2>&1 &
 service_pid=$!
 trap 'kill "$service_pid" 2>/dev/null || true' EXIT INT TERM
 
@@ -41,7 +44,7 @@ done
 echo "[run] dev-service on $service (log: $log)"
 
 if ((has_display)); then
-  "${TOVREL_BUILD_DIR:-build/desktop}/Tovrel"
+  "$run_build/Tovrel"
 else
   echo "[run] no display: open $service/ in a browser to use the client; Ctrl-C stops dev-service"
   wait "$service_pid"

@@ -1,0 +1,52 @@
+import { expect, test, type APIRequestContext } from "@playwright/test";
+import { devToken, requestLog, resetService, seedStorage } from "./support.ts";
+
+test.beforeEach(async ({ request }) => resetService(request));
+
+// Turns on when the scene page lands: it shows a scene's cells by name and follows its stream.
+test.fixme(true, "the client has no scene page yet");
+
+async function waitForSceneStream(request: APIRequestContext) {
+  await expect.poll(async () => ((await (await request.get("/__test/streams")).json()) as { scenes: number }).scenes).toBe(1);
+}
+
+async function pushChange(request: APIRequestContext, change: object) {
+  const answer = await request.post("/__test/scene-change", { data: { sceneId: "scn_launch", ...change } });
+  expect(answer.ok()).toBe(true);
+  return ((await answer.json()) as { head: string }).head;
+}
+
+test("a change pushed on the scene stream shows without a reload", async ({ page, request }) => {
+  await seedStorage(page, { "tovrel.token": await devToken(request) });
+  await page.goto("/acme/launch-plan");
+  await expect(page.getByText("Launch brief").first()).toBeVisible();
+  await waitForSceneStream(request);
+  await page.evaluate(() => ((window as unknown as { __noReload: boolean }).__noReload = true));
+
+  await pushChange(request, {
+    upsert: [{ id: "ast_brief", name: "Launch brief, revised" }, { id: "ast_pushed", type: "tovrel/note", name: "Pushed note", fields: { content: "hi" }, view_config: { widget_size: 4, widget_rows: 1 } }],
+    remove: ["ast_milestones"],
+  });
+
+  await expect(page.getByText("Launch brief, revised").first()).toBeVisible();
+  await expect(page.getByText("Pushed note").first()).toBeVisible();
+  await expect(page.getByText("Milestones")).toHaveCount(0);
+  expect(await page.evaluate(() => (window as unknown as { __noReload?: boolean }).__noReload)).toBe(true);
+});
+
+test("a change notice on the scene stream makes the page fetch only what changed since its head", async ({ page, request }) => {
+  await seedStorage(page, { "tovrel.token": await devToken(request) });
+  await page.goto("/acme/launch-plan");
+  await expect(page.getByText("Launch brief").first()).toBeVisible();
+  await waitForSceneStream(request);
+  const before = (await requestLog(request)).length;
+
+  const head = await pushChange(request, { upsert: [{ id: "ast_brief", name: "Brief via notice" }], via: "notice" });
+
+  await expect(page.getByText("Brief via notice").first()).toBeVisible();
+  const fetches = (await requestLog(request)).slice(before).filter((r) => r.path === "/api/scenes/scn_launch/fetch");
+  expect(fetches).toHaveLength(1);
+  expect(fetches[0].query.since).toBeTruthy();
+  expect(fetches[0].query.since).not.toBe(head);
+  expect(fetches[0].authorization).toMatch(/^Bearer dev_/);
+});
