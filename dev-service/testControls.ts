@@ -1,5 +1,6 @@
 // Test-mode state: the request log that end-to-end tests read, and scripted failures.
 import type { Context } from "hono";
+import type { ContentfulStatusCode } from "hono/utils/http-status";
 import type { Json } from "./records.ts";
 import { BadRequest } from "./store.ts";
 
@@ -16,7 +17,7 @@ export interface LoggedRequest {
 interface Failure {
   method: string | null;
   path: string;
-  status: number;
+  status: ContentfulStatusCode;
   body: Json;
   times: number;
 }
@@ -67,7 +68,8 @@ export class TestControls {
     this.failures.push({
       method: typeof spec.method === "string" ? spec.method.toUpperCase() : null,
       path: spec.path,
-      status,
+      // Checked to be a 4xx or 5xx status above.
+      status: status as ContentfulStatusCode,
       body: spec.body && typeof spec.body === "object" ? (spec.body as Json) : { error: "scripted failure" },
       times,
     });
@@ -75,7 +77,7 @@ export class TestControls {
   }
 
   // The first scripted failure that matches, counted down; none when nothing is scripted for it.
-  takeFailure(method: string, path: string): { status: 400; body: Json } | null {
+  takeFailure(method: string, path: string): { status: ContentfulStatusCode; body: Json } | null {
     const at = this.failures.findIndex(
       (f) =>
         (f.method === null || f.method === method) &&
@@ -85,8 +87,7 @@ export class TestControls {
     const failure = this.failures[at];
     failure.times -= 1;
     if (failure.times === 0) this.failures.splice(at, 1);
-    // Hono types statuses narrowly; the number is checked to be an error status above.
-    return { status: failure.status as 400, body: failure.body };
+    return { status: failure.status, body: failure.body };
   }
 
   clear(): void {
