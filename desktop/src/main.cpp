@@ -1,6 +1,15 @@
+#include <cstdio>
+#include <cstdlib>
+
 #include "framework/assets.hpp"
 #include "lib/run.hpp"
 
 const tovrel::framework::AssetTable& tovrel_embedded_assets();
 
-int main() { return tovrel::run(tovrel_embedded_assets()); }
+int main() {
+  const int code = tovrel::run(tovrel_embedded_assets());
+  // Background tasks that still run (a sign-in waiting for its browser) end with the process;
+  // nothing is left to tear down, so leave without running static destructors under them.
+  std::fflush(nullptr);
+  std::_Exit(code);
+}

@@ -62,6 +62,21 @@ TEST_F(PathPolicyTest, ResolvesInsideTheProfileFolder) {
   });
 }
 
+TEST_F(PathPolicyTest, HomeReachedThroughALinkStillHoldsItsFiles) {
+  // As with /home -> /var/home: HOME names the folder through a link.
+  const fs::path linked_home = home.outside() / "home-link";
+  fs::create_directory_symlink(home.path(), linked_home);
+  ScopedEnv through_link("HOME", linked_home.c_str());
+  check({
+      {"tilde path", "~/docs/a.txt", "{home}/docs/a.txt"},
+      {"absolute through the link", linked_home.string() + "/docs", "{home}/docs"},
+      {"credentials stay blocked", "~/.ssh/config",
+       "!access to credential and key material is blocked on this machine: {home}/.ssh/config"},
+      {"outside stays outside", "{outside}/shared",
+       "!path is outside the accessible area (" + linked_home.string() + "): {outside}/shared"},
+  });
+}
+
 TEST_F(PathPolicyTest, RefusesWhatLiesOutside) {
   const std::string parent = home.path().parent_path().string();
   check({

@@ -31,7 +31,8 @@ constexpr const char* kChildDirVariable = "TOVREL_TEST_INSTALL_DIR";
 // The new version: it notes that it started and whether the old process was gone by then.
 constexpr const char* kNewVersion = R"(#!/bin/sh
 state=gone
-if [ -r /proc/$TOVREL_TEST_OLD_PID/status ] && ! grep -q '^State:[[:space:]]*Z' /proc/$TOVREL_TEST_OLD_PID/status; then
+# A zombie, or no entry at all once it has been reaped, both mean the old process is gone.
+if grep -qs '^State:[[:space:]]*[^Z[:space:]]' /proc/$TOVREL_TEST_OLD_PID/status; then
   state=alive
 fi
 echo "started, old process $state" > "$TOVREL_TEST_INSTALL_DIR/marker"

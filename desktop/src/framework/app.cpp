@@ -167,7 +167,9 @@ std::expected<int, std::string> Builder::run(Context context) {
     state->web_context = nullptr;
   }
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-  state->runtime->stop();
+  // Background tasks end with the program: wait briefly for them, and leave alone any that
+  // still run (a sign-in waiting for its browser) rather than holding the exit.
+  if (!state->runtime->stop_within(std::chrono::seconds(1))) (void)state->runtime.release();
   return state->exit_code;
 }
 

@@ -5,7 +5,10 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/thread_pool.hpp>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -14,7 +17,7 @@ namespace tovrel::framework {
 
 class Runtime {
  public:
-  explicit Runtime(unsigned worker_threads = 4, unsigned blocking_threads = 8);
+  explicit Runtime(unsigned worker_threads = 4, unsigned blocking_threads = 16);
   ~Runtime();
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
@@ -27,9 +30,21 @@ class Runtime {
   // Runs work that may block (files, child processes, slow system calls) on the blocking pool.
   void spawn_blocking(std::function<void()> task);
 
+  // Stops taking work and waits for the threads to end.
   void stop();
+  // Stops taking work and waits at most `limit` for running work to end; answers false when
+  // some is still running (a sign-in waiting for its browser, a long command), in which case
+  // the runtime must be left alive for it.
+  bool stop_within(std::chrono::milliseconds limit);
 
  private:
+  void stop_taking_work();
+  void join_pool_once();
+
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  unsigned running_workers_ = 0;
+  std::once_flag pool_joined_;
   boost::asio::io_context io_;
   std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_;
   boost::asio::thread_pool blocking_;

@@ -110,7 +110,12 @@ std::string path_text(const fs::path& path) { return utf8_lossy(path.native()); 
 
 PathPolicy PathPolicy::current() {
   PathPolicy policy;
-  if (auto root = home()) policy.roots.push_back(std::move(*root));
+  if (auto root = home()) {
+    if (root->is_absolute()) {
+      if (auto physical = resolve_physical(root->native())) policy.physical_roots.push_back(std::move(*physical));
+    }
+    policy.roots.push_back(std::move(*root));
+  }
   // It holds the service and control tokens and the webview's stored data.
   if (const auto roaming = platform::roaming_app_data_dir()) {
     if (auto resolved = resolve_physical((*roaming / kIdentifier).native())) policy.app_data = std::move(*resolved);
@@ -120,7 +125,9 @@ PathPolicy PathPolicy::current() {
 
 std::expected<void, std::string> PathPolicy::check(const fs::path& resolved) const {
   if (roots.empty()) return std::unexpected("no accessible directory is configured on this machine");
-  if (std::none_of(roots.begin(), roots.end(), [&](const fs::path& root) { return is_within(resolved, root); })) {
+  const auto inside = [&](const fs::path& root) { return is_within(resolved, root); };
+  if (std::none_of(roots.begin(), roots.end(), inside) &&
+      std::none_of(physical_roots.begin(), physical_roots.end(), inside)) {
     std::string joined;
     for (const auto& root : roots) joined += (joined.empty() ? "" : ", ") + path_text(root);
     return std::unexpected(fmt::format("path is outside the accessible area ({}): {}", joined, path_text(resolved)));

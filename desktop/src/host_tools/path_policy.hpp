@@ -16,6 +16,9 @@ namespace tovrel::host_tools {
 // from the environment when the policy is built.
 struct PathPolicy {
   std::vector<std::filesystem::path> roots;
+  // The roots with their links resolved, since resolved paths are judged against them: a home
+  // folder reached through a link (/home -> /var/home) must still hold its own files.
+  std::vector<std::filesystem::path> physical_roots;
   std::filesystem::path app_data;  // empty when unknown
 
   static PathPolicy current();

@@ -153,7 +153,10 @@ bool handle_invoke(framework::Invoke& call, AppHandle& app) {
   const Command* command = find_command(call.command);
   if (command == nullptr) return false;
   if (command->runs == Runs::task) {
-    app.runtime().spawn([command, call = std::move(call), app]() mutable { run_command(*command, call, app); });
+    // The task bodies wait on the network or the browser; they wait on the blocking pool so the
+    // runtime's workers stay free for the control interface.
+    app.runtime().spawn_blocking(
+        [command, call = std::move(call), app]() mutable { run_command(*command, call, app); });
     return true;
   }
   run_command(*command, call, app);

@@ -33,13 +33,13 @@ class UpdaterPlugin final : public framework::Plugin {
 
   bool invoke(std::string_view command, Invoke& call, AppHandle& app) override {
     if (command == "check") {
-      app.runtime().spawn([call = std::move(call), app]() mutable { answer(call, update_check(app)); });
+      app.runtime().spawn_blocking([call = std::move(call), app]() mutable { answer(call, update_check(app)); });
     } else if (command == "download") {
-      app.runtime().spawn([call = std::move(call), app]() mutable { answer(call, update_download(app)); });
+      app.runtime().spawn_blocking([call = std::move(call), app]() mutable { answer(call, update_download(app)); });
     } else if (command == "install") {
       answer_install(call, app);
     } else if (command == "download_and_install") {
-      app.runtime().spawn([call = std::move(call), app]() mutable {
+      app.runtime().spawn_blocking([call = std::move(call), app]() mutable {
         if (auto downloaded = update_download(app); !downloaded) {
           call.responder->reject_text(downloaded.error());
         } else {
