@@ -8,6 +8,7 @@
 #include "control/json_writer.hpp"
 #include "control/operations.hpp"
 #include "control/results.hpp"
+#include "framework/args.hpp"
 
 namespace tovrel::control {
 namespace {
@@ -293,8 +294,8 @@ TEST(ControlResults, NumberSpelling) {
     append_json_float(out, c.value);
     EXPECT_EQ(out, c.written) << c.value;
   }
-  EXPECT_EQ(describe_float(1e20), "100000000000000000000.0");
-  EXPECT_EQ(describe_float(1.5e-7), "0.00000015");
+  EXPECT_EQ(framework::describe_float(1e20), "100000000000000000000.0");
+  EXPECT_EQ(framework::describe_float(1.5e-7), "0.00000015");
 }
 
 TEST(ControlOperations, EachAnswersNotImplemented) {

@@ -180,17 +180,6 @@ void append_json_float(std::string& out, double value) {
   out += fmt::to_string(decimal.point - 1);
 }
 
-std::string describe_float(double value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-  std::string out;
-  if (value == 0) return std::signbit(value) ? "-0.0" : "0.0";
-  const Decimal decimal = shortest_decimal(value);
-  if (decimal.negative) out += '-';
-  append_plain(out, decimal);
-  return out;
-}
-
 std::string write_compact(const nlohmann::json& value) {
   std::string out;
   append_value(out, value, 0, 0);

@@ -19,10 +19,6 @@ void append_json_string(std::string& out, std::string_view text);
 // when 1e-5 <= |value| < 1e16 (12.0, 0.5, 0.0); otherwise digits and an exponent (1e16, 1.5e-7).
 void append_json_float(std::string& out, double value);
 
-// The float as it is shown inside refusal messages: plain decimal, never an exponent, with ".0"
-// added when it would otherwise read as an integer (2.0, -0.0, 100000000000000000000.0).
-std::string describe_float(double value);
-
 // Compact JSON of a parsed value; object keys come out in ascending byte order.
 std::string write_compact(const nlohmann::json& value);
 std::string write_compact(const nlohmann::ordered_json& value);

@@ -1,5 +1,7 @@
 #include "control/record_reader.hpp"
 
+#include "framework/args.hpp"
+
 #include <fmt/core.h>
 
 #include <algorithm>
@@ -15,40 +17,6 @@ namespace tovrel::control {
 namespace {
 
 constexpr int kDepthLimit = 128;  // opening this many levels is refused: 127 may nest
-
-std::string describe_string(std::string_view text) {
-  std::string out = "string \"";
-  for (char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\0':
-        out += "\\0";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(c));
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
 
 std::string expected_text(FieldType type) {
   switch (type) {
@@ -97,7 +65,7 @@ std::string describe_number(const Number& number) {
     case Number::Kind::Signed:
       return fmt::format("integer `{}`", number.i);
     case Number::Kind::Float:
-      return fmt::format("floating point `{}`", describe_float(number.f));
+      return fmt::format("floating point `{}`", framework::describe_float(number.f));
   }
   return {};
 }
@@ -428,7 +396,7 @@ class TextReader {
       case Kind::String: {
         std::string text;
         if (!read_string(text)) return false;
-        found = describe_string(text);
+        found = framework::describe_string(text);
         return true;
       }
       case Kind::Number: {
@@ -776,26 +744,7 @@ std::expected<void, std::string> read_value_field(const nlohmann::json& json, Fi
 
 std::string Refusal::text() const { return location.empty() ? message : location + ": " + message; }
 
-std::string describe_json(const nlohmann::json& value) {
-  switch (value.type()) {
-    case nlohmann::json::value_t::null:
-      return "null";
-    case nlohmann::json::value_t::boolean:
-      return value.get<bool>() ? "boolean `true`" : "boolean `false`";
-    case nlohmann::json::value_t::number_unsigned:
-      return fmt::format("integer `{}`", value.get<uint64_t>());
-    case nlohmann::json::value_t::number_integer:
-      return fmt::format("integer `{}`", value.get<int64_t>());
-    case nlohmann::json::value_t::number_float:
-      return fmt::format("floating point `{}`", describe_float(value.get<double>()));
-    case nlohmann::json::value_t::string:
-      return describe_string(value.get_ref<const std::string&>());
-    case nlohmann::json::value_t::array:
-      return "sequence";
-    default:
-      return "map";
-  }
-}
+std::string describe_json(const nlohmann::json& value) { return framework::describe_json_value(value); }
 
 std::expected<DecodedRecord, Refusal> read_record_text(std::string_view text, const RecordSpec& spec) {
   return TextReader(text, spec).read();

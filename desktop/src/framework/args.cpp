@@ -2,6 +2,9 @@
 
 #include <fmt/core.h>
 
+#include <charconv>
+#include <cmath>
+
 namespace tovrel::framework {
 
 using nlohmann::json;
@@ -16,9 +19,9 @@ std::string describe_json_value(const json& value) {
     case json::value_t::number_unsigned:
       return fmt::format("integer `{}`", value.dump());
     case json::value_t::number_float:
-      return fmt::format("floating point `{}`", value.dump());
+      return fmt::format("floating point `{}`", describe_float(value.get<double>()));
     case json::value_t::string:
-      return fmt::format("string {}", value.dump(-1, ' ', false, json::error_handler_t::replace));
+      return describe_string(value.get_ref<const std::string&>());
     case json::value_t::array:
       return "sequence";
     case json::value_t::binary:
@@ -28,6 +31,51 @@ std::string describe_json_value(const json& value) {
       break;
   }
   return "map";
+}
+
+std::string describe_string(std::string_view text) {
+  std::string out = "string \"";
+  for (char c : text) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+          out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(c));
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string describe_float(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  // Fixed notation with the fewest digits that read back to the same value.
+  char buffer[400];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  std::string out(buffer, error == std::errc() ? end : buffer);
+  if (out.find('.') == std::string::npos) out += ".0";
+  return out;
 }
 
 std::string invalid_type(const json& found, std::string_view expected) {

@@ -17,6 +17,14 @@ namespace tovrel::framework {
 // "floating point `1.5`", "string \"a\"", "sequence" or "map".
 std::string describe_json_value(const nlohmann::json& value);
 
+// A string as refusals show it: in quotation marks, with quotation mark, backslash and control
+// characters escaped ("string \"a\\tb\"").
+std::string describe_string(std::string_view text);
+
+// A float as refusals show it: plain decimal, never an exponent, ".0" added when it would read as
+// an integer (2.0, -0.0, 100000000000000000000.0); NaN and inf by name.
+std::string describe_float(double value);
+
 // "invalid type: {what was found}, expected {expected}".
 std::string invalid_type(const nlohmann::json& found, std::string_view expected);
 
