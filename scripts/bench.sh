@@ -14,6 +14,17 @@ trap 'rm -rf "$scratch"; exit 0' EXIT
 
 millis() { echo $(($(date +%s%N) / 1000000)); }
 
+echo "== embedded web client (asset serving; start to first paint under Xvfb)"
+if scripts/build.sh startup_bench >/dev/null 2>&1; then
+  "$build/startup_bench" --assets || echo "startup_bench failed"
+  for run in 1 2 3; do
+    XDG_CONFIG_HOME="$scratch/startup-config" timeout 60 xvfb-run -a -s "-screen 0 1280x1024x24" \
+      "$build/startup_bench" || echo "startup_bench failed"
+  done
+else
+  echo "startup_bench did not build"
+fi
+
 echo "== file search (host_search_files beside find, 200,000 entries in $scratch_root)"
 if scripts/build.sh host_search_bench >/dev/null 2>&1; then
   "$build/host_search_bench" "$scratch/tree" 3 || echo "host_search_bench failed"

@@ -1,0 +1,117 @@
+// Prints how fast the embedded web client is served and how long the program takes from start to
+// the first paint of its page. Needs a display for the second figure (bench.sh uses Xvfb).
+#include <fmt/core.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "framework/detail.hpp"
+#include "lib/app_config.hpp"
+#include "lib/run.hpp"
+
+const tovrel::framework::AssetTable& tovrel_embedded_assets();
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds since the process was started by the system (clock-tick resolution).
+double millis_since_exec() {
+  std::ifstream stat("/proc/self/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  for (int i = 0; i < 19; ++i) fields >> field;  // field 22 of the line: start time in ticks
+  unsigned long long start_ticks = 0;
+  fields >> start_ticks;
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  const double now_ms = now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+  return now_ms - start_ticks * 1000.0 / sysconf(_SC_CLK_TCK);
+}
+
+void asset_serving() {
+  const auto& table = tovrel_embedded_assets();
+  size_t packed = 0, unpacked = 0;
+  const auto all_start = Clock::now();
+  std::string_view largest_key;
+  size_t largest = 0;
+  for (const auto& asset : table.assets) {
+    const auto answer = tovrel::framework::serve_asset(table, asset.key);
+    packed += asset.brotli.size();
+    unpacked += answer ? answer->body.size() : 0;
+    if (answer && answer->body.size() > largest) {
+      largest = answer->body.size();
+      largest_key = asset.key;
+    }
+  }
+  const double all_ms = std::chrono::duration<double, std::milli>(Clock::now() - all_start).count();
+  fmt::print("all {} files once: {:.1f} ms ({} bytes compressed, {} served)\n", table.assets.size(), all_ms, packed,
+             unpacked);
+
+  constexpr int kRounds = 20;
+  std::vector<double> times;
+  for (int i = 0; i < kRounds; ++i) {
+    const auto start = Clock::now();
+    (void)tovrel::framework::serve_asset(table, largest_key);
+    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  fmt::print("largest file {} ({} bytes): median {:.2f} ms per request over {} requests\n", largest_key, largest,
+             times[kRounds / 2], kRounds);
+}
+
+constexpr const char* kFirstPaint = R"js(
+  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  return 0;
+)js";
+
+Clock::time_point main_started;
+
+void painted(GObject* view, GAsyncResult* result, gpointer data) {
+  auto* app = static_cast<tovrel::framework::AppHandle*>(data);
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (value == nullptr) {
+    fmt::print("first paint not reached: {}\n", error ? error->message : "script failed");
+    if (error) g_error_free(error);
+    app->exit(1);
+    return;
+  }
+  g_object_unref(value);
+  const double since_main = std::chrono::duration<double, std::milli>(Clock::now() - main_started).count();
+  fmt::print("start to first paint: {:.0f} ms since exec, {:.0f} ms since main\n", millis_since_exec(), since_main);
+  app->exit(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  main_started = Clock::now();
+  if (argc > 1 && std::string_view(argv[1]) == "--assets") {
+    asset_serving();
+    return 0;
+  }
+  tovrel::framework::Builder builder;
+  static tovrel::framework::AppHandle* running = nullptr;
+  builder.setup([](tovrel::framework::AppHandle& app) -> std::expected<void, std::string> {
+    if (auto window = tovrel::create_main_window(app); !window) return window;
+    running = new tovrel::framework::AppHandle(app);
+    WebKitWebView* view = app.internals().windows.at("main")->webview;
+    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+                       if (event != WEBKIT_LOAD_FINISHED) return;
+                       webkit_web_view_call_async_javascript_function(view, kFirstPaint, -1, nullptr, nullptr, nullptr,
+                                                                      nullptr, painted, running);
+                     }),
+                     nullptr);
+    return {};
+  });
+  const auto code = builder.run(tovrel::generated_context(tovrel_embedded_assets()));
+  std::fflush(nullptr);
+  std::_Exit(code ? *code : 1);
+}
