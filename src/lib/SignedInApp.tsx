@@ -82,7 +82,7 @@ export function SignedInApp() {
       </div>
     );
   }
-  if (gate.state === "login") return isDesktopHost() ? <SignInPage onAuthed={() => void check()} /> : null;
+  if (gate.state === "login") return isDesktopHost() ? <SignInPage onAuthed={check} /> : null;
   if (blueprintId) return <BlueprintPage id={blueprintId} userId={gate.user.id} />;
   return (
     <>

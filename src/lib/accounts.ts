@@ -1,4 +1,4 @@
-import { getServerBase, getSessionToken } from "./server";
+import { DEFAULT_SERVER, getServerBase, getSessionToken } from "./server";
 import type { User } from "./types";
 
 // The account list as sign-in needs it: each successful sign-in records the account, signing
@@ -39,6 +39,19 @@ export function recordAccount(user: User): void {
 
 export function removeAccount(server: string, userId: string): void {
   writeAccounts(readAccounts().filter((entry) => !(entry.server === server && entry.userId === userId)));
+}
+
+export const CLOUD_NAME = "Tovrel Cloud";
+
+/** A server's display name: the cloud's own name, else its host and port, else the text itself. */
+export function serverName(server: string): string {
+  if (server === DEFAULT_SERVER || server === `${DEFAULT_SERVER}/`) return CLOUD_NAME;
+  try {
+    const host = new URL(server).host;
+    return host || server;
+  } catch {
+    return server;
+  }
 }
 
 const BLUEPRINT_ID = /^[a-z0-9-]{1,60}$/;

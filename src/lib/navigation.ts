@@ -2,3 +2,8 @@
 export function replaceLocation(url: string): void {
   window.location.replace(url);
 }
+
+/** Leaves the client for another page, as a new history entry. */
+export function openLocation(url: string): void {
+  window.location.assign(url);
+}
