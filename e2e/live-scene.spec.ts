@@ -3,9 +3,6 @@ import { devToken, requestLog, resetService, seedStorage } from "./support.ts";
 
 test.beforeEach(async ({ request }) => resetService(request));
 
-// Turns on when the scene page lands: it shows a scene's cells by name and follows its stream.
-test.fixme(true, "the client has no scene page yet");
-
 async function waitForSceneStream(request: APIRequestContext) {
   await expect.poll(async () => ((await (await request.get("/__test/streams")).json()) as { scenes: number }).scenes).toBe(1);
 }
@@ -32,6 +29,29 @@ test("a change pushed on the scene stream shows without a reload", async ({ page
   await expect(page.getByText("Pushed note").first()).toBeVisible();
   await expect(page.getByText("Milestones")).toHaveCount(0);
   expect(await page.evaluate(() => (window as unknown as { __noReload?: boolean }).__noReload)).toBe(true);
+
+  // One fetch for the first load; the pushed change came whole on the stream.
+  const token = await page.evaluate(() => localStorage.getItem("tovrel.token"));
+  const log = await requestLog(request);
+  const fetches = log.filter((r) => r.path === "/api/scenes/scn_launch/fetch");
+  expect(fetches).toHaveLength(1);
+  expect(fetches[0].query.since).toBeUndefined();
+  expect(fetches[0].authorization).toBe(`Bearer ${token}`);
+  expect(log.find((r) => r.path === "/api/scenes/scn_acme/children")?.authorization).toBe(`Bearer ${token}`);
+});
+
+test("a world's scenes are links that open a scene without a reload", async ({ page, request }) => {
+  await seedStorage(page, { "tovrel.token": await devToken(request) });
+  await page.goto("/acme");
+  await page.evaluate(() => ((window as unknown as { __noReload: boolean }).__noReload = true));
+  await page.getByRole("navigation", { name: "Scenes" }).getByRole("link", { name: "Website" }).click();
+
+  await expect(page).toHaveURL(/\/acme\/website$/);
+  await expect(page.getByRole("heading", { name: "Website" })).toBeVisible();
+  await expect(page.getByRole("list", { name: "Cells" }).getByRole("listitem")).not.toHaveCount(0);
+  expect(await page.evaluate(() => (window as unknown as { __noReload?: boolean }).__noReload)).toBe(true);
+  const fetches = (await requestLog(request)).filter((r) => r.path === "/api/scenes/scn_website/fetch");
+  expect(fetches).toHaveLength(1);
 });
 
 test("a change notice on the scene stream makes the page fetch only what changed since its head", async ({ page, request }) => {

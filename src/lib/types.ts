@@ -73,13 +73,14 @@ export type Cell = {
 
 export type JobCounts = Partial<Record<"open" | "done" | "blocked" | "runs" | "activity" | "archived", number>>;
 
-/** A scene snapshot as the scene page keeps it. */
-export type FullScene = {
-  scene: Scene;
+/** A scene as GET /api/scenes/{id}/full answers it: the scene's own fields beside its parts. */
+export type FullScene = Scene & {
   assets: Cell[];
-  state_hash?: string | null;
+  members?: unknown[];
+  jobs?: unknown[];
   jobCounts?: JobCounts;
-  [key: string]: unknown;
+  scenes?: Scene[];
+  state_hash?: string | null;
 };
 
 /** The service's change set for a scene; streamed deltas carry `v` 1. */

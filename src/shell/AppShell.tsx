@@ -2,12 +2,19 @@ import { useEffect, useState } from "react";
 import { errorText } from "../lib/apiFetch";
 import { useRootsStore } from "../lib/rootsStore";
 import type { User } from "../lib/types";
+import { slugMatches, usePathSlugs } from "../lib/urlState";
+import { InterimWorldView, SlugLink } from "../scene/InterimSceneView";
+
+// "/home" is the address without a world; the app shell will open the last world from it.
+const HOME_SLUG = "home";
 
 // Interim workspace until the app shell (sidebar, scene tree, scene page) is built: it shows who
-// is signed in and their worlds from the roots store, and offers sign-out.
+// is signed in and their worlds from the roots store, the world and scene the address names, and
+// offers sign-out.
 export function AppShell({ user, onSignOut }: { user: User; onSignOut: () => void }) {
   const { roots, refresh } = useRootsStore();
   const [error, setError] = useState<string | null>(null);
+  const { worldSlug, sceneSlug } = usePathSlugs();
 
   useEffect(() => {
     refresh({ force: true }).then(
@@ -15,6 +22,9 @@ export function AppShell({ user, onSignOut }: { user: User; onSignOut: () => voi
       (failure: unknown) => setError(errorText(failure)),
     );
   }, [refresh]);
+
+  const wantsWorld = worldSlug !== null && worldSlug !== HOME_SLUG;
+  const world = wantsWorld && roots !== null ? (roots.find((root) => slugMatches(root, worldSlug)) ?? null) : null;
 
   return (
     <main className="app-shell container">
@@ -24,11 +34,15 @@ export function AppShell({ user, onSignOut }: { user: User; onSignOut: () => voi
       {roots === null && !error ? <p className="muted">Loading worlds…</p> : null}
       {roots !== null ? (
         <ul aria-label="Worlds">
-          {roots.map((world) => (
-            <li key={world.id}>{world.name}</li>
+          {roots.map((root) => (
+            <li key={root.id}>
+              <SlugLink worldSlug={root.slug}>{root.name}</SlugLink>
+            </li>
           ))}
         </ul>
       ) : null}
+      {wantsWorld && roots !== null && !world ? <p className="muted">No world at this address.</p> : null}
+      {world ? <InterimWorldView key={world.id} world={world} sceneSlug={sceneSlug} /> : null}
       <button type="button" className="link" onClick={onSignOut}>
         Sign out
       </button>
