@@ -77,6 +77,12 @@ describe("the interim workspace", () => {
   });
 
   it("says so when the address names no world or scene", async () => {
+    window.history.replaceState({}, "", "/index.html");
+    const start = render(<AppShell user={user} onSignOut={() => undefined} />);
+    await screen.findByRole("link", { name: "Acme Works" });
+    expect(screen.queryByText("No world at this address.")).toBeNull();
+    start.unmount();
+
     window.history.replaceState({}, "", "/nowhere");
     const first = render(<AppShell user={user} onSignOut={() => undefined} />);
     expect(await screen.findByText("No world at this address.")).toBeInTheDocument();

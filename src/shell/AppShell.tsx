@@ -5,8 +5,8 @@ import type { User } from "../lib/types";
 import { slugMatches, usePathSlugs } from "../lib/urlState";
 import { InterimWorldView, SlugLink } from "../scene/InterimSceneView";
 
-// "/home" is the address without a world; the app shell will open the last world from it.
-const HOME_SLUG = "home";
+// Addresses without a world: "/home", and "/index.html", where the desktop host's window starts.
+const NO_WORLD_SEGMENTS = new Set(["home", "index.html"]);
 
 // Interim workspace until the app shell (sidebar, scene tree, scene page) is built: it shows who
 // is signed in and their worlds from the roots store, the world and scene the address names, and
@@ -23,7 +23,7 @@ export function AppShell({ user, onSignOut }: { user: User; onSignOut: () => voi
     );
   }, [refresh]);
 
-  const wantsWorld = worldSlug !== null && worldSlug !== HOME_SLUG;
+  const wantsWorld = worldSlug !== null && !NO_WORLD_SEGMENTS.has(worldSlug);
   const world = wantsWorld && roots !== null ? (roots.find((root) => slugMatches(root, worldSlug)) ?? null) : null;
 
   return (
