@@ -1,15 +1,8 @@
 // Helpers shared by the flows: dev-service's test controls and the page's storage.
 import { expect, type APIRequestContext, type Page } from "@playwright/test";
+import type { LoggedRequest } from "../dev-service/testControls.ts";
 
-export interface LoggedRequest {
-  method: string;
-  path: string;
-  query: Record<string, string>;
-  authorization: string | null;
-  origin: string | null;
-  body: unknown;
-  at: number;
-}
+export type { LoggedRequest } from "../dev-service/testControls.ts";
 
 export async function resetService(request: APIRequestContext): Promise<void> {
   expect((await request.post("/__test/reset")).ok()).toBe(true);

@@ -12,8 +12,7 @@
 #include "lib/app_config.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/run.hpp"
-
-const tovrel::framework::AssetTable& tovrel_embedded_assets();
+#include "page_script.hpp"
 
 namespace {
 
@@ -35,14 +34,10 @@ constexpr const char* kMeasure = R"js(
   return [n, sequential, burst, large];
 )js";
 
-void measured(GObject* view, GAsyncResult* result, gpointer data) {
-  auto* app = static_cast<tovrel::framework::AppHandle*>(data);
-  GError* error = nullptr;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+void measured(JSCValue* value, const std::string& error, tovrel::framework::AppHandle& app) {
   if (value == nullptr) {
-    fmt::print("bridge bench failed: {}\n", error ? error->message : "script failed");
-    if (error) g_error_free(error);
-    app->exit(1);
+    fmt::print("bridge bench failed: {}\n", error);
+    app.exit(1);
     return;
   }
   const auto figure = [&](int i) {
@@ -54,8 +49,7 @@ void measured(GObject* view, GAsyncResult* result, gpointer data) {
   fmt::print("sequential round trip: {:.1f} us per call ({} calls)\n", figure(1), figure(0));
   fmt::print("burst of {} calls in flight: {:.1f} us per call\n", figure(0), figure(2));
   fmt::print("call carrying 1 MiB of arguments: {:.2f} ms\n", figure(3));
-  g_object_unref(value);
-  app->exit(0);
+  app.exit(0);
 }
 
 }  // namespace
@@ -64,23 +58,5 @@ int main() {
   tovrel::framework::Builder builder;
   builder.plugin(tovrel::framework::process_plugin());
   builder.invoke_handler(tovrel::handle_invoke);
-  static tovrel::framework::AppHandle* running = nullptr;
-  builder.setup([](tovrel::framework::AppHandle& app) -> std::expected<void, std::string> {
-    if (auto window = tovrel::create_main_window(app); !window) return window;
-    running = new tovrel::framework::AppHandle(app);
-    WebKitWebView* view = app.internals().windows.at("main")->webview;
-    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-                       if (event != WEBKIT_LOAD_FINISHED) return;
-                       webkit_web_view_call_async_javascript_function(view, kMeasure, -1, nullptr, nullptr, nullptr,
-                                                                      nullptr, measured, running);
-                     }),
-                     nullptr);
-    return {};
-  });
-  auto code = builder.run(tovrel::generated_context(tovrel_embedded_assets()));
-  if (!code) {
-    fmt::print("bridge bench failed: {}\n", code.error());
-    return 1;
-  }
-  return *code;
+  return tovrel::bench::run_page_script(std::move(builder), kMeasure, measured);
 }

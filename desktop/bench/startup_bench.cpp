@@ -13,8 +13,7 @@
 #include "framework/detail.hpp"
 #include "lib/app_config.hpp"
 #include "lib/run.hpp"
-
-const tovrel::framework::AssetTable& tovrel_embedded_assets();
+#include "page_script.hpp"
 
 namespace {
 
@@ -73,20 +72,15 @@ constexpr const char* kFirstPaint = R"js(
 
 Clock::time_point main_started;
 
-void painted(GObject* view, GAsyncResult* result, gpointer data) {
-  auto* app = static_cast<tovrel::framework::AppHandle*>(data);
-  GError* error = nullptr;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+void painted(JSCValue* value, const std::string& error, tovrel::framework::AppHandle& app) {
   if (value == nullptr) {
-    fmt::print("first paint not reached: {}\n", error ? error->message : "script failed");
-    if (error) g_error_free(error);
-    app->exit(1);
+    fmt::print("first paint not reached: {}\n", error);
+    app.exit(1);
     return;
   }
-  g_object_unref(value);
   const double since_main = std::chrono::duration<double, std::milli>(Clock::now() - main_started).count();
   fmt::print("start to first paint: {:.0f} ms since exec, {:.0f} ms since main\n", millis_since_exec(), since_main);
-  app->exit(0);
+  app.exit(0);
 }
 
 }  // namespace
@@ -97,21 +91,7 @@ int main(int argc, char** argv) {
     asset_serving();
     return 0;
   }
-  tovrel::framework::Builder builder;
-  static tovrel::framework::AppHandle* running = nullptr;
-  builder.setup([](tovrel::framework::AppHandle& app) -> std::expected<void, std::string> {
-    if (auto window = tovrel::create_main_window(app); !window) return window;
-    running = new tovrel::framework::AppHandle(app);
-    WebKitWebView* view = app.internals().windows.at("main")->webview;
-    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-                       if (event != WEBKIT_LOAD_FINISHED) return;
-                       webkit_web_view_call_async_javascript_function(view, kFirstPaint, -1, nullptr, nullptr, nullptr,
-                                                                      nullptr, painted, running);
-                     }),
-                     nullptr);
-    return {};
-  });
-  const auto code = builder.run(tovrel::generated_context(tovrel_embedded_assets()));
+  const int code = tovrel::bench::run_page_script(tovrel::framework::Builder(), kFirstPaint, painted);
   std::fflush(nullptr);
-  std::_Exit(code ? *code : 1);
+  std::_Exit(code);
 }
