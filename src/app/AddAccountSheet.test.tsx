@@ -1,0 +1,28 @@
+import { fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { jsonResponse } from "../lib/testSupport";
+import { AddAccountSheet } from "./AddAccountSheet";
+
+vi.mock("../lib/navigation", () => ({ openLocation: vi.fn(), replaceLocation: vi.fn() }));
+
+describe("AddAccountSheet", () => {
+  afterEach(() => vi.unstubAllGlobals());
+
+  it("checks the server while busy and shows why it failed", async () => {
+    let answer: (res: Response) => void = () => {};
+    vi.stubGlobal("fetch", () => new Promise<Response>((resolve) => (answer = resolve)));
+    render(<AddAccountSheet open offerTovrelCloud={false} onClose={() => {}} />);
+    const field = screen.getByLabelText("Server");
+    expect(field).toHaveFocus();
+    expect(field).toHaveAttribute("placeholder", "Your server's address");
+    fireEvent.click(screen.getByRole("button", { name: "Continue" }));
+    expect(await screen.findByRole("alert")).toHaveTextContent("Enter a server's address");
+
+    fireEvent.change(field, { target: { value: "box:9" } });
+    fireEvent.click(screen.getByRole("button", { name: "Continue" }));
+    expect(screen.getByRole("button", { name: "Checking…" })).toBeDisabled();
+    answer(jsonResponse({ status: "down" }));
+    expect(await screen.findByRole("alert")).toHaveTextContent("No Tovrel server answers at box:9");
+    expect(screen.getByRole("button", { name: "Continue" })).toBeEnabled();
+  });
+});
