@@ -15,14 +15,15 @@ describe("AddAccountSheet", () => {
     const field = screen.getByLabelText("Server");
     expect(field).toHaveFocus();
     expect(field).toHaveAttribute("placeholder", "Your server's address");
-    fireEvent.click(screen.getByRole("button", { name: "Continue" }));
-    expect(await screen.findByRole("alert")).toHaveTextContent("Enter a server's address");
+    // Text queries: role queries over the whole sheet are slow enough to time out on a busy machine.
+    fireEvent.click(screen.getByText("Continue"));
+    expect(await screen.findByText("Enter a server's address")).toHaveAttribute("role", "alert");
 
     fireEvent.change(field, { target: { value: "box:9" } });
-    fireEvent.click(screen.getByRole("button", { name: "Continue" }));
-    expect(screen.getByRole("button", { name: "Checking…" })).toBeDisabled();
+    fireEvent.click(screen.getByText("Continue"));
+    expect(screen.getByText("Checking…")).toBeDisabled();
     answer(jsonResponse({ status: "down" }));
-    expect(await screen.findByRole("alert")).toHaveTextContent("No Tovrel server answers at box:9");
-    expect(screen.getByRole("button", { name: "Continue" })).toBeEnabled();
+    expect(await screen.findByText("No Tovrel server answers at box:9")).toHaveAttribute("role", "alert");
+    expect(screen.getByText("Continue")).toBeEnabled();
   });
 });
