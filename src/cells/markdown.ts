@@ -21,7 +21,10 @@ export type ListVariant = "full" | "simple";
 
 // --- escaping and addresses ---
 
+const HTML_SPECIAL = /[&<>"']/;
+
 export function escapeHtml(text: string): string {
+  if (!HTML_SPECIAL.test(text)) return text;
   return text
     .replace(/&/g, "&amp;")
     .replace(/</g, "&lt;")
@@ -247,24 +250,32 @@ function link(address: string, inner: string): string {
 const TAG_OR_BARE_ADDRESS = /(<[^>]*>)|(^|[\s(])(https?:\/\/[^\s<"']+)/g;
 
 export function renderMarkdownInline(text: string): string {
-  let html = escapeHtml(text)
-    .replace(/\*\*\*([^\n]+?)\*\*\*/g, "<strong><em>$1</em></strong>")
-    .replace(/\*\*([^\n]+?)\*\*/g, "<strong>$1</strong>")
-    .replace(/(?<!\*)\*(?!\*)([^\n]+?)(?<!\*)\*(?!\*)/g, "<em>$1</em>")
-    .replace(/~~([^\n]+?)~~/g, "<del>$1</del>")
-    .replace(/`([^`\n]+)`/g, "<code>$1</code>")
-    .replace(/!\[([^\]\n]*)\]\(([^)\n]+)\)/g, (_match, alt: string, address: string) => {
-      const safe = safeMediaUrl(unescapeHtml(address));
-      if (!safe) return "";
-      return `<img src="${escapeAttribute(safe)}" alt="${escapeAttribute(unescapeHtml(alt))}" class="markdown-image" loading="lazy" decoding="async">`;
-    })
-    .replace(/\[([^\]\n]+)\]\(([^)\n]+)\)/g, (_match, inner: string, address: string) => {
-      const safe = safeMediaUrl(unescapeHtml(address));
-      return safe ? link(safe, inner) : inner;
-    });
+  // Each step is skipped when its marker is absent: most lines of a long note have few marks.
+  let html = escapeHtml(text);
+  if (html.includes("*")) {
+    html = html
+      .replace(/\*\*\*([^\n]+?)\*\*\*/g, "<strong><em>$1</em></strong>")
+      .replace(/\*\*([^\n]+?)\*\*/g, "<strong>$1</strong>")
+      .replace(/(?<!\*)\*(?!\*)([^\n]+?)(?<!\*)\*(?!\*)/g, "<em>$1</em>");
+  }
+  if (html.includes("~~")) html = html.replace(/~~([^\n]+?)~~/g, "<del>$1</del>");
+  if (html.includes("`")) html = html.replace(/`([^`\n]+)`/g, "<code>$1</code>");
+  if (html.includes("](")) {
+    html = html
+      .replace(/!\[([^\]\n]*)\]\(([^)\n]+)\)/g, (_match, alt: string, address: string) => {
+        const safe = safeMediaUrl(unescapeHtml(address));
+        if (!safe) return "";
+        return `<img src="${escapeAttribute(safe)}" alt="${escapeAttribute(unescapeHtml(alt))}" class="markdown-image" loading="lazy" decoding="async">`;
+      })
+      .replace(/\[([^\]\n]+)\]\(([^)\n]+)\)/g, (_match, inner: string, address: string) => {
+        const safe = safeMediaUrl(unescapeHtml(address));
+        return safe ? link(safe, inner) : inner;
+      });
+  }
+  if (!html.includes("://")) return html;
   // Inside a link already made, a bare address stays text: links do not nest.
   let insideLink = false;
-  html = html.replace(TAG_OR_BARE_ADDRESS, (match, tag: string | undefined, before: string, address: string) => {
+  return html.replace(TAG_OR_BARE_ADDRESS, (match, tag: string | undefined, before: string, address: string) => {
     if (tag) {
       if (/^<a\s/.test(tag)) insideLink = true;
       else if (tag === "</a>") insideLink = false;
@@ -273,7 +284,6 @@ export function renderMarkdownInline(text: string): string {
     if (insideLink) return match;
     return before + link(unescapeHtml(address), address);
   });
-  return html;
 }
 
 // --- code ---
@@ -354,7 +364,17 @@ function stringEnd(code: string, start: number): number {
   return code.length;
 }
 
-const WORD_START = /[\p{L}_$]/u;
+const NON_ASCII_LETTER = /\p{L}/u;
+
+// Most code is ASCII: decide by character code and ask the Unicode tables only beyond it.
+function isWordStart(c: string | undefined): boolean {
+  if (c === undefined) return false;
+  const code = c.charCodeAt(0);
+  if ((code >= 65 && code <= 90) || (code >= 97 && code <= 122) || c === "_" || c === "$") return true;
+  return code > 127 && NON_ASCII_LETTER.test(c);
+}
+
+const isDigit = (c: string): boolean => c >= "0" && c <= "9";
 const WORD = /[\p{L}\p{Nd}_$-]*/uy;
 const HEX = /0x[0-9a-fA-F]+/y;
 const DECIMAL = /\d+(\.\d+)?(e[+-]?\d+)?/y;
@@ -399,11 +419,11 @@ export function highlightCode(code: string, language?: string | null): string {
       const end = stringEnd(code, i);
       out.push(span("mh-string", code.slice(i, end)));
       i = end;
-    } else if (/\d/.test(c) && !(i > 0 && /[\p{L}_$]/u.test(code[i - 1]))) {
+    } else if (isDigit(c) && !isWordStart(code[i - 1])) {
       const number = matchAt(HEX, code, i) ?? matchAt(DECIMAL, code, i) ?? c;
       out.push(span("mh-number", number));
       i += number.length;
-    } else if (WORD_START.test(c)) {
+    } else if (isWordStart(c)) {
       const word = c + (matchAt(WORD, code, i + 1) ?? "");
       const after = i + word.length;
       let className: string | null = null;
