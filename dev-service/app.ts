@@ -6,11 +6,13 @@ import { Hono, type Context } from "hono";
 import { cors } from "hono/cors";
 import { createMiddleware } from "hono/factory";
 import { getConnInfo } from "@hono/node-server/conninfo";
+import { jsonBody } from "./http.ts";
 import { loginPage } from "./loginPage.ts";
 import type { Json } from "./records.ts";
 import { DEV_USER_ID } from "./seed.ts";
 import { desktopHandBack, handBackAddress, Sessions } from "./sessions.ts";
-import { BadRequest, isObject, NotFound, Store } from "./store.ts";
+import { sceneArrangement } from "./sceneArrangement.ts";
+import { BadRequest, Forbidden, isObject, NotFound, Refusal, Store } from "./store.ts";
 import { StreamHub, type PushMode } from "./streams.ts";
 import { TestControls } from "./testControls.ts";
 
@@ -61,19 +63,6 @@ function defaultPeer(c: Context): string | undefined {
   }
 }
 
-async function jsonBody(c: Context): Promise<Json> {
-  const text = await c.req.text();
-  if (!text.trim()) return {};
-  let value: unknown;
-  try {
-    value = JSON.parse(text);
-  } catch {
-    throw new BadRequest("body is not JSON");
-  }
-  if (!isObject(value)) throw new BadRequest("body must be a JSON object");
-  return value;
-}
-
 function bearer(c: Context): string | null {
   const match = /^Bearer (.+)$/.exec(c.req.header("authorization") ?? "");
   return match ? match[1] : null;
@@ -93,6 +82,8 @@ export function createApp(options: AppOptions) {
   app.onError((error, c) => {
     if (error instanceof NotFound) return c.json({ error: error.message }, 404);
     if (error instanceof BadRequest) return c.json({ error: error.message }, 400);
+    if (error instanceof Forbidden) return c.json({ error: error.message }, 403);
+    if (error instanceof Refusal) return c.json({ error: error.message, ...error.extra }, 409);
     console.error("[dev-service]", error);
     return c.json({ error: "internal error" }, 500);
   });
@@ -233,6 +224,8 @@ export function createApp(options: AppOptions) {
     store.removeCell(c.get("userId"), c.req.param("id"), c.req.param("cellId"));
     return c.json({ ok: true });
   });
+
+  app.route("/api", sceneArrangement(() => store));
 
   app.get("/api/me/arrivals", (c) => c.json({ arrivals: store.arrivals(c.get("userId")) }));
   app.post("/api/me/arrivals/:id/seen", (c) => {
