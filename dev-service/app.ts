@@ -6,15 +6,17 @@ import { Hono, type Context } from "hono";
 import { cors } from "hono/cors";
 import { createMiddleware } from "hono/factory";
 import { getConnInfo } from "@hono/node-server/conninfo";
-import { jsonBody } from "./http.ts";
 import { loginPage } from "./loginPage.ts";
 import type { Json } from "./records.ts";
 import { DEV_USER_ID } from "./seed.ts";
 import { desktopHandBack, handBackAddress, Sessions } from "./sessions.ts";
+import { jsonBody } from "./jsonBody.ts";
 import { sceneArrangement } from "./sceneArrangement.ts";
-import { BadRequest, Forbidden, isObject, NotFound, Refusal, Store } from "./store.ts";
+import { BadRequest, Conflict, Forbidden, isObject, NotFound, Refusal, Store } from "./store.ts";
 import { StreamHub, type PushMode } from "./streams.ts";
-import { TestControls } from "./testControls.ts";
+import { mountTurnControls, TestControls } from "./testControls.ts";
+import { TurnEngine } from "./turnEngine.ts";
+import { mountTurns } from "./turns.ts";
 
 export interface AppOptions {
   // Enables the developer sign-ins (/dev/login and the /login page).
@@ -76,6 +78,7 @@ export function createApp(options: AppOptions) {
   const hub = new StreamHub(() => store);
   hub.attach(store);
   const controls = new TestControls();
+  const turns = new TurnEngine((userId, sceneId) => store.canSee(userId, sceneId));
 
   const app = new Hono<Env>();
 
@@ -84,6 +87,7 @@ export function createApp(options: AppOptions) {
     if (error instanceof BadRequest) return c.json({ error: error.message }, 400);
     if (error instanceof Forbidden) return c.json({ error: error.message }, 403);
     if (error instanceof Refusal) return c.json({ error: error.message, ...error.extra }, 409);
+    if (error instanceof Conflict) return c.json({ error: error.message }, 409);
     console.error("[dev-service]", error);
     return c.json({ error: "internal error" }, 500);
   });
@@ -93,7 +97,8 @@ export function createApp(options: AppOptions) {
     cors({
       origin: (origin) => (ALLOWED_ORIGINS.includes(origin) ? origin : null),
       allowMethods: ["GET", "POST", "PUT", "PATCH", "DELETE", "OPTIONS"],
-      allowHeaders: ["Authorization", "Content-Type"],
+      allowHeaders: ["Authorization", "Content-Type", "X-Tovrel-Timezone"],
+      exposeHeaders: ["X-Tovrel-Job-Id"],
       maxAge: 600,
     }),
   );
@@ -166,6 +171,8 @@ export function createApp(options: AppOptions) {
   });
   app.use("/auth/me", requireUser);
   app.use("/api/*", async (c, next) => (c.req.path === "/api/config" ? next() : requireUser(c, next)));
+
+  mountTurns(app, turns, requireUser);
 
   app.get("/auth/me", (c) => c.json(store.user(c.get("userId"))));
   app.patch("/auth/me", async (c) => c.json(store.setLanguage(c.get("userId"), (await jsonBody(c)).language)));
@@ -247,6 +254,7 @@ export function createApp(options: AppOptions) {
       hub.attach(store);
       sessions.clear();
       controls.clear();
+      turns.reset();
       return c.json({ ok: true });
     });
     app.post("/__test/token", async (c) => {
@@ -282,6 +290,7 @@ export function createApp(options: AppOptions) {
       return c.json({ ok: true });
     });
     app.get("/__test/streams", (c) => c.json(hub.openCount()));
+    mountTurnControls(app, turns);
   }
 
   // --- the built client ---

@@ -1,7 +1,7 @@
 // Arranging a world's scenes: moving within and across worlds, copying, share links, deleting,
 // and the icon suggestion for a new world or scene.
 import { Hono } from "hono";
-import { jsonBody } from "./http.ts";
+import { jsonBody } from "./jsonBody.ts";
 import type { Store } from "./store.ts";
 
 type Env = { Variables: { userId: string } };

@@ -26,6 +26,7 @@ export class Refusal extends Error {
     super(message);
   }
 }
+export class Conflict extends Error {}
 
 export interface SceneChange {
   upsert?: Json[];
@@ -154,6 +155,10 @@ export class Store {
 
   checkVisible(userId: string, sceneId: string): void {
     this.visible(userId, sceneId);
+  }
+
+  canSee(userId: string, sceneId: string): boolean {
+    return this.scenes.has(sceneId) && this.roleIn(userId, sceneId) !== null;
   }
 
   sceneView(userId: string, sceneId: string): Json {

@@ -55,3 +55,6 @@ if scripts/build.sh control_bench >/dev/null 2>&1; then
 else
   echo "control_bench did not build"
 fi
+
+echo "== cell content (a 200 KB note through MarkdownView; packGrid over 1,000 cells)"
+timeout 300 npx vitest bench --run src/cells/cells.bench.tsx 2>&1 | grep -E '·|name' || echo "cell benchmarks failed"

@@ -1,9 +1,8 @@
-// Request helpers shared by the service's area modules.
+// Request bodies: JSON objects only; an empty body reads as {}.
 import type { Context } from "hono";
 import type { Json } from "./records.ts";
 import { BadRequest, isObject } from "./store.ts";
 
-/** The request's JSON object body; an empty body reads as {}. */
 export async function jsonBody(c: Context): Promise<Json> {
   const text = await c.req.text();
   if (!text.trim()) return {};
