@@ -16,6 +16,7 @@ interface SceneState {
 
 export class NotFound extends Error {}
 export class BadRequest extends Error {}
+export class Conflict extends Error {}
 
 export interface SceneChange {
   upsert?: Json[];
@@ -142,6 +143,10 @@ export class Store {
 
   checkVisible(userId: string, sceneId: string): void {
     this.visible(userId, sceneId);
+  }
+
+  canSee(userId: string, sceneId: string): boolean {
+    return this.scenes.has(sceneId) && this.roleIn(userId, sceneId) !== null;
   }
 
   sceneView(userId: string, sceneId: string): Json {

@@ -19,3 +19,8 @@ export function invokeHost<T = unknown>(command: string, args: Record<string, un
   if (!bridge) return Promise.reject(new Error("the desktop host is not available"));
   return bridge.invoke(command, args) as Promise<T>;
 }
+
+/** Restarts the program through the host's process plug-in. */
+export function relaunch(): Promise<void> {
+  return invokeHost<void>("plugin:process|restart");
+}

@@ -2,12 +2,12 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { SignedInApp } from "./SignedInApp";
-import { replaceLocation } from "./navigation";
-import { readAccounts } from "./accounts";
-import { setServerBase, setSessionToken } from "./server";
-import { FakeEventSource, jsonResponse } from "./testSupport";
+import { replaceLocation } from "../lib/navigation";
+import { readAccounts } from "../lib/accounts";
+import { setServerBase, setSessionToken } from "../lib/server";
+import { FakeEventSource, jsonResponse } from "../lib/testSupport";
 
-vi.mock("./navigation", () => ({ replaceLocation: vi.fn() }));
+vi.mock("../lib/navigation", () => ({ replaceLocation: vi.fn() }));
 
 type Route = (url: string, init: RequestInit) => Response | Promise<Response>;
 let requests: { url: string; auth: string | null }[];

@@ -4,17 +4,17 @@ import { AppShell } from "../shell/AppShell";
 import { ContextMenuProvider } from "../ui/ContextMenuProvider";
 import { KeyboardShortcutsDialog } from "../ui/KeyboardShortcutsDialog";
 import { ToastHost } from "../ui/ToastHost";
-import { blueprintIdFrom, recordAccount, removeAccount } from "./accounts";
-import { openAddressOnLoad } from "./addresses";
-import { meApi } from "./api/people";
+import { blueprintIdFrom, recordAccount, removeAccount } from "../lib/accounts";
+import { openAddressOnLoad } from "../lib/addresses";
+import { meApi } from "../lib/api/people";
 import { BlueprintPage } from "./BlueprintPage";
-import { loginRedirectUrl, takeUrlHandoff } from "./handoff";
-import { isDesktopHost } from "./host";
-import { registerMacControl } from "./macControl";
-import { replaceLocation } from "./navigation";
-import { clearSessionToken, getServerBase, getSessionToken, setSessionToken } from "./server";
+import { loginRedirectUrl, takeUrlHandoff } from "../lib/handoff";
+import { isDesktopHost } from "../lib/host";
+import { registerMacControl } from "../lib/macControl";
+import { replaceLocation } from "../lib/navigation";
+import { clearSessionToken, getServerBase, getSessionToken, setSessionToken } from "../lib/server";
 import { SignInPage } from "./SignInPage";
-import type { User } from "./types";
+import type { User } from "../lib/types";
 
 type Gate = { state: "loading" } | { state: "login" } | { state: "authed"; user: User };
 

@@ -1,10 +1,10 @@
 import { V2ChatPanel } from "../conversation/V2ChatPanel";
 import { DemoApp } from "../demo/DemoApp";
 import { PublicScenePage } from "../public/PublicScenePage";
-import { markPublicSession } from "./server";
+import { markPublicSession } from "../lib/server";
 import { SignedInApp } from "./SignedInApp";
 import { UpdatePill } from "./UpdatePill";
-import { useQueryParam } from "./urlState";
+import { useQueryParam } from "../lib/urlState";
 
 declare global {
   interface Window {

@@ -3,7 +3,7 @@ import { render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { AppRoot } from "./AppRoot";
 import { ErrorBoundary } from "./ErrorBoundary";
-import { getSessionToken, setSessionToken } from "./server";
+import { getSessionToken, setSessionToken } from "../lib/server";
 
 vi.mock("./SignedInApp", () => ({ SignedInApp: () => <p>signed-in client</p> }));
 

@@ -1,12 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { openLocation } from "./navigation";
-import { DEFAULT_SERVER, getServerBase, getSessionToken, setServerBase } from "./server";
+import { openLocation } from "../lib/navigation";
+import { DEFAULT_SERVER, getServerBase, getSessionToken, setServerBase } from "../lib/server";
 import { SignInPage } from "./SignInPage";
-import { jsonResponse, scriptedFetch } from "./testSupport";
+import { jsonResponse, scriptedFetch } from "../lib/testSupport";
 
-vi.mock("./navigation", () => ({ openLocation: vi.fn() }));
+vi.mock("../lib/navigation", () => ({ openLocation: vi.fn() }));
 
 type HostCall = { name: string; args: Record<string, unknown> | undefined };
 let hostCalls: HostCall[];

@@ -1,10 +1,10 @@
 import { useEffect, useRef, useState } from "react";
 import flameUrl from "../assets/tovrel-flame.png";
-import { serverName } from "./accounts";
-import { invokeHost, isDesktopHost } from "./host";
-import { openLocation } from "./navigation";
-import { DEFAULT_SERVER, getServerBase, setServerBase, setSessionToken } from "./server";
-import { useSignInOptions } from "./serverConfig";
+import { serverName } from "../lib/accounts";
+import { invokeHost, isDesktopHost } from "../lib/host";
+import { openLocation } from "../lib/navigation";
+import { DEFAULT_SERVER, getServerBase, setServerBase, setSessionToken } from "../lib/server";
+import { useSignInOptions } from "../lib/serverConfig";
 import {
   browserSignInUrl,
   devSignIn,
@@ -12,7 +12,7 @@ import {
   offersDevSignIn,
   SERVER_ADDRESS_ERROR,
   type SignInMethod,
-} from "./signIn";
+} from "../lib/signIn";
 
 /** The host rejects with its error text as a plain string; anything else carries a message. */
 function failureText(failure: unknown): string {
