@@ -1,4 +1,5 @@
 import { useEffect, useRef, type RefObject } from "react";
+import { useEscapeLayer } from "../ui/escapeLayers";
 
 // Stand-in for the cell menu's confirmation popover until the menu's popup machinery is built: the
 // same props and classes, placed under its anchor, answering "no" to Cancel, Escape, a press
@@ -20,6 +21,7 @@ export function ConfirmPopover({ anchorRef, title, body, verb, destructive, onCa
   const confirm = useRef<HTMLButtonElement>(null);
   const cancel = useRef(onCancel);
   cancel.current = onCancel;
+  useEscapeLayer(true, onCancel);
 
   useEffect(() => {
     confirm.current?.focus();
@@ -47,11 +49,6 @@ export function ConfirmPopover({ anchorRef, title, body, verb, destructive, onCa
       aria-modal="true"
       aria-label={title}
       style={anchor ? { position: "fixed", top: anchor.bottom + 6, left: anchor.left } : undefined}
-      onKeyDown={(event) => {
-        if (event.key !== "Escape") return;
-        event.stopPropagation();
-        onCancel();
-      }}
     >
       <div className="ctx-confirm-title">{title}</div>
       {body ? <div className="ctx-confirm-body">{body}</div> : null}
