@@ -6,6 +6,7 @@ import { Hono, type Context } from "hono";
 import { cors } from "hono/cors";
 import { createMiddleware } from "hono/factory";
 import { getConnInfo } from "@hono/node-server/conninfo";
+import { mountCellPages } from "./cellPages.ts";
 import { loginPage } from "./loginPage.ts";
 import type { Json } from "./records.ts";
 import { DEV_USER_ID } from "./seed.ts";
@@ -99,6 +100,8 @@ export function createApp(options: AppOptions) {
       allowMethods: ["GET", "POST", "PUT", "PATCH", "DELETE", "OPTIONS"],
       allowHeaders: ["Authorization", "Content-Type", "X-Tovrel-Timezone"],
       exposeHeaders: ["X-Tovrel-Job-Id"],
+      // Experience pages are fetched with credentials included.
+      credentials: true,
       maxAge: 600,
     }),
   );
@@ -169,6 +172,7 @@ export function createApp(options: AppOptions) {
     c.set("userId", userId);
     return next();
   });
+  mountCellPages(app, () => store, sessions, requireUser);
   app.use("/auth/me", requireUser);
   app.use("/api/*", async (c, next) => (c.req.path === "/api/config" ? next() : requireUser(c, next)));
 
