@@ -12,7 +12,8 @@ import type { Json } from "./records.ts";
 import { DEV_USER_ID } from "./seed.ts";
 import { desktopHandBack, handBackAddress, Sessions } from "./sessions.ts";
 import { jsonBody } from "./jsonBody.ts";
-import { BadRequest, Conflict, isObject, NotFound, Store } from "./store.ts";
+import { sceneArrangement } from "./sceneArrangement.ts";
+import { BadRequest, Conflict, Forbidden, isObject, NotFound, Refusal, Store } from "./store.ts";
 import { StreamHub, type PushMode } from "./streams.ts";
 import { mountTurnControls, TestControls } from "./testControls.ts";
 import { TurnEngine } from "./turnEngine.ts";
@@ -85,6 +86,8 @@ export function createApp(options: AppOptions) {
   app.onError((error, c) => {
     if (error instanceof NotFound) return c.json({ error: error.message }, 404);
     if (error instanceof BadRequest) return c.json({ error: error.message }, 400);
+    if (error instanceof Forbidden) return c.json({ error: error.message }, 403);
+    if (error instanceof Refusal) return c.json({ error: error.message, ...error.extra }, 409);
     if (error instanceof Conflict) return c.json({ error: error.message }, 409);
     console.error("[dev-service]", error);
     return c.json({ error: "internal error" }, 500);
@@ -232,6 +235,8 @@ export function createApp(options: AppOptions) {
     store.removeCell(c.get("userId"), c.req.param("id"), c.req.param("cellId"));
     return c.json({ ok: true });
   });
+
+  app.route("/api", sceneArrangement(() => store));
 
   app.get("/api/me/arrivals", (c) => c.json({ arrivals: store.arrivals(c.get("userId")) }));
   app.post("/api/me/arrivals/:id/seen", (c) => {

@@ -223,6 +223,30 @@ export function demoSeed(now = Date.now()): Seed {
       layers: baseLayers(),
     },
     {
+      // Has people of its own: moving a scene into it changes who can see that scene.
+      scene: scene("scn_hiring", "Hiring", "hiring", "scn_acme", "scn_acme", {
+        sort_order: 3,
+        icon_name: "person.2",
+        last_activity_at: at(3),
+      }),
+      cells: [],
+      jobs: [],
+      members: [{ userId: "usr_noor", role: "member" }],
+      layers: baseLayers(),
+    },
+    {
+      // Not pinned: it sits under Recent for the person who made it.
+      scene: scene("scn_notes", "Quick notes", "quick-notes", "scn_acme", "scn_acme", {
+        sort_order: 4,
+        pinned: false,
+        last_activity_at: at(2),
+      }),
+      cells: [],
+      jobs: [],
+      members: [],
+      layers: baseLayers(),
+    },
+    {
       scene: scene("scn_studio", "Side Studio", "studio", null, "scn_studio", {
         icon_name: "paintbrush",
         last_activity_at: at(20),
