@@ -94,6 +94,19 @@ describe("find in a cell", () => {
     expect(count()).toBe("Can't search this view");
   });
 
+  it("opens by its key binding only while the cell can be searched, and Escape leaves the sheet open", async () => {
+    const user = userEvent.setup();
+    const { rerender } = render(<PageSheet cellId={null} />);
+    await user.keyboard("{Control>}f{/Control}");
+    expect(screen.queryByRole("search")).toBeNull();
+    rerender(<PageSheet />);
+    await user.keyboard("{Control>}f{/Control}");
+    expect(screen.getByRole("search")).toBeInTheDocument();
+    pressEscape();
+    expect(screen.queryByRole("search")).toBeNull();
+    expect(readQueryParam("asset")).toBe("ast_1");
+  });
+
   it("forgets the query and the address parameter when the sheet closes", () => {
     history.replaceState(null, "", "/w/s?asset=ast_1&find=copy");
     const { rerender } = render(<PageSheet />);

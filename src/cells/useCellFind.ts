@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState, type RefObject } from "react";
 import { readQueryParam, replaceQueryParam } from "../lib/urlState";
 import { useEscapeLayer } from "../ui/escapeLayers";
+import { useKeyBinding } from "../ui/keymap";
 import { postToFrame, useFrameMessages } from "./frameMessages";
 import { createPageFinder, readFindReport, type FindResult, type FindTarget } from "./pageFinder";
 
@@ -99,6 +100,7 @@ export function useCellFind(cellId: string | null, findable: boolean): CellFind 
 
   const step = useCallback((by: number) => target.current?.step(by), []);
 
+  useKeyBinding("sheet.find", open, cellId !== null && findable);
   // Escape closes find before the sheet, unless the address opened it (then it closes the sheet).
   useEscapeLayer(cellId !== null && findable && query !== null && !fromAddress, close);
 
