@@ -213,7 +213,7 @@ describe("AssetExperienceFrame messages", () => {
   it("knows which cells have an experience, where, and which can be searched", () => {
     expect([hasExperience(note), hasExperience(note, "tile"), hasExperience(todo, "tile")]).toEqual([true, false, true]);
     expect(hasExperience({ ...note, widget_data: { type: "web", url: "https://a" } })).toBe(false);
-    expect([isFindableCell(note), isFindableCell(todo), isFindableCell({ id: "x", type: "tovrel/table", name: "T" })]).toEqual([true, false, true]);
+    expect([isFindableCell(note), isFindableCell(todo), isFindableCell({ type: "tovrel/table" })]).toEqual([true, false, true]);
   });
 
   it("renders nothing for a note that is a web view", () => {
