@@ -6,12 +6,14 @@ import { Hono, type Context } from "hono";
 import { cors } from "hono/cors";
 import { createMiddleware } from "hono/factory";
 import { getConnInfo } from "@hono/node-server/conninfo";
+import { mountCellPages } from "./cellPages.ts";
 import { loginPage } from "./loginPage.ts";
 import type { Json } from "./records.ts";
 import { DEV_USER_ID } from "./seed.ts";
 import { desktopHandBack, handBackAddress, Sessions } from "./sessions.ts";
 import { jsonBody } from "./jsonBody.ts";
-import { BadRequest, Conflict, isObject, NotFound, Store } from "./store.ts";
+import { sceneArrangement } from "./sceneArrangement.ts";
+import { BadRequest, Conflict, Forbidden, isObject, NotFound, Refusal, Store } from "./store.ts";
 import { StreamHub, type PushMode } from "./streams.ts";
 import { mountTurnControls, TestControls } from "./testControls.ts";
 import { TurnEngine } from "./turnEngine.ts";
@@ -84,6 +86,8 @@ export function createApp(options: AppOptions) {
   app.onError((error, c) => {
     if (error instanceof NotFound) return c.json({ error: error.message }, 404);
     if (error instanceof BadRequest) return c.json({ error: error.message }, 400);
+    if (error instanceof Forbidden) return c.json({ error: error.message }, 403);
+    if (error instanceof Refusal) return c.json({ error: error.message, ...error.extra }, 409);
     if (error instanceof Conflict) return c.json({ error: error.message }, 409);
     console.error("[dev-service]", error);
     return c.json({ error: "internal error" }, 500);
@@ -96,6 +100,8 @@ export function createApp(options: AppOptions) {
       allowMethods: ["GET", "POST", "PUT", "PATCH", "DELETE", "OPTIONS"],
       allowHeaders: ["Authorization", "Content-Type", "X-Tovrel-Timezone"],
       exposeHeaders: ["X-Tovrel-Job-Id"],
+      // Experience pages are fetched with credentials included.
+      credentials: true,
       maxAge: 600,
     }),
   );
@@ -166,6 +172,7 @@ export function createApp(options: AppOptions) {
     c.set("userId", userId);
     return next();
   });
+  mountCellPages(app, () => store, sessions, requireUser);
   app.use("/auth/me", requireUser);
   app.use("/api/*", async (c, next) => (c.req.path === "/api/config" ? next() : requireUser(c, next)));
 
@@ -228,6 +235,8 @@ export function createApp(options: AppOptions) {
     store.removeCell(c.get("userId"), c.req.param("id"), c.req.param("cellId"));
     return c.json({ ok: true });
   });
+
+  app.route("/api", sceneArrangement(() => store));
 
   app.get("/api/me/arrivals", (c) => c.json({ arrivals: store.arrivals(c.get("userId")) }));
   app.post("/api/me/arrivals/:id/seen", (c) => {
