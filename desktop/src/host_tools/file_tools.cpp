@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
+#include "base/utf8.hpp"
 #include "host_tools/input_decoding.hpp"
 #include "host_tools/path_policy.hpp"
-#include "lib/utf8.hpp"
 #include "platform/files.hpp"
 #include "platform/system_error.hpp"
 #include "platform/unicode.hpp"
@@ -161,8 +161,9 @@ std::expected<std::string, std::string> decode_base64(std::string_view text) {
   return out;
 }
 
-std::expected<ReadFileOutput, std::string> host_read_file(const ReadFileInput& input) {
-  const auto resolved = resolve_host_path(input.path);
+std::expected<ReadFileOutput, std::string> host_read_file(const ReadFileInput& input, const fs::path& app_data) {
+  const auto policy = PathPolicy::current(app_data);
+  const auto resolved = policy.resolve(input.path);
   if (!resolved) return std::unexpected(resolved.error());
 
   const auto examined = platform::examine(*resolved, /*follow_links=*/true);
@@ -176,7 +177,7 @@ std::expected<ReadFileOutput, std::string> host_read_file(const ReadFileInput& i
   if (!opened) return std::unexpected("cannot stat file: " + platform::system_error_text(opened.error()));
   if (opened->kind != platform::EntryKind::file) return std::unexpected(read_error(*resolved, *opened));
   if (const auto real = platform::real_path(*file)) {
-    if (auto verdict = check_opened_path(*real); !verdict) return std::unexpected(verdict.error());
+    if (auto verdict = policy.check(*real); !verdict) return std::unexpected(verdict.error());
   } else {
     return std::unexpected("cannot open file: " + platform::system_error_text(real.error()));
   }
@@ -213,14 +214,15 @@ namespace {
 // Opens the folder a write goes into, creating the missing folders one at a time from the
 // nearest existing one. Each is opened without following a link and judged where it really is,
 // so a link swapped in after the policy check cannot lead the creation outside.
-std::expected<platform::FileHandle, std::string> open_creating_folders(const fs::path& folder) {
+std::expected<platform::FileHandle, std::string> open_creating_folders(const fs::path& folder,
+                                                                       const PathPolicy& policy) {
   const auto cannot_create = [](int error) {
     return std::unexpected("cannot create directory: " + platform::system_error_text(error));
   };
-  const auto judge = [](const platform::FileHandle& opened) -> std::expected<void, std::string> {
+  const auto judge = [&](const platform::FileHandle& opened) -> std::expected<void, std::string> {
     const auto real = platform::real_path(opened);
     if (!real) return std::unexpected("cannot write file: " + platform::system_error_text(real.error()));
-    return check_opened_path(*real);
+    return policy.check(*real);
   };
 
   std::vector<std::string> missing;
@@ -246,8 +248,9 @@ std::expected<platform::FileHandle, std::string> open_creating_folders(const fs:
 
 }  // namespace
 
-std::expected<WriteFileOutput, std::string> host_write_file(const WriteFileInput& input) {
-  const auto resolved = resolve_host_path(input.path);
+std::expected<WriteFileOutput, std::string> host_write_file(const WriteFileInput& input, const fs::path& app_data) {
+  const auto policy = PathPolicy::current(app_data);
+  const auto resolved = policy.resolve(input.path);
   if (!resolved) return std::unexpected(resolved.error());
 
   std::string decoded;
@@ -258,14 +261,14 @@ std::expected<WriteFileOutput, std::string> host_write_file(const WriteFileInput
   }
   const std::string_view bytes = input.encoding == "base64" ? std::string_view(decoded) : input.content;
 
-  auto opened_folder = open_creating_folders(resolved->parent_path());
+  auto opened_folder = open_creating_folders(resolved->parent_path(), policy);
   if (!opened_folder) return std::unexpected(opened_folder.error());
   const std::string name = resolved->filename().native();
   if (name.empty()) return std::unexpected("cannot write file: " + platform::system_error_text(EISDIR));
 
   const auto real = platform::real_path(*opened_folder);
   if (!real) return std::unexpected("cannot write file: " + platform::system_error_text(real.error()));
-  if (auto verdict = check_opened_path(*real / name); !verdict) return std::unexpected(verdict.error());
+  if (auto verdict = policy.check(*real / name); !verdict) return std::unexpected(verdict.error());
 
   if (auto written = platform::replace_file(*opened_folder, name, bytes); !written) {
     return std::unexpected("cannot write file: " + platform::system_error_text(written.error()));
