@@ -155,6 +155,14 @@ export function demoSeed(now = Date.now()): Seed {
             ],
           },
           view_config: { widget_size: 4, widget_rows: 2, sort_order: 1 },
+          widget_data: {
+            toolbar: [{ id: "archive-done", title: "Archive done", confirm: "Archive finished rows? They leave the table.", destructive: true }],
+          },
+        }),
+        note("ast_copy_check", "Copy check", "Check the hero copy.\nCheck the pricing copy.\nCheck the footer copy."),
+        cell("ast_checklist", "tovrel/todolist", "Launch checklist", {
+          fields: { todos: [{ id: "t1", text: "Book the photographer", done: false }] },
+          view_config: { widget_size: 4, widget_rows: 2, sort_order: 2 },
         }),
         cell("ast_digest", "tovrel/schedule", "Weekly digest", {
           external_id: "sub_digest",

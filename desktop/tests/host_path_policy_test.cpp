@@ -30,11 +30,14 @@ class PathPolicyTest : public ::testing::Test {
     fs::create_symlink("docs/new.txt", home / "dangling-inside");
     fs::create_symlink("loop", home / "loop");
     fs::create_directory_symlink(".ssh", home / "innocent");
+    home.make_prefix_siblings();
+    fs::create_directory_symlink(home.path().string() + "-x", home / "to-sibling");
   }
 
-  void check(const std::vector<Case>& cases) {
+  void check(const std::vector<Case>& cases) { check(cases, home.app_data()); }
+  void check(const std::vector<Case>& cases, const fs::path& app_data) {
     for (const auto& c : cases) {
-      const auto result = resolve_host_path(home.expand(c.text));
+      const auto result = PathPolicy::current(app_data).resolve(home.expand(c.text));
       const std::string got = result ? result->string() : "!" + result.error();
       EXPECT_EQ(got, home.expand(c.expected)) << c.name;
     }
@@ -92,6 +95,15 @@ TEST_F(PathPolicyTest, RefusesWhatLiesOutside) {
       {"dot dot in a missing tail", "~/missing/../x", "!cannot resolve path: {home}/missing/../x"},
       {"link loop", "~/loop", "!cannot resolve path: {home}/loop"},
       {"NUL inside a name", std::string("~/.ssh\0/x", 9), "!cannot resolve path: {home}/" + std::string(".ssh\0/x", 7)},
+      // Folders whose paths begin with the profile folder's path as text.
+      {"prefix sibling -x", "{home}-x/a.txt", "!path is outside the accessible area ({home}): {home}-x/a.txt"},
+      {"prefix sibling 2", "{home}2", "!path is outside the accessible area ({home}): {home}2"},
+      {"missing tail in a prefix sibling", "{home}2/new/x.txt",
+       "!path is outside the accessible area ({home}): {home}2/new/x.txt"},
+      {"prefix sibling reached by dot dot", "~/../" + home.path().filename().string() + "-x/sub",
+       "!path is outside the accessible area ({home}): {home}-x/sub"},
+      {"link to a prefix sibling", "~/to-sibling/a.txt",
+       "!path is outside the accessible area ({home}): {home}-x/a.txt"},
   });
 }
 
@@ -119,10 +131,13 @@ TEST_F(PathPolicyTest, OwnDataFolderIsBlockedWhereverItIs) {
   const auto elsewhere = home / "elsewhere";
   fs::create_directories(elsewhere / "dev.tovrel.desktop");
   fs::create_directory_symlink(elsewhere, home / "config-link");
-  ScopedEnv config("XDG_CONFIG_HOME", (home / "config-link").c_str());
   check({{"through the link", "~/elsewhere/dev.tovrel.desktop/x",
           "!access to credential and key material is blocked on this machine: {home}/elsewhere/dev.tovrel.desktop/x"},
-         {"default place is ordinary then", "~/.config/dev.tovrel.desktop", "{home}/.config/dev.tovrel.desktop"}});
+         {"default place is ordinary then", "~/.config/dev.tovrel.desktop", "{home}/.config/dev.tovrel.desktop"}},
+        home / "config-link" / "dev.tovrel.desktop");
+  check({{"unknown own folder blocks nothing more", "~/.config/dev.tovrel.desktop/x",
+          "{home}/.config/dev.tovrel.desktop/x"}},
+        {});
 }
 
 TEST_F(PathPolicyTest, WithoutHomeEveryFormFailsWithItsOwnText) {
@@ -140,11 +155,12 @@ TEST_F(PathPolicyTest, WithoutHomeEveryFormFailsWithItsOwnText) {
 TEST_F(PathPolicyTest, NamesThatAreNotUtf8AreShownWithReplacementCharacters) {
   const std::string bad = "bad\xff";
   fs::create_symlink("/etc/" + bad, home / bad);
-  const auto result = resolve_host_path(home.path().string() + "/" + bad);
+  const auto policy = PathPolicy::current(home.app_data());
+  const auto result = policy.resolve(home.path().string() + "/" + bad);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), home.expand("path is outside the accessible area ({home}): /etc/bad\uFFFD"));
 
-  const auto inside = resolve_host_path("~/x" + bad);
+  const auto inside = policy.resolve("~/x" + bad);
   ASSERT_TRUE(inside);
   EXPECT_EQ(path_text(*inside), home.expand("{home}/xbad\uFFFD"));
 }

@@ -28,6 +28,16 @@ describe("apiFetch sharing", () => {
     expect(net.calls).toHaveLength(2);
   });
 
+  it("asks each base address: the same path on two services is two reads", async () => {
+    const first = apiFetch("/auth/me");
+    setServerBase("http://other.test");
+    const second = apiFetch("/auth/me");
+    expect(net.calls.map((call) => call.url)).toEqual(["http://svc.test/auth/me", "http://other.test/auth/me"]);
+    net.calls[0].resolve(jsonResponse({ server: "svc" }));
+    net.calls[1].resolve(jsonResponse({ server: "other" }));
+    expect(await Promise.all([first, second])).toEqual([{ server: "svc" }, { server: "other" }]);
+  });
+
   it.each([
     ["a POST", { method: "POST" }],
     ["a GET with a body", { method: "get", body: "{}" }],

@@ -1,4 +1,4 @@
-#include "lib/url.hpp"
+#include "base/url.hpp"
 
 #include <curl/curl.h>
 
