@@ -14,8 +14,8 @@ export function isMacPlatform(): boolean {
   return /mac|darwin/i.test(platform);
 }
 
-export async function registerMacControl(): Promise<MacControlResult> {
-  if (!isDesktopHost()) return { kind: "skipped", reason: "the page does not run in the desktop host" };
-  if (!isMacPlatform()) return { kind: "skipped", reason: "not a Mac" };
-  return { kind: "skipped", reason: "workstation registration is not available in this build" };
+export function registerMacControl(): Promise<MacControlResult> {
+  if (!isDesktopHost()) return Promise.resolve({ kind: "skipped", reason: "the page does not run in the desktop host" });
+  if (!isMacPlatform()) return Promise.resolve({ kind: "skipped", reason: "not a Mac" });
+  return Promise.resolve({ kind: "skipped", reason: "workstation registration is not available in this build" });
 }
