@@ -1,9 +1,12 @@
 #include "base/utf8.hpp"
 
 #include <cstdint>
+#include <cstring>
 
 namespace tovrel {
 namespace {
+
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
 
 // Length of the valid UTF-8 sequence starting at bytes[i], or 0 when it is invalid.
 size_t valid_sequence_length(std::string_view bytes, size_t i) {
@@ -84,6 +87,15 @@ std::string utf8_lossy(std::string_view bytes) {
 
 bool is_valid_utf8(std::string_view bytes) {
   for (size_t i = 0; i < bytes.size();) {
+    // Runs of ASCII, the bulk of most text, are checked eight bytes at a time.
+    if (i + 8 <= bytes.size()) {
+      uint64_t word;
+      std::memcpy(&word, bytes.data() + i, 8);
+      if ((word & kHighBits) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     const size_t length = valid_sequence_length(bytes, i);
     if (length == 0) return false;
     i += length;
