@@ -43,4 +43,25 @@ void append_json_string(std::string& out, std::string_view text) {
   out += '"';
 }
 
+char json_short_escape(char letter) {
+  switch (letter) {
+    case '"':
+    case '\\':
+    case '/':
+      return letter;
+    case 'b':
+      return '\b';
+    case 'f':
+      return '\f';
+    case 'n':
+      return '\n';
+    case 'r':
+      return '\r';
+    case 't':
+      return '\t';
+    default:
+      return 0;
+  }
+}
+
 }  // namespace tovrel

@@ -11,6 +11,7 @@
 #include "base/json_string.hpp"
 #include "base/utf8.hpp"
 #include "framework/detail.hpp"
+#include "framework/json_reader.hpp"
 
 namespace tovrel::framework::detail {
 namespace {
@@ -222,9 +223,7 @@ void serve_call(const BridgeTarget& target, std::string_view message, const std:
   const size_t space = newline == std::string_view::npos ? newline : message.find(' ', newline + 1);
   const std::string_view id =
       newline == std::string_view::npos ? std::string_view() : message.substr(newline + 1, space - newline - 1);
-  json parsed = space == std::string_view::npos
-                    ? json()
-                    : json::parse(message.data() + space + 1, message.data() + message.size(), nullptr, false);
+  json parsed = space == std::string_view::npos ? json() : read_json(message.substr(space + 1));
   if (!parsed.is_object() || !parsed["name"].is_string()) {
     target.answers->push(reply, answer_text(id, false, "malformed call"));
     return;
