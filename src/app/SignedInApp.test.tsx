@@ -5,7 +5,7 @@ import { SignedInApp } from "./SignedInApp";
 import { replaceLocation } from "../lib/navigation";
 import { readAccounts } from "../lib/accounts";
 import { setServerBase, setSessionToken } from "../lib/server";
-import { FakeEventSource, jsonResponse } from "../lib/testSupport";
+import { FakeEventSource, jsonResponse, requestUrl } from "../lib/testSupport";
 
 vi.mock("../lib/navigation", () => ({ replaceLocation: vi.fn() }));
 
@@ -16,7 +16,7 @@ function serve(route: Route) {
   vi.stubGlobal(
     "fetch",
     vi.fn(async (input: RequestInfo | URL, init: RequestInit = {}) => {
-      const url = String(input);
+      const url = requestUrl(input);
       requests.push({ url, auth: new Headers(init.headers).get("Authorization") });
       return route(url, init);
     }),
@@ -50,7 +50,7 @@ describe("the signed-in gate", () => {
   it("clears a rejected token: the host shows sign-in, a browser redirects with the hand-back's error", async () => {
     setSessionToken("stale");
     serve(() => new Response('{"error":"unauthorized"}', { status: 401 }));
-    window.__TOVREL_HOST__ = { invoke: vi.fn(async () => null) };
+    window.__TOVREL_HOST__ = { invoke: vi.fn(() => Promise.resolve(null)) };
     const host = render(<SignedInApp />);
     expect(screen.getByLabelText("Loading")).toHaveClass("boot");
     await screen.findByRole("heading", { name: "Sign in." });

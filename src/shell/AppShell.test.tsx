@@ -4,7 +4,7 @@ import userEvent from "@testing-library/user-event";
 import type { ReactNode } from "react";
 import { writeCachedScene } from "../lib/sceneCache";
 import { setServerBase, setSessionToken } from "../lib/server";
-import { FakeEventSource, jsonResponse } from "../lib/testSupport";
+import { FakeEventSource, jsonResponse, requestUrl } from "../lib/testSupport";
 import type { Cell, Scene } from "../lib/types";
 import { ContextMenuProvider } from "../ui/ContextMenuProvider";
 import { ToastHost } from "../ui/ToastHost";
@@ -42,11 +42,11 @@ beforeEach(() => {
   };
   vi.stubGlobal(
     "fetch",
-    vi.fn(async (input: RequestInfo | URL) => {
-      const url = new URL(String(input));
+    vi.fn((input: RequestInfo | URL) => {
+      const url = new URL(requestUrl(input));
       requests.push(url.pathname + url.search);
       const answer = fetchAnswers[url.pathname]?.() ?? new Response('{"error":"not found"}', { status: 404 });
-      return answer instanceof Response ? answer : jsonResponse(answer);
+      return Promise.resolve(answer instanceof Response ? answer : jsonResponse(answer));
     }),
   );
 });
@@ -155,7 +155,7 @@ describe("the app shell", () => {
     expect(requests.at(-1)).toBe("/api/scenes/scn_launch/fetch?since=h2");
     expect(screen.getByRole("heading", { name: "Launch, renamed" })).toBeInTheDocument();
 
-    const cached = JSON.parse(localStorage.getItem("tovrel.scene.scn_launch")!);
+    const cached = JSON.parse(localStorage.getItem("tovrel.scene.scn_launch")!) as { payload: { state_hash: string; assets: Cell[] } };
     expect(cached.payload.state_hash).toBe("h3");
     expect(cached.payload.assets.map((cell: Cell) => cell.name)).toEqual(["Revised brief", "Fetched on notice"]);
   });
