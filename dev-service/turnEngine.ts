@@ -131,7 +131,7 @@ export interface UserInput {
 /** The text and files of a new message's `input`, or a refusal. */
 export function readUserInput(input: unknown): UserInput {
   if (text(input)) return { text: input, files: [] };
-  const item = Array.isArray(input) && input.length === 1 ? input[0] : undefined;
+  const item: unknown = Array.isArray(input) && input.length === 1 ? input[0] : undefined;
   if (!isObject(item) || item.role !== "user" || !Array.isArray(item.content)) throw new BadRequest("input must be a text or one user item");
   let said = "";
   const files: UserInput["files"] = [];
@@ -265,7 +265,7 @@ export class TurnEngine {
   /** A tool output for a call the job's last turn suspended: a client result or a decline. */
   continueWithOutput(userId: string, body: Json): TurnAnswer {
     if (!text(body.previous_response_id)) throw new BadRequest("previous_response_id is required with a tool output");
-    const item = Array.isArray(body.input) ? body.input[0] : undefined;
+    const item: unknown = Array.isArray(body.input) ? body.input[0] : undefined;
     if (!isObject(item) || !text(item.call_id) || !text(item.output)) throw new BadRequest("a tool output needs call_id and a text output");
     const job = this.turn(userId, body.previous_response_id).job;
     const call = this.suspendedCall(job, item.call_id);

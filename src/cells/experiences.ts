@@ -47,6 +47,11 @@ export function isNoteCell(cell: Pick<Cell, "type">): boolean {
   return cell.type === "tovrel/note" || cell.type === "tovrel/notes" || cell.type === "note";
 }
 
+/** A to-do list searches nothing; a note's experience searches itself; every other view is searched in the page. */
+export function isFindableCell(cell: Pick<Cell, "type" | "widget_data">): boolean {
+  return !hasExperience(cell) || isNoteCell(cell);
+}
+
 export function fieldsObject(cell: Pick<Cell, "fields">): Record<string, unknown> {
   const fields = cell.fields;
   return fields !== null && typeof fields === "object" && !Array.isArray(fields) ? fields : {};

@@ -101,7 +101,7 @@ function dispatch(name: string | null, data: string, emit: Emit): boolean {
   }
   if (data === "[DONE]") return true;
   const body = parseJson(data);
-  const choice = isObject(body) && Array.isArray(body.choices) ? body.choices[0] : undefined;
+  const choice: unknown = isObject(body) && Array.isArray(body.choices) ? body.choices[0] : undefined;
   if (isObject(choice) && isObject(choice.delta) && nonEmptyText(choice.delta.content)) emit({ type: "text", delta: choice.delta.content });
   return false;
 }
