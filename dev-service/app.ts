@@ -162,7 +162,10 @@ export function createApp(options: AppOptions) {
   });
   mountCellPages(app, () => store, sessions, requireUser);
   app.use("/auth/me", requireUser);
-  app.use("/api/*", async (c, next) => (c.req.path === "/api/config" ? next() : requireUser(c, next)));
+  app.use(
+    "/api/*",
+    createMiddleware<Env>((c, next) => (c.req.path === "/api/config" ? next() : requireUser(c, next))),
+  );
 
   mountTurns(app, turns, requireUser);
   mountAccounts(app, accounts, () => store, sessions, requireUser);

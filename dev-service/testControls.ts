@@ -1,5 +1,5 @@
 // Test-mode state: the request log that end-to-end tests read, and scripted failures.
-import type { Context, Env as HonoEnv, Hono } from "hono";
+import type { Env as HonoEnv, Hono, HonoRequest } from "hono";
 import { jsonBody } from "./jsonBody.ts";
 import type { ContentfulStatusCode } from "hono/utils/http-status";
 import type { Json } from "./records.ts";
@@ -33,7 +33,7 @@ export class TestControls {
   private log_: LoggedRequest[] = [];
   private failures: Failure[] = [];
 
-  async log(c: Context): Promise<void> {
+  async log(c: { req: HonoRequest }): Promise<void> {
     let body: unknown = null;
     if (c.req.method !== "GET" && c.req.method !== "HEAD") {
       const text = await c.req.text();

@@ -16,6 +16,7 @@
 #include "support/headless_app.hpp"
 #include "support/temp_dir.hpp"
 #include "support/update_feed_fixture.hpp"
+#include "support/update_key.hpp"
 #include "updater_commands/update_commands.hpp"
 
 namespace tovrel {
@@ -55,7 +56,7 @@ TEST(UpdateInstallChild, PlaysTheRunningApplication) {
   setenv("TOVREL_TEST_OLD_PID", std::to_string(getpid()).c_str(), 1);
   const std::filesystem::path folder(dir);
 
-  test::HeadlessApp app(generated_context(framework::AssetTable{}), handle_invoke);
+  test::HeadlessApp app(test::context_with_update_key(), handle_invoke);
   auto& state = app.handle().internals();
   auto pending = std::make_shared<PendingUpdate>(folder / "Tovrel");
   set_downloaded(*pending, test::read_file(folder / "package"));

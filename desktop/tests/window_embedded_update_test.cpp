@@ -1,5 +1,5 @@
 // The update road in the real window with the real web client: a loopback feed offers a newer
-// version signed with the build's test key; the page's update pill appears, "Restart to update"
+// version signed with the tests' fixture key; the page's update pill appears, "Restart to update"
 // puts the package in place of the executable (a copy in a temporary folder) and the new version
 // starts once the old process is gone. A package with one flipped byte is refused: no pill, and
 // the executable stays as it was.
@@ -15,11 +15,11 @@
 #include <thread>
 
 #include "framework/assets.hpp"
-#include "lib/app_config.hpp"
 #include "lib/run.hpp"
 #include "support/host_home.hpp"
 #include "support/temp_dir.hpp"
 #include "support/update_feed_fixture.hpp"
+#include "support/update_key.hpp"
 #include "support/window_harness.hpp"
 
 const tovrel::framework::AssetTable& tovrel_embedded_assets();
@@ -49,13 +49,11 @@ echo "2.0.0 started, old process $state" > "$TOVREL_TEST_UPDATE_ROAD_DIR/marker"
 // the page drawing the pill.
 constexpr auto kPillWait = 40s;
 
-bool skip_without_key() { return std::string(TOVREL_UPDATE_PUBKEY).empty(); }
-
 // Runs the real application, its install target `target`, until `drive` returns or the
 // application ends itself.
 int run_application(const std::filesystem::path& target, std::function<void(framework::AppHandle&)> drive) {
   return test::run_window_app(application_builder(std::make_shared<PendingUpdate>(target)),
-                              generated_context(tovrel_embedded_assets()), std::move(drive), 90s);
+                              test::context_with_update_key(tovrel_embedded_assets()), std::move(drive), 90s);
 }
 
 // Not a test of its own: UpdateRoad.RestartReplacesTheExecutableAndTheNewOneStarts runs this
@@ -88,11 +86,10 @@ TEST(UpdateRoadChild, PlaysTheApplication) {
 }
 
 // A copy of the installed executable and a loopback feed that offers 2.0.0 with `package`,
-// under a signature (made with the build's test key) of the real new version.
+// under a signature (made with the tests' fixture key, which the application is given) of the real new version.
 class UpdateRoad : public testing::Test {
  protected:
   void offer(const std::string& package) {
-    if (skip_without_key()) GTEST_SKIP() << "built without an update key";
     const std::string signature = key.sign(kNewVersion);
     ASSERT_FALSE(signature.empty()) << "minisign could not sign with the test key";
     feed.route("/packages/Tovrel-2.0.0", {200, package});
@@ -115,7 +112,7 @@ class UpdateRoad : public testing::Test {
 
 TEST_F(UpdateRoad, RestartReplacesTheExecutableAndTheNewOneStarts) {
   offer(kNewVersion);
-  if (HasFatalFailure() || IsSkipped()) return;
+  if (HasFatalFailure()) return;
 
   const auto out = dir / "child.out";
   ScopedEnv child_dir(kChildDirVariable, dir.path().c_str());
@@ -137,7 +134,7 @@ TEST_F(UpdateRoad, APackageWithAFlippedByteLeavesNoPillAndTheExecutableUnchanged
   std::string flipped = kNewVersion;
   flipped[flipped.size() / 2] ^= 0x01;
   offer(flipped);
-  if (HasFatalFailure() || IsSkipped()) return;
+  if (HasFatalFailure()) return;
 
   const auto downloaded = [&] {
     for (const auto& head : feed.requests()) {

@@ -14,6 +14,7 @@
 #include "lib/acl.hpp"
 #include "lib/app_config.hpp"
 #include "lib/dispatcher.hpp"
+#include "platform/limits.hpp"
 #include "updater_commands/pending_update.hpp"
 #include "updater_commands/updater_plugin.hpp"
 
@@ -79,6 +80,7 @@ framework::Builder application_builder(std::shared_ptr<PendingUpdate> pending) {
 }
 
 int run(const Startup& startup) {
+  platform::raise_open_file_limit();
   framework::Builder builder = application_builder(std::make_shared<PendingUpdate>());
   builder.setup(setup_app);
 
