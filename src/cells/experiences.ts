@@ -65,7 +65,9 @@ export function changeStamp(fields: Record<string, unknown>): string | null {
 
 /** The fields as compared for saving: a stamp that moved on its own is no change. */
 export function canonicalFields(fields: Record<string, unknown>): string {
-  const { todos_updated_at: _todos, content_updated_at: _content, ...rest } = fields;
+  const rest = { ...fields };
+  delete rest.todos_updated_at;
+  delete rest.content_updated_at;
   return JSON.stringify(rest);
 }
 

@@ -1,4 +1,4 @@
-import { useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { AssetExperienceFrame } from "../cells/AssetExperienceFrame";
 import { useCanvasLanguage } from "../cells/canvasLanguage";
 import { cellFrameUrl, isFramedCell, keepsOwnNavigation, withQueryParam } from "../cells/cellFrame";
@@ -34,6 +34,9 @@ function SheetFrame({ cell, sceneId, find }: { cell: Cell; sceneId: string; find
   const links = useFrameLinks(frame, keepsOwnNavigation(cell) ? null : openLink);
   const [language] = useCanvasLanguage(cell.id);
   useFrameFind(find, frame);
+  const translate = useRef(language);
+  translate.current = language;
+  useEffect(() => postToFrame(frame.current, { type: "tovrel:setTranslate", lang: language }), [language]);
   const runAction = useMemo(() => (actionId: string) => actionsApi.run(cell.id, actionId, { sceneId }), [cell.id, sceneId]);
   const toolbar = useCellToolbar({ asset: cell, page: chrome, runAction });
   return (
@@ -52,7 +55,7 @@ function SheetFrame({ cell, sceneId, find }: { cell: Cell; sceneId: string; find
         onLoad={() => {
           chrome.announce();
           links.announce();
-          postToFrame(frame.current, { type: "tovrel:setTranslate", lang: language });
+          postToFrame(frame.current, { type: "tovrel:setTranslate", lang: translate.current });
         }}
       />
     </>
