@@ -14,6 +14,7 @@
 #include "lib/acl.hpp"
 #include "lib/app_config.hpp"
 #include "lib/dispatcher.hpp"
+#include "platform/limits.hpp"
 #include "updater_commands/pending_update.hpp"
 #include "updater_commands/updater_plugin.hpp"
 
@@ -67,6 +68,7 @@ int run(const framework::AssetTable& assets) {
 }
 
 int run(const Startup& startup) {
+  platform::raise_open_file_limit();
   framework::Builder builder;
   // The plug-ins, in this order: opening URLs, updating, restarting or exiting the process.
   builder.plugin(
