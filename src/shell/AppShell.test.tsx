@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import type { ReactNode } from "react";
 import { writeCachedScene } from "../lib/sceneCache";
@@ -18,6 +18,9 @@ const scenes: Scene[] = [
   { id: "scn_site", name: "Website", slug: "website", parent_id: "scn_launch" },
 ];
 const note = (id: string, name: string): Cell => ({ id, type: "tovrel/note", name });
+
+// The whole shell renders and fetches here; on a loaded machine that takes longer than a second.
+configure({ asyncUtilTimeout: 10_000 });
 
 let requests: string[];
 let fetchAnswers: Record<string, () => unknown>;
@@ -106,12 +109,12 @@ describe("the app shell", () => {
     fetchAnswers["/api/scenes/scn_acme/children"] = () => scenes;
     const archivedAnswer = [...scenes, { id: "scn_old", name: "Old plan", slug: "old-plan", parent_id: "scn_acme", is_archived: true }];
     const plain = fetchAnswers["/api/scenes/scn_acme/children"];
-    vi.mocked(fetch).mockImplementation(async (input: RequestInfo | URL) => {
-      const url = new URL(String(input));
+    vi.mocked(fetch).mockImplementation((input: RequestInfo | URL) => {
+      const url = new URL(input instanceof Request ? input.url : input);
       requests.push(url.pathname + url.search);
-      if (url.pathname === "/api/scenes/scn_acme/children") return jsonResponse(url.search ? archivedAnswer : plain());
+      if (url.pathname === "/api/scenes/scn_acme/children") return Promise.resolve(jsonResponse(url.search ? archivedAnswer : plain()));
       const answer = fetchAnswers[url.pathname]?.() ?? new Response('{"error":"not found"}', { status: 404 });
-      return answer instanceof Response ? answer : jsonResponse(answer);
+      return Promise.resolve(answer instanceof Response ? answer : jsonResponse(answer));
     });
     window.history.replaceState({}, "", "/acme/old-plan");
     shell();
