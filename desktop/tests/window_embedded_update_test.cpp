@@ -106,9 +106,6 @@ class UpdateRoad : public testing::Test {
 };
 
 TEST_F(UpdateRoad, RestartReplacesTheExecutableAndTheNewOneStarts) {
-  // The download now also requires the package to be an ELF executable carrying its version in a
-  // note; this road needs a runnable one (a tiny program built with that note) before it can run.
-  GTEST_SKIP() << "needs a runnable package fixture that carries its version note";
   offer(kNewVersion);
   if (HasFatalFailure()) return;
 
