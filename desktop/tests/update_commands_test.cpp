@@ -15,6 +15,7 @@
 #include "lib/dispatcher.hpp"
 #include "support/headless_app.hpp"
 #include "support/loopback_server.hpp"
+#include "support/must_run.hpp"
 #include "support/temp_dir.hpp"
 #include "updater_commands/http_get.hpp"
 #include "updater_commands/minisign.hpp"
@@ -420,7 +421,7 @@ class UpdateCommandsTest : public UpdateFeedTest {
 };
 
 TEST_F(UpdateCommandsTest, ChecksDownloadsAndRefusesThroughTheBridge) {
-  if (std::string(TOVREL_UPDATE_PUBKEY).empty()) GTEST_SKIP() << "built without an update key";
+  if (std::string(TOVREL_UPDATE_PUBKEY).empty()) TOVREL_SKIP_OUTSIDE_CI("built without an update key");
   SigningKey release(dir, "configured", std::filesystem::path(TOVREL_FIXTURES_DIR) / "update/test.key");
   serve_feed(feed_answer(server, release.sign(kPackage)));
   ScopedEnv endpoint("TOVREL_UPDATE_ENDPOINT",

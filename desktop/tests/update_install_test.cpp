@@ -50,11 +50,12 @@ void set_downloaded(PendingUpdate& pending, const std::string& package) {
   pending.store_package({.version = "2.0.0", .signature = "sig", .bytes = package});
 }
 
-// Not a test of its own: UpdateInstall.ReplacesTheExecutableAndStartsTheNewOneAfterExit runs
-// this test binary again with only this test, as the application being updated.
-TEST(UpdateInstallChild, PlaysTheRunningApplication) {
+// Not a test of its own (ChildRole.* stay out of the CTest list):
+// UpdateInstall.ReplacesTheExecutableAndStartsTheNewOneAfterExit runs this test binary again
+// with only this case, as the application being updated.
+TEST(ChildRole, DISABLED_UpdatedApplication) {
   const char* dir = std::getenv(kChildDirVariable);
-  if (dir == nullptr) GTEST_SKIP() << "runs only as the application being updated";
+  if (dir == nullptr) GTEST_FAIL() << "runs only as the application being updated";
   setenv("TOVREL_TEST_OLD_PID", std::to_string(getpid()).c_str(), 1);
   const std::filesystem::path folder(dir);
 
@@ -80,8 +81,9 @@ TEST(UpdateInstall, ReplacesTheExecutableAndStartsTheNewOneAfterExit) {
   dir.write("package", kNewVersion);
 
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::string filter = "--gtest_filter=UpdateInstallChild.*";
-  char* argv[] = {const_cast<char*>(self.c_str()), filter.data(), nullptr};
+  std::string filter = "--gtest_filter=ChildRole.DISABLED_UpdatedApplication";
+  std::string disabled = "--gtest_also_run_disabled_tests";
+  char* argv[] = {const_cast<char*>(self.c_str()), filter.data(), disabled.data(), nullptr};
   const std::string out = (dir / "child.out").string();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
