@@ -6,13 +6,18 @@ import { Hono, type Context } from "hono";
 import { cors } from "hono/cors";
 import { createMiddleware } from "hono/factory";
 import { getConnInfo } from "@hono/node-server/conninfo";
+import { mountCellPages } from "./cellPages.ts";
 import { loginPage } from "./loginPage.ts";
 import type { Json } from "./records.ts";
 import { DEV_USER_ID } from "./seed.ts";
 import { desktopHandBack, handBackAddress, Sessions } from "./sessions.ts";
-import { BadRequest, isObject, NotFound, Store } from "./store.ts";
+import { jsonBody } from "./jsonBody.ts";
+import { sceneArrangement } from "./sceneArrangement.ts";
+import { BadRequest, Conflict, Forbidden, isObject, NotFound, Refusal, Store } from "./store.ts";
 import { StreamHub, type PushMode } from "./streams.ts";
-import { TestControls } from "./testControls.ts";
+import { mountTurnControls, TestControls } from "./testControls.ts";
+import { TurnEngine } from "./turnEngine.ts";
+import { mountTurns } from "./turns.ts";
 
 export interface AppOptions {
   // Enables the developer sign-ins (/dev/login and the /login page).
@@ -61,19 +66,6 @@ function defaultPeer(c: Context): string | undefined {
   }
 }
 
-async function jsonBody(c: Context): Promise<Json> {
-  const text = await c.req.text();
-  if (!text.trim()) return {};
-  let value: unknown;
-  try {
-    value = JSON.parse(text);
-  } catch {
-    throw new BadRequest("body is not JSON");
-  }
-  if (!isObject(value)) throw new BadRequest("body must be a JSON object");
-  return value;
-}
-
 function bearer(c: Context): string | null {
   const match = /^Bearer (.+)$/.exec(c.req.header("authorization") ?? "");
   return match ? match[1] : null;
@@ -87,12 +79,16 @@ export function createApp(options: AppOptions) {
   const hub = new StreamHub(() => store);
   hub.attach(store);
   const controls = new TestControls();
+  const turns = new TurnEngine((userId, sceneId) => store.canSee(userId, sceneId));
 
   const app = new Hono<Env>();
 
   app.onError((error, c) => {
     if (error instanceof NotFound) return c.json({ error: error.message }, 404);
     if (error instanceof BadRequest) return c.json({ error: error.message }, 400);
+    if (error instanceof Forbidden) return c.json({ error: error.message }, 403);
+    if (error instanceof Refusal) return c.json({ error: error.message, ...error.extra }, 409);
+    if (error instanceof Conflict) return c.json({ error: error.message }, 409);
     console.error("[dev-service]", error);
     return c.json({ error: "internal error" }, 500);
   });
@@ -102,7 +98,10 @@ export function createApp(options: AppOptions) {
     cors({
       origin: (origin) => (ALLOWED_ORIGINS.includes(origin) ? origin : null),
       allowMethods: ["GET", "POST", "PUT", "PATCH", "DELETE", "OPTIONS"],
-      allowHeaders: ["Authorization", "Content-Type"],
+      allowHeaders: ["Authorization", "Content-Type", "X-Tovrel-Timezone"],
+      exposeHeaders: ["X-Tovrel-Job-Id"],
+      // Experience pages are fetched with credentials included.
+      credentials: true,
       maxAge: 600,
     }),
   );
@@ -173,8 +172,11 @@ export function createApp(options: AppOptions) {
     c.set("userId", userId);
     return next();
   });
+  mountCellPages(app, () => store, sessions, requireUser);
   app.use("/auth/me", requireUser);
   app.use("/api/*", async (c, next) => (c.req.path === "/api/config" ? next() : requireUser(c, next)));
+
+  mountTurns(app, turns, requireUser);
 
   app.get("/auth/me", (c) => c.json(store.user(c.get("userId"))));
   app.patch("/auth/me", async (c) => c.json(store.setLanguage(c.get("userId"), (await jsonBody(c)).language)));
@@ -234,6 +236,8 @@ export function createApp(options: AppOptions) {
     return c.json({ ok: true });
   });
 
+  app.route("/api", sceneArrangement(() => store));
+
   app.get("/api/me/arrivals", (c) => c.json({ arrivals: store.arrivals(c.get("userId")) }));
   app.post("/api/me/arrivals/:id/seen", (c) => {
     store.markSeen(c.get("userId"), c.req.param("id"));
@@ -254,6 +258,7 @@ export function createApp(options: AppOptions) {
       hub.attach(store);
       sessions.clear();
       controls.clear();
+      turns.reset();
       return c.json({ ok: true });
     });
     app.post("/__test/token", async (c) => {
@@ -289,6 +294,7 @@ export function createApp(options: AppOptions) {
       return c.json({ ok: true });
     });
     app.get("/__test/streams", (c) => c.json(hub.openCount()));
+    mountTurnControls(app, turns);
   }
 
   // --- the built client ---

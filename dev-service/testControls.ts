@@ -1,8 +1,10 @@
 // Test-mode state: the request log that end-to-end tests read, and scripted failures.
-import type { Context } from "hono";
+import type { Context, Env as HonoEnv, Hono } from "hono";
+import { jsonBody } from "./jsonBody.ts";
 import type { ContentfulStatusCode } from "hono/utils/http-status";
 import type { Json } from "./records.ts";
 import { BadRequest } from "./store.ts";
+import type { TurnEngine } from "./turnEngine.ts";
 
 export interface LoggedRequest {
   method: string;
@@ -10,6 +12,8 @@ export interface LoggedRequest {
   query: Record<string, string>;
   authorization: string | null;
   origin: string | null;
+  contentType: string | null;
+  timezone: string | null;
   body: unknown;
   at: number;
 }
@@ -44,6 +48,8 @@ export class TestControls {
       query: c.req.query(),
       authorization: c.req.header("authorization") ?? null,
       origin: c.req.header("origin") ?? null,
+      contentType: c.req.header("content-type") ?? null,
+      timezone: c.req.header("x-tovrel-timezone") ?? null,
       body,
       at: Date.now(),
     });
@@ -94,4 +100,10 @@ export class TestControls {
     this.clearRequests();
     this.failures = [];
   }
+}
+
+// The scripted agent's controls: queue turn scripts (or 409s, or a hold) and read a job whole.
+export function mountTurnControls<E extends HonoEnv>(app: Hono<E>, turns: TurnEngine): void {
+  app.post("/__test/agent", async (c) => c.json(turns.script(await jsonBody(c))));
+  app.get("/__test/jobs/:id", (c) => c.json(turns.inspect(c.req.param("id"))));
 }

@@ -1,8 +1,8 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { AppRoot } from "./lib/AppRoot";
+import { AppRoot } from "./app/AppRoot";
 import { initAppearance } from "./lib/appearance";
-import { ErrorBoundary } from "./lib/ErrorBoundary";
+import { ErrorBoundary } from "./app/ErrorBoundary";
 import "katex/dist/katex.min.css";
 import "./styles.css";
 

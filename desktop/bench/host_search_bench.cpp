@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
   std::vector<double> times;
   for (int run = 0; run < runs; ++run) {
     const auto started = std::chrono::steady_clock::now();
-    const auto result = tovrel::host_tools::host_search_files({.path = "~", .pattern = "*.LOG", .max_results = 1000});
+    const auto result =
+        tovrel::host_tools::host_search_files({.path = "~", .pattern = "*.LOG", .max_results = 1000}, {});
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     if (!result) {
       std::fprintf(stderr, "search failed: %s\n", result.error().c_str());

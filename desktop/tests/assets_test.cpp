@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/utf8.hpp"
 #include "framework/assets.hpp"
-#include "lib/utf8.hpp"
 
 const tovrel::framework::AssetTable& tovrel_test_assets();
 

@@ -228,6 +228,13 @@ TEST(Dispatcher, HostToolsDecodeTheirInputAndAnswerTheirRecords) {
        main,
        false,
        home.expand("path is outside the accessible area ({home}): /etc/hostname")},
+      {"own data folder refused",
+       "host_read_file",
+       {{"input", {{"path", "~/.config/dev.tovrel.desktop/control.connection.json"}}}},
+       main,
+       false,
+       home.expand("access to credential and key material is blocked on this machine: "
+                   "{home}/.config/dev.tovrel.desktop/control.connection.json")},
       {"write with a short array",
        "host_write_file",
        {{"input", {"~/w.txt"}}},

@@ -36,7 +36,7 @@ TEST(HostListDir, FoldersFirstThenNamesByByte) {
   fs::create_directories(home / "d" / "a");
   fs::create_directories(home / "d" / ".git");
 
-  const auto plain = host_list_dir({.path = "~/d"});
+  const auto plain = host_list_dir({.path = "~/d"}, home.app_data());
   ASSERT_TRUE(plain) << plain.error();
   EXPECT_EQ(plain->path, (home / "d").string());
   EXPECT_EQ(names(plain->entries), (Names{"a", "A", "b.txt"}));
@@ -45,7 +45,7 @@ TEST(HostListDir, FoldersFirstThenNamesByByte) {
   EXPECT_EQ(plain->entries[2].path, (home / "d" / "b.txt").string());
   EXPECT_EQ(plain->entries[2].size_bytes, 2u);
 
-  const auto hidden = host_list_dir({.path = "~/d", .include_hidden = true});
+  const auto hidden = host_list_dir({.path = "~/d", .include_hidden = true}, home.app_data());
   ASSERT_TRUE(hidden);
   EXPECT_EQ(names(hidden->entries), (Names{".git", "a", ".env", "A", "b.txt"}));
 }
@@ -58,7 +58,7 @@ TEST(HostListDir, EntriesAreTakenAsListedWithoutFollowingLinks) {
   set_modified(home / "d" / "link", 1700000000);
   home.write(std::string("d/bad\xff"), "");
 
-  const auto listed = host_list_dir({.path = "~/d"});
+  const auto listed = host_list_dir({.path = "~/d"}, home.app_data());
   ASSERT_TRUE(listed) << listed.error();
   ASSERT_EQ(names(listed->entries), (Names{"real", "bad\uFFFD", "link", "old.txt"}));
   const DirEntry& link = listed->entries[2];
@@ -72,10 +72,12 @@ TEST(HostListDir, EntriesAreTakenAsListedWithoutFollowingLinks) {
 TEST(HostListDir, RefusesWhatCannotBeListed) {
   HostHome home;
   home.write("file.txt", "x");
-  EXPECT_EQ(host_list_dir({.path = "~/file.txt"}).error(), "cannot list directory: Not a directory (os error 20)");
-  EXPECT_EQ(host_list_dir({.path = "~/missing"}).error(),
+  EXPECT_EQ(host_list_dir({.path = "~/file.txt"}, home.app_data()).error(),
+            "cannot list directory: Not a directory (os error 20)");
+  EXPECT_EQ(host_list_dir({.path = "~/missing"}, home.app_data()).error(),
             "cannot list directory: No such file or directory (os error 2)");
-  EXPECT_EQ(host_list_dir({.path = "/"}).error(), home.expand("path is outside the accessible area ({home}): /"));
+  EXPECT_EQ(host_list_dir({.path = "/"}, home.app_data()).error(),
+            home.expand("path is outside the accessible area ({home}): /"));
 }
 
 TEST(HostSearchFiles, PatternsMatchWholeNamesWithoutCase) {
@@ -142,7 +144,7 @@ class SearchTree : public ::testing::Test {
 
   std::expected<SearchFilesOutput, std::string> search(const std::string& pattern,
                                                        std::optional<uint64_t> max_results = std::nullopt) {
-    return host_search_files({.path = "~/tree", .pattern = pattern, .max_results = max_results});
+    return host_search_files({.path = "~/tree", .pattern = pattern, .max_results = max_results}, home.app_data());
   }
 
   HostHome home;
@@ -183,24 +185,25 @@ TEST_F(SearchTree, AnswerAndWalkAreCapped) {
   EXPECT_EQ(names(exact->matches), (Names{"notes.md"}));
   EXPECT_FALSE(exact->truncated);
 
-  const auto capped = search_files({.path = "~/tree", .pattern = "no such name", .max_results = {}}, 3);
+  const auto capped =
+      search_files({.path = "~/tree", .pattern = "no such name", .max_results = {}}, home.app_data(), 3);
   ASSERT_TRUE(capped);
   EXPECT_TRUE(capped->matches.empty());
   EXPECT_TRUE(capped->truncated);
 
   for (int i = 0; i < 1100; ++i) home.write("many/f" + std::to_string(i), "");
-  const auto most = host_search_files({.path = "~/many", .pattern = "f*", .max_results = 5000});
+  const auto most = host_search_files({.path = "~/many", .pattern = "f*", .max_results = 5000}, home.app_data());
   EXPECT_EQ(most->matches.size(), 1000u);
   EXPECT_TRUE(most->truncated);
-  const auto usual = host_search_files({.path = "~/many", .pattern = "f*"});
+  const auto usual = host_search_files({.path = "~/many", .pattern = "f*"}, home.app_data());
   EXPECT_EQ(usual->matches.size(), 100u);
 }
 
 TEST_F(SearchTree, RefusalsAndEmptyAnswers) {
   EXPECT_EQ(search("   ").error(), "pattern is required");
-  EXPECT_EQ(host_search_files({.path = "/", .pattern = "*"}).error(),
+  EXPECT_EQ(host_search_files({.path = "/", .pattern = "*"}, home.app_data()).error(),
             home.expand("path is outside the accessible area ({home}): /"));
-  const auto from_file = host_search_files({.path = "~/tree/root.txt", .pattern = "*"});
+  const auto from_file = host_search_files({.path = "~/tree/root.txt", .pattern = "*"}, home.app_data());
   ASSERT_TRUE(from_file);
   EXPECT_TRUE(from_file->matches.empty());
   EXPECT_FALSE(from_file->truncated);
@@ -222,7 +225,7 @@ TEST(HostSearchFiles, StopsAtTheEntryCapOfARealTree) {
       close(fd);
     }
   }
-  const auto result = host_search_files({.path = "~/wide", .pattern = "f1000", .max_results = 1000});
+  const auto result = host_search_files({.path = "~/wide", .pattern = "f1000", .max_results = 1000}, home.app_data());
   ASSERT_TRUE(result) << result.error();
   // Fewer matches than asked for, yet cut short: the walk stopped at its entry cap.
   EXPECT_LE(result->matches.size(), static_cast<size_t>(kFolders));

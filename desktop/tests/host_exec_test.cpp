@@ -18,7 +18,7 @@ using test::HostHome;
 
 ExecOutput run(const std::string& command, std::optional<std::string> workdir = std::nullopt,
                std::optional<uint64_t> timeout = std::nullopt) {
-  auto result = host_exec({.command = command, .workdir = std::move(workdir), .timeout = timeout});
+  auto result = host_exec({.command = command, .workdir = std::move(workdir), .timeout = timeout}, {});
   EXPECT_TRUE(result) << command << ": " << (result ? "" : result.error());
   return result.value_or(ExecOutput{});
 }
@@ -107,13 +107,16 @@ TEST(HostExec, RunsInAFolderJudgedByThePathPolicy) {
       {"", "path is required"},
       {"~/.ssh", home.expand("access to credential and key material is blocked on this machine: {home}/.ssh")},
       {"~/missing", "could not start command: No such file or directory (os error 2)"},
+      {"~/.config/dev.tovrel.desktop",
+       home.expand(
+           "access to credential and key material is blocked on this machine: {home}/.config/dev.tovrel.desktop")},
   };
   for (const auto& [workdir, text] : refused) {
-    EXPECT_EQ(host_exec({.command = "pwd", .workdir = workdir}).error(), text) << workdir;
+    EXPECT_EQ(host_exec({.command = "pwd", .workdir = workdir}, home.app_data()).error(), text) << workdir;
   }
-  EXPECT_EQ(host_exec({.command = "   "}).error(), "command is required");
+  EXPECT_EQ(host_exec({.command = "   "}, home.app_data()).error(), "command is required");
   test::ScopedEnv no_home("HOME", nullptr);
-  EXPECT_EQ(host_exec({.command = "pwd"}).error(), "cannot resolve the home directory");
+  EXPECT_EQ(host_exec({.command = "pwd"}, home.app_data()).error(), "cannot resolve the home directory");
 }
 
 TEST(HostExec, ChildSeesNoDescriptorsBeyondTheStandardThree) {

@@ -43,7 +43,7 @@ TEST(HostReadFile, ReadsAWindowOfALargeFile) {
       {"whole rest", kTenMiB - 8000000, 8000000, 8000000, false},
   };
   for (const auto& c : cases) {
-    const auto result = host_read_file({.path = "~/big.txt", .offset = c.offset, .limit = c.limit});
+    const auto result = host_read_file({.path = "~/big.txt", .offset = c.offset, .limit = c.limit}, home.app_data());
     ASSERT_TRUE(result) << c.name << ": " << result.error();
     EXPECT_EQ(result->path, (home / "big.txt").string()) << c.name;
     EXPECT_EQ(result->encoding, "utf8") << c.name;
@@ -74,7 +74,8 @@ TEST(HostReadFile, AnswersTextOrBase64) {
   };
   for (const auto& c : cases) {
     home.write(c.file, c.bytes);
-    const auto result = host_read_file({.path = std::string("~/") + c.file, .offset = {}, .limit = c.limit});
+    const auto result =
+        host_read_file({.path = std::string("~/") + c.file, .offset = {}, .limit = c.limit}, home.app_data());
     ASSERT_TRUE(result) << c.file << ": " << result.error();
     EXPECT_EQ(result->encoding, c.encoding) << c.file;
     EXPECT_EQ(result->content, c.content) << c.file;
@@ -105,27 +106,29 @@ TEST(HostReadFile, RefusesWhatIsNoRegularFileBeforeReading) {
   home.write("secret/.ssh/id", "key");
 
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(result_text(host_read_file({.path = "~/pipe"})), home.expand("!{home}/pipe is not a regular file"));
+  EXPECT_EQ(result_text(host_read_file({.path = "~/pipe"}, home.app_data())),
+            home.expand("!{home}/pipe is not a regular file"));
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 
-  EXPECT_EQ(result_text(host_read_file({.path = "~/docs"})),
+  EXPECT_EQ(result_text(host_read_file({.path = "~/docs"}, home.app_data())),
             home.expand("!{home}/docs is a directory \u2014 use host_list_dir"));
-  EXPECT_EQ(result_text(host_read_file({.path = "~/missing.txt"})),
+  EXPECT_EQ(result_text(host_read_file({.path = "~/missing.txt"}, home.app_data())),
             "!cannot stat file: No such file or directory (os error 2)");
-  EXPECT_EQ(result_text(host_read_file({.path = "~/secret/.ssh/id"})),
+  EXPECT_EQ(result_text(host_read_file({.path = "~/secret/.ssh/id"}, home.app_data())),
             home.expand("!access to credential and key material is blocked on this machine: {home}/secret/.ssh/id"));
-  EXPECT_EQ(result_text(host_read_file({.path = "~/docs", .offset = UINT64_MAX})),
+  EXPECT_EQ(result_text(host_read_file({.path = "~/docs", .offset = UINT64_MAX}, home.app_data())),
             home.expand("!{home}/docs is a directory \u2014 use host_list_dir"));
 
   home.write("small.txt", "0123456789");
-  EXPECT_EQ(result_text(host_read_file({.path = "~/small.txt", .offset = UINT64_MAX})),
+  EXPECT_EQ(result_text(host_read_file({.path = "~/small.txt", .offset = UINT64_MAX}, home.app_data())),
             "!cannot seek: Invalid argument (os error 22)");
 
   // The profile folder stays open to the unprivileged reader; only the file is closed to it.
   fs::permissions(home.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
   fs::permissions(home / "small.txt", fs::perms::none);
-  EXPECT_EQ(test::run_unprivileged([] { return result_text(host_read_file({.path = "~/small.txt"})); }),
-            "!cannot open file: Permission denied (os error 13)");
+  EXPECT_EQ(
+      test::run_unprivileged([&] { return result_text(host_read_file({.path = "~/small.txt"}, home.app_data())); }),
+      "!cannot open file: Permission denied (os error 13)");
 }
 
 TEST(HostWriteFile, Base64IsDecodedStrictly) {
@@ -172,7 +175,8 @@ TEST(HostWriteFile, WritesTextOrBase64AndCreatesFolders) {
       {"~/empty.txt", "", std::nullopt, ""},
   };
   for (const auto& c : cases) {
-    const auto result = host_write_file({.path = c.path, .content = c.content, .encoding = c.encoding});
+    const auto result =
+        host_write_file({.path = c.path, .content = c.content, .encoding = c.encoding}, home.app_data());
     ASSERT_TRUE(result) << c.path << ": " << result.error();
     const fs::path written = home / (c.path + 2);
     EXPECT_EQ(result->path, written.string());
@@ -185,7 +189,7 @@ TEST(HostWriteFile, ReplacesAFileWholeAndKeepsItsPermissions) {
   HostHome home;
   const auto file = home.write("notes/a.txt", "old content that is longer");
   fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
-  ASSERT_TRUE(host_write_file({.path = "~/notes/a.txt", .content = "new"}));
+  ASSERT_TRUE(host_write_file({.path = "~/notes/a.txt", .content = "new"}, home.app_data()));
   EXPECT_EQ(read_file(file), "new");
   EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
   // Nothing of the temporary file stays beside it.
@@ -198,20 +202,20 @@ TEST(HostWriteFile, FailuresLeaveTheDiskAsItWas) {
   fs::create_symlink(home.outside() / "created-through-link.txt", home / "dangling");
   fs::create_directories(home / "folder");
 
-  const auto refused = host_write_file({.path = "~/bad.bin", .content = "aGk", .encoding = "base64"});
+  const auto refused = host_write_file({.path = "~/bad.bin", .content = "aGk", .encoding = "base64"}, home.app_data());
   EXPECT_EQ(refused.error(), "content is not valid base64: Invalid padding");
   EXPECT_FALSE(fs::exists(home / "bad.bin"));
 
-  const auto outside = host_write_file({.path = "~/dangling", .content = "x"});
+  const auto outside = host_write_file({.path = "~/dangling", .content = "x"}, home.app_data());
   EXPECT_EQ(outside.error(), home.expand("path is outside the accessible area ({home}): "
                                          "{outside}/created-through-link.txt"));
   EXPECT_FALSE(fs::exists(home.outside() / "created-through-link.txt"));
 
-  EXPECT_EQ(host_write_file({.path = "~/plain.txt/x", .content = "x"}).error(),
+  EXPECT_EQ(host_write_file({.path = "~/plain.txt/x", .content = "x"}, home.app_data()).error(),
             "cannot create directory: Not a directory (os error 20)");
-  EXPECT_EQ(host_write_file({.path = "~/folder", .content = "x"}).error(),
+  EXPECT_EQ(host_write_file({.path = "~/folder", .content = "x"}, home.app_data()).error(),
             "cannot write file: Is a directory (os error 21)");
-  EXPECT_EQ(host_write_file({.path = "", .content = "x"}).error(), "path is required");
+  EXPECT_EQ(host_write_file({.path = "", .content = "x"}, home.app_data()).error(), "path is required");
 }
 
 }  // namespace

@@ -34,9 +34,10 @@ class PathPolicyTest : public ::testing::Test {
     fs::create_directory_symlink(home.path().string() + "-x", home / "to-sibling");
   }
 
-  void check(const std::vector<Case>& cases) {
+  void check(const std::vector<Case>& cases) { check(cases, home.app_data()); }
+  void check(const std::vector<Case>& cases, const fs::path& app_data) {
     for (const auto& c : cases) {
-      const auto result = resolve_host_path(home.expand(c.text));
+      const auto result = PathPolicy::current(app_data).resolve(home.expand(c.text));
       const std::string got = result ? result->string() : "!" + result.error();
       EXPECT_EQ(got, home.expand(c.expected)) << c.name;
     }
@@ -130,10 +131,13 @@ TEST_F(PathPolicyTest, OwnDataFolderIsBlockedWhereverItIs) {
   const auto elsewhere = home / "elsewhere";
   fs::create_directories(elsewhere / "dev.tovrel.desktop");
   fs::create_directory_symlink(elsewhere, home / "config-link");
-  ScopedEnv config("XDG_CONFIG_HOME", (home / "config-link").c_str());
   check({{"through the link", "~/elsewhere/dev.tovrel.desktop/x",
           "!access to credential and key material is blocked on this machine: {home}/elsewhere/dev.tovrel.desktop/x"},
-         {"default place is ordinary then", "~/.config/dev.tovrel.desktop", "{home}/.config/dev.tovrel.desktop"}});
+         {"default place is ordinary then", "~/.config/dev.tovrel.desktop", "{home}/.config/dev.tovrel.desktop"}},
+        home / "config-link" / "dev.tovrel.desktop");
+  check({{"unknown own folder blocks nothing more", "~/.config/dev.tovrel.desktop/x",
+          "{home}/.config/dev.tovrel.desktop/x"}},
+        {});
 }
 
 TEST_F(PathPolicyTest, WithoutHomeEveryFormFailsWithItsOwnText) {
@@ -151,11 +155,12 @@ TEST_F(PathPolicyTest, WithoutHomeEveryFormFailsWithItsOwnText) {
 TEST_F(PathPolicyTest, NamesThatAreNotUtf8AreShownWithReplacementCharacters) {
   const std::string bad = "bad\xff";
   fs::create_symlink("/etc/" + bad, home / bad);
-  const auto result = resolve_host_path(home.path().string() + "/" + bad);
+  const auto policy = PathPolicy::current(home.app_data());
+  const auto result = policy.resolve(home.path().string() + "/" + bad);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), home.expand("path is outside the accessible area ({home}): /etc/bad\uFFFD"));
 
-  const auto inside = resolve_host_path("~/x" + bad);
+  const auto inside = policy.resolve("~/x" + bad);
   ASSERT_TRUE(inside);
   EXPECT_EQ(path_text(*inside), home.expand("{home}/xbad\uFFFD"));
 }

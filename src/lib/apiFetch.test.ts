@@ -173,12 +173,12 @@ describe("API objects", () => {
     net.calls[0].resolve(new Response('{"audience":{"gains":[],"losses":[{"id":"u"}]}}', { status: 409 }));
     await expect(pending).resolves.toEqual({ audience: { gains: [], losses: [{ id: "u" }] } });
 
-    const ok = scenesApi.nest("scn_1", "scn_p", true, 2);
+    const ok = scenesApi.nest("scn_1", "scn_p", true, ["scn_1", "scn_2"]);
     expect(JSON.parse(String(net.calls[1].init.body))).toEqual({
       target_parent_id: "scn_p",
       within_world: true,
       confirm: true,
-      order: 2,
+      order: ["scn_1", "scn_2"],
     });
     net.calls[1].resolve(jsonResponse({ id: "scn_1" }));
     await expect(ok).resolves.toEqual({ scene: { id: "scn_1" } });

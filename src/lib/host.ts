@@ -19,3 +19,15 @@ export function invokeHost<T = unknown>(command: string, args: Record<string, un
   if (!bridge) return Promise.reject(new Error("the desktop host is not available"));
   return bridge.invoke(command, args) as Promise<T>;
 }
+
+/** Restarts the program through the host's process plug-in. */
+export function relaunch(): Promise<void> {
+  return invokeHost<void>("plugin:process|restart");
+}
+
+/** A host command's failure as text: the host answers its error as a plain string. */
+export function hostErrorText(failure: unknown): string {
+  if (typeof failure === "string") return failure;
+  if (failure instanceof Error) return failure.message;
+  return String(failure);
+}

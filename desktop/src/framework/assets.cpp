@@ -6,7 +6,7 @@
 #include <array>
 #include <utility>
 
-#include "lib/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace tovrel::framework {
 namespace {
@@ -65,13 +65,26 @@ std::optional<std::string> brotli_decompress(std::span<const unsigned char> pack
 
 std::string mime_type_for(std::string_view key) {
   static constexpr std::pair<std::string_view, std::string_view> types[] = {
-      {".html", "text/html"},        {".js", "text/javascript"},      {".mjs", "text/javascript"},
-      {".css", "text/css"},          {".json", "application/json"},   {".map", "application/json"},
-      {".png", "image/png"},         {".jpg", "image/jpeg"},          {".jpeg", "image/jpeg"},
-      {".gif", "image/gif"},         {".webp", "image/webp"},         {".svg", "image/svg+xml"},
-      {".ico", "image/vnd.microsoft.icon"}, {".woff2", "font/woff2"}, {".woff", "font/woff"},
-      {".ttf", "font/ttf"},          {".otf", "font/otf"},            {".txt", "text/plain"},
-      {".wasm", "application/wasm"}, {".webmanifest", "application/manifest+json"},
+      {".html", "text/html"},
+      {".js", "text/javascript"},
+      {".mjs", "text/javascript"},
+      {".css", "text/css"},
+      {".json", "application/json"},
+      {".map", "application/json"},
+      {".png", "image/png"},
+      {".jpg", "image/jpeg"},
+      {".jpeg", "image/jpeg"},
+      {".gif", "image/gif"},
+      {".webp", "image/webp"},
+      {".svg", "image/svg+xml"},
+      {".ico", "image/vnd.microsoft.icon"},
+      {".woff2", "font/woff2"},
+      {".woff", "font/woff"},
+      {".ttf", "font/ttf"},
+      {".otf", "font/otf"},
+      {".txt", "text/plain"},
+      {".wasm", "application/wasm"},
+      {".webmanifest", "application/manifest+json"},
   };
   const size_t dot = key.rfind('.');
   if (dot != std::string_view::npos && key.find('/', dot) == std::string_view::npos) {

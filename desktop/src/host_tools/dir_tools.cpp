@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "base/utf8.hpp"
 #include "host_tools/input_decoding.hpp"
 #include "host_tools/path_policy.hpp"
-#include "lib/utf8.hpp"
 #include "platform/files.hpp"
 #include "platform/system_error.hpp"
 #include "platform/unicode.hpp"
@@ -93,15 +93,16 @@ std::expected<SearchFilesInput, std::string> decode_search_files_input(const nlo
                           .max_results = field<uint64_t>((*values)[2])};
 }
 
-std::expected<ListDirOutput, std::string> host_list_dir(const ListDirInput& input) {
-  const auto resolved = resolve_host_path(input.path);
+std::expected<ListDirOutput, std::string> host_list_dir(const ListDirInput& input, const fs::path& app_data) {
+  const auto policy = PathPolicy::current(app_data);
+  const auto resolved = policy.resolve(input.path);
   if (!resolved) return std::unexpected(resolved.error());
 
   auto listing = platform::DirectoryListing::open(*resolved);
   if (!listing) return std::unexpected("cannot list directory: " + platform::system_error_text(listing.error()));
   const auto real = listing->real_path();
   if (!real) return std::unexpected("cannot list directory: " + platform::system_error_text(real.error()));
-  if (auto verdict = check_opened_path(*real); !verdict) return std::unexpected(verdict.error());
+  if (auto verdict = policy.check(*real); !verdict) return std::unexpected(verdict.error());
 
   const bool include_hidden = input.include_hidden.value_or(false);
   ListDirOutput output{.path = path_text(*resolved), .entries = {}};
@@ -118,18 +119,20 @@ std::expected<ListDirOutput, std::string> host_list_dir(const ListDirInput& inpu
   return output;
 }
 
-std::expected<SearchFilesOutput, std::string> host_search_files(const SearchFilesInput& input) {
-  return search_files(input, kSearchEntryCap);
+std::expected<SearchFilesOutput, std::string> host_search_files(const SearchFilesInput& input,
+                                                                const fs::path& app_data) {
+  return search_files(input, app_data, kSearchEntryCap);
 }
 
-std::expected<SearchFilesOutput, std::string> search_files(const SearchFilesInput& input, size_t entry_cap) {
-  const auto resolved = resolve_host_path(input.path);
+std::expected<SearchFilesOutput, std::string> search_files(const SearchFilesInput& input, const fs::path& app_data,
+                                                           size_t entry_cap) {
+  const PathPolicy policy = PathPolicy::current(app_data);
+  const auto resolved = policy.resolve(input.path);
   if (!resolved) return std::unexpected(resolved.error());
   const uint64_t answer_cap = std::clamp<uint64_t>(input.max_results.value_or(kDefaultMaxResults), 1, kMaxResults);
   if (platform::trim_white_space(input.pattern).empty()) return std::unexpected("pattern is required");
 
   const NamePattern pattern(input.pattern);
-  const PathPolicy policy = PathPolicy::current();
   SearchFilesOutput output;
   std::vector<fs::path> stack{*resolved};
   size_t listed = 0;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,10 +50,14 @@ struct SearchFilesOutput {
 std::expected<ListDirInput, std::string> decode_list_dir_input(const nlohmann::json& input);
 std::expected<SearchFilesInput, std::string> decode_search_files_input(const nlohmann::json& input);
 
-std::expected<ListDirOutput, std::string> host_list_dir(const ListDirInput& input);
-std::expected<SearchFilesOutput, std::string> host_search_files(const SearchFilesInput& input);
+// `app_data` is this program's own data folder, which no tool may touch (see PathPolicy).
+std::expected<ListDirOutput, std::string> host_list_dir(const ListDirInput& input,
+                                                        const std::filesystem::path& app_data);
+std::expected<SearchFilesOutput, std::string> host_search_files(const SearchFilesInput& input,
+                                                                const std::filesystem::path& app_data);
 // The same with another bound on the entries listed in one search.
-std::expected<SearchFilesOutput, std::string> search_files(const SearchFilesInput& input, size_t entry_cap);
+std::expected<SearchFilesOutput, std::string> search_files(const SearchFilesInput& input,
+                                                           const std::filesystem::path& app_data, size_t entry_cap);
 
 nlohmann::ordered_json to_json(const DirEntry& entry);
 nlohmann::ordered_json to_json(const ListDirOutput& output);

@@ -4,9 +4,9 @@
 #include <system_error>
 #include <thread>
 
+#include "base/utf8.hpp"
 #include "host_tools/input_decoding.hpp"
 #include "host_tools/path_policy.hpp"
-#include "lib/utf8.hpp"
 #include "platform/paths.hpp"
 #include "platform/system_error.hpp"
 #include "platform/unicode.hpp"
@@ -68,7 +68,7 @@ PipeOutput read_pipe_capped(platform::FileHandle pipe, const platform::StopSigna
   return PipeOutput{.text = utf8_lossy(kept), .truncated = truncated};
 }
 
-std::expected<ExecOutput, std::string> host_exec(const ExecInput& input) {
+std::expected<ExecOutput, std::string> host_exec(const ExecInput& input, const std::filesystem::path& app_data) {
   if (platform::trim_white_space(input.command).empty()) return std::unexpected("command is required");
   const auto timeout =
       std::chrono::milliseconds(std::min(input.timeout.value_or(kDefaultExecTimeoutMs), kMaxExecTimeoutMs));
@@ -76,14 +76,15 @@ std::expected<ExecOutput, std::string> host_exec(const ExecInput& input) {
   platform::WorkingFolder folder;
   platform::FileHandle opened_folder;
   if (input.workdir) {
-    const auto resolved = resolve_host_path(*input.workdir);
+    const auto policy = PathPolicy::current(app_data);
+    const auto resolved = policy.resolve(*input.workdir);
     if (!resolved) return std::unexpected(resolved.error());
     // The child enters the folder that was judged, not whatever the path names by then.
     auto opened = platform::open_directory(*resolved);
     if (!opened) return std::unexpected("could not start command: " + platform::system_error_text(opened.error()));
     const auto real = platform::real_path(*opened);
     if (!real) return std::unexpected("could not start command: " + platform::system_error_text(real.error()));
-    if (auto verdict = check_opened_path(*real); !verdict) return std::unexpected(verdict.error());
+    if (auto verdict = policy.check(*real); !verdict) return std::unexpected(verdict.error());
     opened_folder = std::move(*opened);
     folder = {.path = *resolved, .opened = &opened_folder};
   } else {

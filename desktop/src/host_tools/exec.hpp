@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -32,7 +33,8 @@ struct ExecOutput {
 };
 
 std::expected<ExecInput, std::string> decode_exec_input(const nlohmann::json& input);
-std::expected<ExecOutput, std::string> host_exec(const ExecInput& input);
+// `app_data` is this program's own data folder, which the working folder may not be.
+std::expected<ExecOutput, std::string> host_exec(const ExecInput& input, const std::filesystem::path& app_data);
 nlohmann::ordered_json to_json(const ExecOutput& output);
 
 struct PipeOutput {

@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <memory>
 
+#include "base/utf8.hpp"
 #include "host_tools/input_decoding.hpp"
 #include "host_tools/path_policy.hpp"
-#include "lib/utf8.hpp"
 #include "platform/files.hpp"
 #include "platform/system_error.hpp"
 #include "platform/unicode.hpp"
@@ -160,8 +160,9 @@ std::expected<std::string, std::string> decode_base64(std::string_view text) {
   return out;
 }
 
-std::expected<ReadFileOutput, std::string> host_read_file(const ReadFileInput& input) {
-  const auto resolved = resolve_host_path(input.path);
+std::expected<ReadFileOutput, std::string> host_read_file(const ReadFileInput& input, const fs::path& app_data) {
+  const auto policy = PathPolicy::current(app_data);
+  const auto resolved = policy.resolve(input.path);
   if (!resolved) return std::unexpected(resolved.error());
 
   const auto examined = platform::examine(*resolved, /*follow_links=*/true);
@@ -175,7 +176,7 @@ std::expected<ReadFileOutput, std::string> host_read_file(const ReadFileInput& i
   if (!opened) return std::unexpected("cannot stat file: " + platform::system_error_text(opened.error()));
   if (opened->kind != platform::EntryKind::file) return std::unexpected(read_error(*resolved, *opened));
   if (const auto real = platform::real_path(*file)) {
-    if (auto verdict = check_opened_path(*real); !verdict) return std::unexpected(verdict.error());
+    if (auto verdict = policy.check(*real); !verdict) return std::unexpected(verdict.error());
   } else {
     return std::unexpected("cannot open file: " + platform::system_error_text(real.error()));
   }
@@ -207,8 +208,9 @@ std::expected<ReadFileOutput, std::string> host_read_file(const ReadFileInput& i
   return output;
 }
 
-std::expected<WriteFileOutput, std::string> host_write_file(const WriteFileInput& input) {
-  const auto resolved = resolve_host_path(input.path);
+std::expected<WriteFileOutput, std::string> host_write_file(const WriteFileInput& input, const fs::path& app_data) {
+  const auto policy = PathPolicy::current(app_data);
+  const auto resolved = policy.resolve(input.path);
   if (!resolved) return std::unexpected(resolved.error());
 
   std::string decoded;
@@ -231,7 +233,7 @@ std::expected<WriteFileOutput, std::string> host_write_file(const WriteFileInput
     return std::unexpected("cannot write file: " + platform::system_error_text(opened_folder.error()));
   const auto real = platform::real_path(*opened_folder);
   if (!real) return std::unexpected("cannot write file: " + platform::system_error_text(real.error()));
-  if (auto verdict = check_opened_path(*real / name); !verdict) return std::unexpected(verdict.error());
+  if (auto verdict = policy.check(*real / name); !verdict) return std::unexpected(verdict.error());
 
   if (auto written = platform::replace_file(*opened_folder, name, bytes); !written) {
     return std::unexpected("cannot write file: " + platform::system_error_text(written.error()));

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -43,8 +44,11 @@ struct WriteFileOutput {
 std::expected<ReadFileInput, std::string> decode_read_file_input(const nlohmann::json& input);
 std::expected<WriteFileInput, std::string> decode_write_file_input(const nlohmann::json& input);
 
-std::expected<ReadFileOutput, std::string> host_read_file(const ReadFileInput& input);
-std::expected<WriteFileOutput, std::string> host_write_file(const WriteFileInput& input);
+// `app_data` is this program's own data folder, which no tool may touch (see PathPolicy).
+std::expected<ReadFileOutput, std::string> host_read_file(const ReadFileInput& input,
+                                                          const std::filesystem::path& app_data);
+std::expected<WriteFileOutput, std::string> host_write_file(const WriteFileInput& input,
+                                                            const std::filesystem::path& app_data);
 
 nlohmann::ordered_json to_json(const ReadFileOutput& output);
 nlohmann::ordered_json to_json(const WriteFileOutput& output);

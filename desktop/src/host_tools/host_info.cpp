@@ -1,6 +1,6 @@
 #include "host_tools/host_info.hpp"
 
-#include "lib/utf8.hpp"
+#include "base/utf8.hpp"
 #include "platform/host.hpp"
 #include "platform/paths.hpp"
 #include "platform/unicode.hpp"

@@ -7,8 +7,7 @@
 #include <deque>
 #include <optional>
 
-#include "lib/app_config.hpp"
-#include "lib/utf8.hpp"
+#include "base/utf8.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 #include "platform/unicode.hpp"
@@ -108,7 +107,7 @@ std::optional<fs::path> home() { return platform::profile_dir(); }
 
 std::string path_text(const fs::path& path) { return utf8_lossy(path.native()); }
 
-PathPolicy PathPolicy::current() {
+PathPolicy PathPolicy::current(const fs::path& app_data) {
   PathPolicy policy;
   if (auto root = home()) {
     if (root->is_absolute()) {
@@ -117,8 +116,8 @@ PathPolicy PathPolicy::current() {
     policy.roots.push_back(std::move(*root));
   }
   // It holds the service and control tokens and the webview's stored data.
-  if (const auto roaming = platform::roaming_app_data_dir()) {
-    if (auto resolved = resolve_physical((*roaming / kIdentifier).native())) policy.app_data = std::move(*resolved);
+  if (!app_data.empty()) {
+    if (auto resolved = resolve_physical(app_data.native())) policy.app_data = std::move(*resolved);
   }
   return policy;
 }
@@ -149,7 +148,7 @@ std::expected<void, std::string> PathPolicy::check(const fs::path& resolved) con
   return {};
 }
 
-std::expected<fs::path, std::string> resolve_host_path(std::string_view text) {
+std::expected<fs::path, std::string> PathPolicy::resolve(std::string_view text) const {
   const std::string_view trimmed = platform::trim_white_space(text);
   if (trimmed.empty()) return std::unexpected("path is required");
 
@@ -178,12 +177,8 @@ std::expected<fs::path, std::string> resolve_host_path(std::string_view text) {
   auto resolved = absolute.find('\0') == std::string::npos ? resolve_physical(absolute) : std::nullopt;
   if (!resolved) return std::unexpected(fmt::format("cannot resolve path: {}", path_text(joined)));
 
-  if (auto verdict = PathPolicy::current().check(*resolved); !verdict) return std::unexpected(verdict.error());
+  if (auto verdict = check(*resolved); !verdict) return std::unexpected(verdict.error());
   return *resolved;
-}
-
-std::expected<void, std::string> check_opened_path(const fs::path& real_path) {
-  return PathPolicy::current().check(real_path);
 }
 
 }  // namespace tovrel::host_tools

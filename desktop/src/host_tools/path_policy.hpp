@@ -12,8 +12,8 @@
 
 namespace tovrel::host_tools {
 
-// What a path is judged against: the accessible roots and this program's own data folder, read
-// from the environment when the policy is built.
+// What a path is judged against: the accessible roots, read from the environment when the policy
+// is built, and this program's own data folder, which the caller names.
 struct PathPolicy {
   std::vector<std::filesystem::path> roots;
   // The roots with their links resolved, since resolved paths are judged against them: a home
@@ -21,18 +21,15 @@ struct PathPolicy {
   std::vector<std::filesystem::path> physical_roots;
   std::filesystem::path app_data;  // empty when unknown
 
-  static PathPolicy current();
+  // `app_data` is blocked wherever it is, also when reached through a link; empty when unknown.
+  static PathPolicy current(const std::filesystem::path& app_data);
+  // The path text as the caller received it -> the resolved absolute path, or the error text.
+  std::expected<std::filesystem::path, std::string> resolve(std::string_view text) const;
   // Judges a path that is already resolved (no links, no "." or ".."): the area, the blocked
-  // fragments and names, and this program's own data.
+  // fragments and names, and this program's own data. Also judges the real place of an object
+  // opened by a resolved path, so that a link swapped in after the resolution cannot lead outside.
   std::expected<void, std::string> check(const std::filesystem::path& resolved) const;
 };
-
-// The path text as the caller received it -> the resolved absolute path, or the error text.
-std::expected<std::filesystem::path, std::string> resolve_host_path(std::string_view text);
-
-// Checks the real place of an object that was opened by a resolved path, so that a link swapped
-// in after the resolution cannot lead outside.
-std::expected<void, std::string> check_opened_path(const std::filesystem::path& real_path);
 
 // A path as text for answers and messages; bytes that are not UTF-8 become U+FFFD.
 std::string path_text(const std::filesystem::path& path);

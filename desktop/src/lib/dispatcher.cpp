@@ -34,10 +34,11 @@ struct Command {
 
 // A host tool: its record from the argument `input`, then its body, answered as its record.
 template <auto decode, auto body>
-Answer host_tool(const CallArgs& args, AppHandle&) {
+Answer host_tool(const CallArgs& args, AppHandle& app) {
   auto input = args.read("input", decode);
   if (!input) return std::unexpected(input.error());
-  auto output = body(*input);
+  // Without a roaming folder there is no own data to keep the tools away from.
+  auto output = body(*input, app.app_data_dir().value_or(std::filesystem::path()));
   if (!output) return std::unexpected(output.error());
   return host_tools::to_json(*output);
 }

@@ -14,8 +14,8 @@
 #include <thread>
 #include <utility>
 
-#include "lib/url.hpp"
-#include "lib/utf8.hpp"
+#include "base/url.hpp"
+#include "base/utf8.hpp"
 #include "platform/open_url.hpp"
 #include "platform/system_error.hpp"
 

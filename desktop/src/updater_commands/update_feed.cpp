@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
+#include "base/url.hpp"
+#include "base/utf8.hpp"
 #include "framework/semver.hpp"
-#include "lib/url.hpp"
-#include "lib/utf8.hpp"
 #include "updater_commands/http_get.hpp"
 #include "updater_commands/minisign.hpp"
 

@@ -23,6 +23,8 @@ class HostHome {
   std::filesystem::path write(const std::string& relative, const std::string& bytes) const {
     return home_.write(relative, bytes);
   }
+  // This program's own data folder on such a desktop, the one the host tools are kept out of.
+  std::filesystem::path app_data() const { return home_ / ".config" / "dev.tovrel.desktop"; }
   // Replaces "{home}" and "{outside}" in a text by the two folders.
   std::string expand(std::string text) const;
 

@@ -5,9 +5,9 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "base/utf8.hpp"
 #include "control/json_writer.hpp"
 #include "control/private_file.hpp"
-#include "lib/utf8.hpp"
 
 namespace tovrel::control {
 

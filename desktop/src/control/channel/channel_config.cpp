@@ -4,10 +4,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/utf8.hpp"
 #include "control/json_writer.hpp"
 #include "control/private_file.hpp"
 #include "control/record_reader.hpp"
-#include "lib/utf8.hpp"
 #include "platform/system_error.hpp"
 
 namespace tovrel::control {

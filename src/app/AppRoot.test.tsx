@@ -1,0 +1,64 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { render, screen } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { AppRoot } from "./AppRoot";
+import { ErrorBoundary } from "./ErrorBoundary";
+import { getSessionToken, setSessionToken } from "../lib/server";
+
+vi.mock("./SignedInApp", () => ({ SignedInApp: () => <p>signed-in client</p> }));
+
+describe("root selection", () => {
+  beforeEach(() => localStorage.clear());
+  afterEach(() => {
+    delete window.__TOVREL_PUBLIC__;
+  });
+
+  it("shows the conversation page for v2chat, the demo for demo=1, else the signed-in client", () => {
+    window.history.replaceState({}, "", "/?v2chat=scn_1&demo=1");
+    const chat = render(<AppRoot />);
+    expect(screen.getByRole("main")).toHaveClass("v2chat-root");
+    expect(screen.getByPlaceholderText("Ask Tovrel…")).toBeInTheDocument();
+    chat.unmount();
+
+    window.history.replaceState({}, "", "/?demo=1");
+    const demo = render(<AppRoot />);
+    expect(screen.getByRole("heading", { name: "Demo" })).toBeInTheDocument();
+    demo.unmount();
+
+    window.history.replaceState({}, "", "/?demo=yes");
+    render(<AppRoot />);
+    expect(screen.getByText("signed-in client")).toBeInTheDocument();
+  });
+
+  it("shows a server-rendered public scene first and stops sending the stored token", () => {
+    setSessionToken("T");
+    window.history.replaceState({}, "", "/share/scene/scn_1/tok?v2chat=scn_1");
+    window.__TOVREL_PUBLIC__ = { scene: { id: "scn_1" } };
+    render(<AppRoot />);
+    expect(screen.getByRole("heading", { name: "Public scene" })).toBeInTheDocument();
+    expect(getSessionToken()).toBeNull();
+  });
+});
+
+describe("ErrorBoundary", () => {
+  it("shows the error with its stack and renders the children again on Retry", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    let broken = true;
+    function Fragile() {
+      if (broken) throw new Error("kaboom");
+      return <p>recovered</p>;
+    }
+    render(
+      <ErrorBoundary>
+        <Fragile />
+      </ErrorBoundary>,
+    );
+    expect(screen.getByText("Something broke while rendering.")).toBeInTheDocument();
+    expect(screen.getByText("kaboom")).toBeInTheDocument();
+    expect(console.error).toHaveBeenCalledWith("[ErrorBoundary]", expect.any(Error), expect.any(String));
+    broken = false;
+    await userEvent.click(screen.getByRole("button", { name: "Retry" }));
+    expect(screen.getByText("recovered")).toBeInTheDocument();
+    vi.restoreAllMocks();
+  });
+});

@@ -1,0 +1,44 @@
+import { bench, describe } from "vitest";
+import { renderToString } from "react-dom/server";
+import { CELL_SIZES, CELL_SIZE_NAMES } from "./cellSize";
+import { MarkdownView } from "./MarkdownView";
+import { packGrid, type PackItem } from "./packGrid";
+
+// A note of about 200 KB mixing every block kind, with inline marks and bare addresses.
+const section = [
+  "## Section heading with **bold** and *emphasis*",
+  "A paragraph with `code`, a [link](https://example.test/a) and https://example.test/bare address.",
+  "- [x] a finished task",
+  "  - a nested item with ~~struck~~ text",
+  "1. first",
+  "2. second",
+  "| a | b |",
+  "|:-|-:|",
+  "| 1 | 2 |",
+  "```ts",
+  "const answer: number = compute(42); // why",
+  "```",
+  "> a quote",
+].join("\n");
+const note = Array.from({ length: Math.ceil(200_000 / section.length) }, () => section).join("\n");
+
+const items: PackItem[] = Array.from({ length: 1000 }, (_, i) => {
+  const size = CELL_SIZE_NAMES[(i * 7) % CELL_SIZE_NAMES.length];
+  return { id: `c${i}`, ...CELL_SIZES[size], isIcon: size === "icon" };
+});
+
+describe(`rich text (${Math.round(note.length / 1000)} KB note)`, () => {
+  // To HTML text: the figure is the parser, the inline steps, the highlighter and React, not jsdom.
+  bench("MarkdownView render", () => {
+    renderToString(<MarkdownView content={note} />);
+  });
+});
+
+describe("packing", () => {
+  bench("packGrid, 1,000 cells on 8 columns", () => {
+    packGrid(items, 8);
+  });
+  bench("packGrid, 1,000 cells on 4 columns", () => {
+    packGrid(items, 4);
+  });
+});

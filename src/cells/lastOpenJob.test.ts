@@ -1,0 +1,86 @@
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { renderHook } from "@testing-library/react";
+import { setCurrentUserId } from "../lib/server";
+import { readQueryParam } from "../lib/urlState";
+import { rememberOpenJob, rememberedJobFor, useLastOpenJob, type RememberableJob } from "./lastOpenJob";
+
+const stored = () => JSON.parse(localStorage.getItem("tovrel.sceneJobs") ?? "{}") as Record<string, string | null>;
+const running: RememberableJob = { id: "job_run", user_id: "usr_me", origin: "web", status: "running" };
+
+beforeEach(() => {
+  localStorage.clear();
+  history.replaceState(null, "", "/w/s");
+  setCurrentUserId("usr_me");
+});
+afterEach(() => setCurrentUserId(null));
+
+describe("rememberOpenJob", () => {
+  it("moves a changed scene to the newest place and leaves an unchanged one where it is", () => {
+    rememberOpenJob("s1", "j1");
+    rememberOpenJob("s2", "j2");
+    rememberOpenJob("s1", "j1");
+    expect(Object.keys(stored())).toEqual(["s1", "s2"]);
+    rememberOpenJob("s1", null);
+    expect(stored()).toEqual({ s2: "j2", s1: null });
+    expect(Object.keys(stored())).toEqual(["s2", "s1"]);
+  });
+
+  it("keeps at most 200 scenes, dropping the oldest", () => {
+    for (let i = 0; i < 201; i++) rememberOpenJob(`s${i}`, `j${i}`);
+    const keys = Object.keys(stored());
+    expect(keys).toHaveLength(200);
+    expect(keys[0]).toBe("s1");
+  });
+
+  it("reads unreadable storage as empty", () => {
+    localStorage.setItem("tovrel.sceneJobs", "[1]");
+    rememberOpenJob("s", "j");
+    expect(stored()).toEqual({ s: "j" });
+  });
+});
+
+describe("rememberedJobFor", () => {
+  const cases: [string, RememberableJob[] | null, string | null | undefined][] = [
+    ["undecided while the jobs have not come", null, undefined],
+    ["the user's running job", [{ ...running, id: "other", user_id: "usr_you" }, running], "job_run"],
+    ["a job that waits for the user", [{ id: "w", user_id: "usr_me", origin: "web", run_status: "awaiting_approval" }], "w"],
+    ["not a scheduled run", [{ ...running, origin: "schedule" }, { ...running, schedule: { cron: "x" } }], null],
+    ["not a finished job", [{ ...running, status: "completed" }], null],
+  ];
+  it.each(cases)("%s", (_name, jobs, expected) => {
+    expect(rememberedJobFor("s", jobs)).toBe(expected);
+  });
+
+  it("a scene whose job was closed restores nothing even with a running job", () => {
+    rememberOpenJob("s", null);
+    expect(rememberedJobFor("s", [running])).toBeNull();
+  });
+});
+
+type HookProps = Parameters<typeof useLastOpenJob>[0];
+
+describe("useLastOpenJob", () => {
+  it("restores once by replacing the address, then remembers each change of the open job", () => {
+    const length = history.length;
+    const { rerender } = renderHook((props: HookProps) => useLastOpenJob(props), {
+      initialProps: { sceneId: "s", openJobId: null, dockEmpty: true, jobs: null } as HookProps,
+    });
+    expect(readQueryParam("job")).toBeNull();
+    rerender({ sceneId: "s", openJobId: null, dockEmpty: true, jobs: [running] });
+    expect(readQueryParam("job")).toBe("job_run");
+    expect(history.length).toBe(length);
+    expect(stored()).toEqual({});
+
+    rerender({ sceneId: "s", openJobId: "job_run", dockEmpty: false, jobs: [running] });
+    rerender({ sceneId: "s", openJobId: null, dockEmpty: true, jobs: [running] });
+    expect(stored()).toEqual({ s: null });
+  });
+
+  it("decides on nothing when the right column is already showing something", () => {
+    const { rerender } = renderHook((props: HookProps) => useLastOpenJob(props), {
+      initialProps: { sceneId: "s", openJobId: null, dockEmpty: false, jobs: [running] } as HookProps,
+    });
+    rerender({ sceneId: "s", openJobId: null, dockEmpty: true, jobs: [running] });
+    expect(readQueryParam("job")).toBeNull();
+  });
+});

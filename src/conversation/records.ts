@@ -1,0 +1,242 @@
+// The records of a job's transcript as the service delivers them and the engine builds them, the
+// errors the engine tells apart, and the small pure helpers every conversation view shares.
+import type { LocalHarness } from "../lib/hostHarness";
+
+// What a run on this computer gives back, and the description of this computer, are the host
+// harness's own records.
+export type { HostToolResult, LocalHarness } from "../lib/hostHarness";
+
+/** A named part of a cell that a message refers to; an empty or missing `anchor` means the whole cell. */
+export type Anchor = { asset_id: string; anchor?: string; name?: string; title?: string };
+
+export type ToolStatus = "running" | "completed" | "failed" | "suspended" | "rejected";
+
+export type ToolCall = {
+  id: string;
+  name: string;
+  input: Record<string, unknown>;
+  status: ToolStatus;
+  output?: unknown;
+  error?: string;
+  target?: "approval" | "client";
+  awaits?: { form: string };
+  targetAssetId?: string;
+  icon?: string;
+  iconUrl?: string;
+  title?: string;
+  effect?: string;
+  parentId?: string;
+  durationMs?: number;
+  deadlineAt?: string;
+  card?: Record<string, unknown>;
+  formats?: Record<string, unknown>;
+  words?: Record<string, unknown>;
+  cell?: Record<string, unknown>;
+  preview?: Record<string, unknown>;
+  messages?: unknown[];
+  endedAt?: string;
+  approval?: Record<string, unknown>;
+  waitingOn?: { you?: boolean; who?: string[] };
+  edited?: boolean;
+};
+
+export type MessagePart =
+  | { type: "text"; text: string }
+  | { type: "reasoning"; text: string }
+  | { type: "file"; url: string; name?: string; mimeType?: string; size?: number; sha256?: string }
+  | { type: "tool"; tool: ToolCall }
+  | { type: "asset_selection"; title?: string; assets: unknown[] };
+
+export type QueueHold = "later" | "stopped" | "failed";
+
+export type ChatMessage = {
+  id: string;
+  role: "user" | "assistant";
+  parts: MessagePart[];
+  queued?: "next" | QueueHold;
+  later?: { at: string; says?: string };
+  author?: { kind: string; userId?: string; label?: string };
+  createdAt?: string;
+};
+
+export type QueuedMessage = {
+  id: string;
+  content: string;
+  attachments?: number;
+  hold?: QueueHold;
+  at?: string;
+  says?: string;
+};
+
+export type JobSnapshot = {
+  messages: ChatMessage[];
+  stateHash: string;
+  activeResponseId: string | null;
+  resumeResponseId: string | null;
+  agent_id: string | null;
+  reply_mode: string | null;
+  eventSeq: number;
+  status: string;
+};
+
+export type Attachment = { url: string; name?: string; mimeType?: string; size?: number; sha256?: string; [key: string]: unknown };
+
+export type ContentItem =
+  | { type: "text"; text: string }
+  | { type: "image_url"; image_url: { url: string } }
+  | { type: "input_file"; file_url: string };
+
+
+export type ResponseRequest = {
+  stream: true;
+  input:
+    | string
+    | [{ role: "user"; content: ContentItem[]; files?: Attachment[] }]
+    | [{ type: "function_call_output"; call_id: string; output: string }];
+  previous_response_id?: string;
+  job_id?: string;
+  scene_id?: string;
+  private?: true;
+  program_mode?: string;
+  mentions?: string[];
+  model?: string;
+  anchors?: Anchor[];
+  from_search?: true;
+  selected_asset_ids?: string[];
+  assets?: string[];
+  local_harness?: LocalHarness;
+};
+
+
+export type TurnEvent =
+  | { type: "response_id"; id: string }
+  | { type: "text"; delta: string }
+  | { type: "reasoning"; delta: string }
+  | { type: "tool"; tool: Partial<ToolCall> & { id: string } }
+  | { type: "read"; ids: string[] }
+  | { type: "error"; message: string; errorType?: string }
+  | { type: "done"; finishReason: string | null };
+
+export class HttpError extends Error {
+  override name = "HttpError";
+  constructor(
+    readonly status: number,
+    message: string,
+    readonly errorType?: string,
+  ) {
+    super(message);
+  }
+}
+
+export class StreamClosedBeforeTerminalError extends Error {
+  override name = "StreamClosedBeforeTerminalError";
+  constructor() {
+    super("Stream closed before the turn finished");
+  }
+}
+
+export function abortError(): DOMException {
+  return new DOMException("Aborted", "AbortError");
+}
+
+/** Cancellations are never shown; every caller asks this before reporting a failure. */
+export function isAbortError(error: unknown): boolean {
+  return typeof error === "object" && error !== null && (error as { name?: unknown }).name === "AbortError";
+}
+
+export function isObject(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+/** Reads a failed answer's body once and keeps the service's own text and error type. */
+export async function toHttpError(response: Response): Promise<HttpError> {
+  let message = `Request failed (${response.status})`;
+  let errorType: string | undefined;
+  let body: unknown;
+  try {
+    body = JSON.parse(await response.text());
+  } catch {
+    body = undefined;
+  }
+  if (isObject(body) && "error" in body) {
+    const error = body.error;
+    if (typeof error === "string" && error) message = error;
+    else if (isObject(error)) {
+      if (typeof error.message === "string" && error.message) message = error.message;
+      if (typeof error.type === "string") errorType = error.type;
+    }
+  }
+  return new HttpError(response.status, message, errorType);
+}
+
+const ID_ALPHABET = "0123456789abcdefghijklmnopqrstuvwxyz";
+const ID_LENGTH = 9;
+
+/** Nine characters from the cryptographic source; bytes past the last whole multiple of 36 are redrawn so every character is equally likely. */
+export function newLocalId(): string {
+  let id = "";
+  const bytes = new Uint8Array(16);
+  while (id.length < ID_LENGTH) {
+    crypto.getRandomValues(bytes);
+    for (const byte of bytes) {
+      if (byte >= 252) continue;
+      id += ID_ALPHABET[byte % 36];
+      if (id.length === ID_LENGTH) break;
+    }
+  }
+  return id;
+}
+
+export function timezoneHeader(): Record<string, string> {
+  try {
+    const zone = Intl.DateTimeFormat().resolvedOptions().timeZone;
+    return typeof zone === "string" && zone ? { "X-Tovrel-Timezone": zone } : {};
+  } catch {
+    return {};
+  }
+}
+
+export function normalizeAttachment(value: unknown): Attachment | undefined {
+  if (typeof value === "string") return value ? { url: value } : undefined;
+  if (isObject(value) && typeof value.url === "string" && value.url) return value as Attachment;
+  return undefined;
+}
+
+export function normalizeAttachments(values: unknown[] | undefined): Attachment[] {
+  return (values ?? []).map(normalizeAttachment).filter((a): a is Attachment => a !== undefined);
+}
+
+const IMAGE_EXTENSION = /\.(png|jpe?g|gif|webp|hei[cf]|bmp|tiff?)$/;
+
+export function isImageUrl(url: string): boolean {
+  return IMAGE_EXTENSION.test(url.split("?", 1)[0].toLowerCase());
+}
+
+export function messageText(message: Pick<ChatMessage, "parts">): string {
+  return message.parts.map((part) => (part.type === "text" ? part.text : "")).join("");
+}
+
+export function toolCallsOf(message: Pick<ChatMessage, "parts">): ToolCall[] {
+  return message.parts.flatMap((part) => (part.type === "tool" ? [part.tool] : []));
+}
+
+export function buildUserContent(message: Pick<ChatMessage, "parts">): string | ContentItem[] {
+  const files = message.parts.filter((part) => part.type === "file");
+  const text = messageText(message);
+  if (files.length === 0) return text;
+  const items: ContentItem[] = text ? [{ type: "text", text }] : [];
+  for (const file of files) {
+    const image = file.mimeType?.startsWith("image/") || isImageUrl(file.url);
+    items.push(image ? { type: "image_url", image_url: { url: file.url } } : { type: "input_file", file_url: file.url });
+  }
+  return items;
+}
+
+/** A call that only waits (suspended) does not keep a turn live: nothing will stream until someone acts. */
+export function isTurnLive(snapshot: Pick<JobSnapshot, "activeResponseId" | "status" | "messages">): boolean {
+  if (snapshot.activeResponseId) return true;
+  if (snapshot.status === "running") return true;
+  return snapshot.messages.some(
+    (message) => message.queued === "next" || message.parts.some((part) => part.type === "tool" && part.tool.status === "running"),
+  );
+}

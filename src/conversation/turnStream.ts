@@ -1,0 +1,189 @@
+// The service's turn stream (`text/event-stream`) read into turn events, and the read watchdog that
+// ends a stream the service has gone silent on.
+import { isObject, type ToolCall, type TurnEvent } from "./records";
+
+export const STALL_MS = 45_000;
+
+// A frame this long without its blank line is not one the service sends; holding it would let one
+// broken answer grow the buffer without end.
+export const MAX_FRAME_CHARS = 16 * 1024 * 1024;
+
+type Emit = (event: TurnEvent) => void;
+
+function parseJson(data: string): unknown {
+  try {
+    return JSON.parse(data);
+  } catch {
+    return undefined;
+  }
+}
+
+const nonEmptyText = (value: unknown): value is string => typeof value === "string" && value !== "";
+
+function copyDecorations(data: Record<string, unknown>, tool: Partial<ToolCall>): void {
+  for (const key of ["icon", "iconUrl", "title", "effect"] as const) if (typeof data[key] === "string") tool[key] = data[key];
+  if (typeof data.parent_id === "string") tool.parentId = data.parent_id;
+  if (typeof data.duration_ms === "number") tool.durationMs = data.duration_ms;
+  if (typeof data.deadline_at === "string") tool.deadlineAt = data.deadline_at;
+  for (const key of ["card", "formats", "words", "cell"] as const) if (isObject(data[key])) tool[key] = data[key];
+  if (Array.isArray(data.messages)) tool.messages = data.messages;
+  if ("preview" in data) {
+    if (isObject(data.preview)) tool.preview = data.preview;
+  } else if (isObject(tool.output) && isObject(tool.output.metadata) && isObject(tool.output.metadata.preview)) {
+    tool.preview = tool.output.metadata.preview;
+  }
+}
+
+function toolEvent(kind: string, data: Record<string, unknown>): TurnEvent | null {
+  if (!nonEmptyText(data.id)) return null;
+  const name = typeof data.name === "string" ? data.name : "";
+  const tool: Partial<ToolCall> & { id: string } = { id: data.id, name };
+  const input = isObject(data.input) ? data.input : {};
+  switch (kind) {
+    case "tovrel.tool_started":
+      Object.assign(tool, { status: "running", input });
+      break;
+    case "tovrel.tool_completed":
+      tool.status = "completed";
+      if ("output" in data) tool.output = data.output;
+      break;
+    case "tovrel.tool_failed":
+      tool.status = "failed";
+      if (typeof data.error === "string") tool.error = data.error;
+      else if (data.error != null) tool.error = JSON.stringify(data.error);
+      break;
+    case "tovrel.tool_suspended": {
+      Object.assign(tool, { status: "suspended", input, target: data.target === "client" ? "client" : "approval" });
+      if (isObject(data.awaits) && typeof data.awaits.form === "string") tool.awaits = { form: data.awaits.form };
+      const target = typeof data.targetAssetId === "string" ? data.targetAssetId : data.target_asset_id;
+      if (typeof target === "string") tool.targetAssetId = target;
+      break;
+    }
+  }
+  copyDecorations(data, tool);
+  return { type: "tool", tool };
+}
+
+// Dispatches one frame; answers whether it ends the turn.
+function dispatch(name: string | null, data: string, emit: Emit): boolean {
+  if (name?.startsWith("response.")) {
+    if (name === "response.completed") return true;
+    if (name === "response.failed") {
+      const body = parseJson(data);
+      const error = isObject(body) && isObject(body.error) ? body.error : undefined;
+      const responseError = isObject(body) && isObject(body.response) && isObject(body.response.error) ? body.response.error : undefined;
+      const message = nonEmptyText(error?.message) ? error.message : nonEmptyText(responseError?.message) ? responseError.message : "Request failed";
+      const type = typeof error?.type === "string" ? error.type : typeof responseError?.type === "string" ? responseError.type : undefined;
+      emit(type === undefined ? { type: "error", message } : { type: "error", message, errorType: type });
+      return true;
+    }
+    const body = parseJson(data);
+    if (name === "response.created" && isObject(body) && isObject(body.response) && nonEmptyText(body.response.id))
+      emit({ type: "response_id", id: body.response.id });
+    else if (name === "response.output_text.delta" && isObject(body) && nonEmptyText(body.delta)) emit({ type: "text", delta: body.delta });
+    return false;
+  }
+  if (name?.startsWith("tovrel.")) {
+    const body = parseJson(data);
+    if (!isObject(body)) return false;
+    if (name.startsWith("tovrel.tool_")) {
+      const event = toolEvent(name, body);
+      if (event) emit(event);
+    } else if (name === "tovrel.read") {
+      if (Array.isArray(body.ids)) emit({ type: "read", ids: body.ids.filter((id): id is string => typeof id === "string") });
+    } else if (name === "tovrel.reasoning") {
+      if (nonEmptyText(body.delta)) emit({ type: "reasoning", delta: body.delta });
+    } else if (name === "tovrel.done") {
+      emit({ type: "done", finishReason: typeof body.finish_reason === "string" ? body.finish_reason : null });
+      return true;
+    }
+    return false;
+  }
+  if (data === "[DONE]") return true;
+  const body = parseJson(data);
+  const choice = isObject(body) && Array.isArray(body.choices) ? body.choices[0] : undefined;
+  if (isObject(choice) && isObject(choice.delta) && nonEmptyText(choice.delta.content)) emit({ type: "text", delta: choice.delta.content });
+  return false;
+}
+
+function handleFrame(frame: string, emit: Emit): boolean {
+  let name: string | null = null;
+  const data: string[] = [];
+  for (const line of frame.split("\n")) {
+    if (line.startsWith("event: ")) name = line.slice(7);
+    else if (line.startsWith("data: ")) data.push(line.slice(6));
+  }
+  const joined = data.join("\n");
+  if (joined === "") return false;
+  return dispatch(name, joined, emit);
+}
+
+/** Reads the stream to its end, emitting each event as soon as its frame is complete. */
+export async function readTurnStream(stream: ReadableStream<Uint8Array>, onEvent: Emit): Promise<{ terminal: boolean }> {
+  const reader = stream.getReader();
+  const decoder = new TextDecoder("utf-8");
+  let buffer = "";
+  // Where the search for the next blank line resumes, so a long frame is not scanned again per chunk.
+  let scanFrom = 0;
+  // Inside an oversized frame: everything up to its blank line is dropped.
+  let skipping = false;
+  let terminal = false;
+  try {
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      buffer += decoder.decode(value, { stream: true });
+      for (;;) {
+        const end = buffer.indexOf("\n\n", scanFrom);
+        if (end < 0) {
+          if (buffer.length > MAX_FRAME_CHARS) {
+            // Keep a trailing line feed: it may be the first half of the blank line.
+            const keep = buffer.endsWith("\n") ? 1 : 0;
+            buffer = buffer.slice(buffer.length - keep);
+            skipping = true;
+          }
+          scanFrom = Math.max(0, buffer.length - 1);
+          break;
+        }
+        const frame = buffer.slice(0, end);
+        buffer = buffer.slice(end + 2);
+        scanFrom = 0;
+        if (skipping) skipping = false;
+        else if (handleFrame(frame, onEvent)) terminal = true;
+      }
+    }
+  } finally {
+    reader.releaseLock();
+  }
+  return { terminal };
+}
+
+/** The same bytes; a read the service leaves unanswered for `ms` ends the stream as if the service had closed it. */
+export function withStallWatchdog(source: ReadableStream<Uint8Array>, ms: number = STALL_MS): ReadableStream<Uint8Array> {
+  const reader = source.getReader();
+  return new ReadableStream<Uint8Array>(
+    {
+      async pull(controller) {
+        let stalled = false;
+        const timer = setTimeout(() => {
+          stalled = true;
+          reader.cancel().catch(() => undefined);
+        }, ms);
+        try {
+          const { done, value } = await reader.read();
+          if (done || stalled) controller.close();
+          else controller.enqueue(value);
+        } catch (error) {
+          if (stalled) controller.close();
+          else throw error;
+        } finally {
+          clearTimeout(timer);
+        }
+      },
+      cancel(reason) {
+        return reader.cancel(reason);
+      },
+    },
+    { highWaterMark: 0 },
+  );
+}
