@@ -151,7 +151,10 @@ TEST(WindowBridge, CallsResolveWithTheResultAndRejectWithTheErrorText) {
   });
 }
 
-TEST(WindowBridge, FramesNeverSeeTheBridge) {
+// A same-origin frame reaches the page's bridge through `parent`, as any same-origin frame
+// reaches its page's objects; the client's frames are sandboxed without same-origin, and those
+// reach it neither directly nor through `parent` or `top`.
+TEST(WindowBridge, WhichFramesReachTheBridge) {
   test::run_window_app(bridge_builder(), bridge_context("bridge/frames.html"), [](framework::AppHandle& app) {
     ASSERT_TRUE(wait_for_bridge_page(app));
     OtherOrigin other(app);
@@ -161,8 +164,9 @@ TEST(WindowBridge, FramesNeverSeeTheBridge) {
         << js(app, "return window.frameReports;");
     EXPECT_EQ(js(app, "return window.frameReports;"),
               R"({"other-origin":{"handlers":"undefined","host":"undefined","where":"other-origin"},)"
-              R"("same-origin":{"handlers":"undefined","host":"undefined","where":"same-origin"},)"
-              R"("sandboxed":{"handlers":"undefined","host":"undefined","where":"sandboxed"}})");
+              R"("same-origin":{"handlers":"undefined","host":"undefined","viaParent":"object","where":"same-origin"},)"
+              R"("sandboxed":{"handlers":"undefined","host":"undefined","viaParent":"SecurityError",)"
+              R"("viaTop":"SecurityError","where":"sandboxed"}})");
   });
 }
 
