@@ -66,7 +66,7 @@ int run(const framework::AssetTable& assets) {
   return run(Startup{.assets = &assets, .build_context = generated_context});
 }
 
-int run(const Startup& startup) {
+framework::Builder program_builder() {
   framework::Builder builder;
   // The plug-ins, in this order: opening URLs, updating, restarting or exiting the process.
   builder.plugin(
@@ -75,6 +75,11 @@ int run(const Startup& startup) {
   builder.plugin(framework::process_plugin());
   builder.manage(std::make_shared<PendingUpdate>());
   builder.invoke_handler(handle_invoke);
+  return builder;
+}
+
+int run(const Startup& startup) {
+  framework::Builder builder = program_builder();
   builder.setup(setup_app);
 
   framework::Context context = build_context_on_big_stack(startup);

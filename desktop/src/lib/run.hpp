@@ -22,6 +22,9 @@ struct Startup {
 // prints one line and ends the process with code 101.
 framework::Context build_context_on_big_stack(const Startup& startup);
 
+// The program's plug-ins, managed state and command handler, without its setup hook.
+framework::Builder program_builder();
+
 // Builds the application and runs its event loop until it ends; answers the process exit code.
 // Start-up failures print one line on standard error and end the process with code 101.
 int run(const framework::AssetTable& assets);
