@@ -66,7 +66,9 @@ describe("sign-in", () => {
     const local = setup({ dev: true, test: false }, "::ffff:127.0.0.1");
     const answer = await local.call("/dev/login", { method: "POST" });
     expect(answer.status).toBe(200);
-    expect(await answer.json()).toMatchObject({ token: expect.stringMatching(/^dev_/), user: { id: "usr_dev" } });
+    const body = (await answer.json()) as { token: string };
+    expect(body).toMatchObject({ user: { id: "usr_dev" } });
+    expect(body.token).toMatch(/^dev_/);
   });
 
   it("signs in through the page and hands the token back to a path of this origin", async () => {
@@ -158,7 +160,7 @@ describe("scene stream", () => {
     await call("/__test/scene-change", { method: "POST", body: JSON.stringify({ sceneId: "scn_launch", upsert: [{ id: "ast_brief", name: "Pushed" }] }) });
     await call("/__test/scene-change", { method: "POST", body: JSON.stringify({ sceneId: "scn_launch", remove: ["ast_mood"], via: "notice" }) });
     const text = await readUntil(reader, /"type":"delta"/);
-    const events = text.split("\n\n").filter((e) => e.startsWith("data: ")).map((e) => JSON.parse(e.slice(6)));
+    const events = text.split("\n\n").filter((e) => e.startsWith("data: ")).map((e): unknown => JSON.parse(e.slice(6)));
     expect(events[0]).toMatchObject({ v: 1, kind: "delta", assets: { changed: [{ id: "ast_brief", name: "Pushed" }], removed: [] } });
     expect(events[1]).toEqual({ type: "delta" });
     await reader.cancel();

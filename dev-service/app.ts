@@ -11,11 +11,12 @@ import { loginPage } from "./loginPage.ts";
 import type { Json } from "./records.ts";
 import { DEV_USER_ID } from "./seed.ts";
 import { desktopHandBack, handBackAddress, Sessions } from "./sessions.ts";
+import { AccountArea, mountAccounts } from "./accounts.ts";
 import { jsonBody } from "./jsonBody.ts";
 import { sceneArrangement } from "./sceneArrangement.ts";
 import { BadRequest, Conflict, Forbidden, isObject, NotFound, Refusal, Store } from "./store.ts";
 import { StreamHub, type PushMode } from "./streams.ts";
-import { mountTurnControls, TestControls } from "./testControls.ts";
+import { mountAccountControls, mountTurnControls, TestControls } from "./testControls.ts";
 import { TurnEngine } from "./turnEngine.ts";
 import { mountTurns } from "./turns.ts";
 
@@ -34,7 +35,7 @@ type Env = { Variables: { userId: string } };
 export const ALLOWED_ORIGINS = ["tovrel://localhost", "http://localhost:1420", "http://127.0.0.1:1420"];
 
 // Paths that belong to the service; everything else is the client's and falls back to index.html.
-const SERVICE_PATH = /^\/(api|auth|dev|__test|v1|v2)(\/|$)|^\/(health|login|signup)$/;
+const SERVICE_PATH = /^\/(api|auth|dev|__test|v1|v2|blueprints)(\/|$)|^\/(health|login|signup|account)$/;
 
 const MIME: Record<string, string> = {
   ".html": "text/html; charset=utf-8",
@@ -80,6 +81,7 @@ export function createApp(options: AppOptions) {
   hub.attach(store);
   const controls = new TestControls();
   const turns = new TurnEngine((userId, sceneId) => store.canSee(userId, sceneId));
+  const accounts = new AccountArea();
 
   const app = new Hono<Env>();
 
@@ -126,20 +128,6 @@ export function createApp(options: AppOptions) {
 
   app.get("/health", (c) => c.json({ status: "ok", service: "tovrel-dev" }));
 
-  app.get("/api/config", (c) =>
-    c.json({
-      emailSignIn: true,
-      passwordSignIn: true,
-      openSignUp: true,
-      offerTovrelCloud: false,
-      tovrelSignIn: false,
-      appleWebSignIn: false,
-      googleSignIn: false,
-      microsoftSignIn: false,
-      githubSignIn: false,
-    }),
-  );
-
   app.post("/dev/login", onlyDev, (c) => {
     const token = sessions.issue(DEV_USER_ID);
     return c.json({ token, user: store.user(DEV_USER_ID) });
@@ -174,9 +162,13 @@ export function createApp(options: AppOptions) {
   });
   mountCellPages(app, () => store, sessions, requireUser);
   app.use("/auth/me", requireUser);
-  app.use("/api/*", async (c, next) => (c.req.path === "/api/config" ? next() : requireUser(c, next)));
+  app.use(
+    "/api/*",
+    createMiddleware<Env>((c, next) => (c.req.path === "/api/config" ? next() : requireUser(c, next))),
+  );
 
   mountTurns(app, turns, requireUser);
+  mountAccounts(app, accounts, () => store, sessions, requireUser);
 
   app.get("/auth/me", (c) => c.json(store.user(c.get("userId"))));
   app.patch("/auth/me", async (c) => c.json(store.setLanguage(c.get("userId"), (await jsonBody(c)).language)));
@@ -259,6 +251,7 @@ export function createApp(options: AppOptions) {
       sessions.clear();
       controls.clear();
       turns.reset();
+      accounts.reset();
       return c.json({ ok: true });
     });
     app.post("/__test/token", async (c) => {
@@ -295,6 +288,7 @@ export function createApp(options: AppOptions) {
     });
     app.get("/__test/streams", (c) => c.json(hub.openCount()));
     mountTurnControls(app, turns);
+    mountAccountControls(app, accounts);
   }
 
   // --- the built client ---

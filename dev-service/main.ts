@@ -44,7 +44,7 @@ function main(): void {
     const modes = [settings.test ? "test" : settings.dev ? "dev" : null].filter(Boolean).join(", ");
     console.log(`[dev-service] listening on http://127.0.0.1:${info.port}${modes ? ` (${modes})` : ""}, serving ${settings.distDir}`);
   });
-  server.on("error", (error) => {
+  server.on("error", (error: Error) => {
     console.error(`[dev-service] cannot listen on 127.0.0.1:${settings.port}: ${error.message}`);
     process.exit(1);
   });

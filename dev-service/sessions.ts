@@ -27,7 +27,7 @@ export const DESKTOP_CALLBACK = "http://127.0.0.1:19285/";
 // used to hand a token to another site; anything else falls back to "/". The answer is relative.
 export function handBackAddress(returnTo: string | null | undefined, selfOrigin: string, token: string): string {
   let target = "/";
-  if (returnTo && !/[\\\u0000-\u001f]/.test(returnTo)) {
+  if (returnTo && ![...returnTo].some((ch) => ch === "\\" || ch < " ")) {
     try {
       const isPath = returnTo.startsWith("/") && !returnTo.startsWith("//");
       const url = new URL(returnTo, selfOrigin);

@@ -355,7 +355,7 @@ export class Store {
     for (const patch of change.upsert ?? []) {
       const id = typeof patch.id === "string" && patch.id ? patch.id : newId("ast_");
       const before = state.cells.get(id);
-      const next = { ...(before ?? cellRecord(id, now)), ...patch, id, updated_at: now } as Cell;
+      const next: Cell = { ...(before ?? cellRecord(id, now)), ...patch, id, updated_at: now };
       if ("fields" in patch) next.content_updated_at = now;
       state.cells.set(id, next);
       changed.push(id);

@@ -1,9 +1,10 @@
 // Test-mode state: the request log that end-to-end tests read, and scripted failures.
-import type { Context, Env as HonoEnv, Hono } from "hono";
+import type { Env as HonoEnv, Hono, HonoRequest } from "hono";
 import { jsonBody } from "./jsonBody.ts";
 import type { ContentfulStatusCode } from "hono/utils/http-status";
 import type { Json } from "./records.ts";
 import { BadRequest } from "./store.ts";
+import type { AccountArea } from "./accounts.ts";
 import type { TurnEngine } from "./turnEngine.ts";
 
 export interface LoggedRequest {
@@ -32,7 +33,7 @@ export class TestControls {
   private log_: LoggedRequest[] = [];
   private failures: Failure[] = [];
 
-  async log(c: Context): Promise<void> {
+  async log(c: { req: HonoRequest }): Promise<void> {
     let body: unknown = null;
     if (c.req.method !== "GET" && c.req.method !== "HEAD") {
       const text = await c.req.text();
@@ -106,4 +107,12 @@ export class TestControls {
 export function mountTurnControls<E extends HonoEnv>(app: Hono<E>, turns: TurnEngine): void {
   app.post("/__test/agent", async (c) => c.json(turns.script(await jsonBody(c))));
   app.get("/__test/jobs/:id", (c) => c.json(turns.inspect(c.req.param("id"))));
+}
+
+// The server's sign-in configuration (flags over the defaults) and the heartbeats received.
+export function mountAccountControls<E extends HonoEnv>(app: Hono<E>, accounts: AccountArea): void {
+  app.put("/__test/config", async (c) => {
+    return c.json(accounts.setConfig(await jsonBody(c)));
+  });
+  app.get("/__test/heartbeats", (c) => c.json(accounts.heartbeats));
 }

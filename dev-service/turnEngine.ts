@@ -131,7 +131,7 @@ export interface UserInput {
 /** The text and files of a new message's `input`, or a refusal. */
 export function readUserInput(input: unknown): UserInput {
   if (text(input)) return { text: input, files: [] };
-  const item = Array.isArray(input) && input.length === 1 ? input[0] : undefined;
+  const item: unknown = Array.isArray(input) && input.length === 1 ? input[0] : undefined;
   if (!isObject(item) || item.role !== "user" || !Array.isArray(item.content)) throw new BadRequest("input must be a text or one user item");
   let said = "";
   const files: UserInput["files"] = [];
@@ -240,7 +240,8 @@ export class TurnEngine {
   /** A new message: a job's next turn, or a new job in a scene. */
   startMessage(userId: string, body: Json): TurnAnswer {
     const said = readUserInput(body.input);
-    const script = this.scripts.shift();
+    // The next script is taken only once the request is accepted, so a refused one does not use it up.
+    let script: TurnScript | undefined = this.scripts[0];
     let job: TurnJob;
     let createdJob = false;
     if (text(body.job_id) && body.job_id) {
@@ -253,6 +254,7 @@ export class TurnEngine {
     } else {
       throw new BadRequest("job_id or scene_id is required");
     }
+    script = this.scripts.shift();
     const parts: Part[] = said.text ? [{ type: "text", text: said.text }] : [];
     for (const file of said.files) parts.push({ type: "file", ...file });
     job.messages.push({ id: newId("msg_"), role: "user", parts, createdAt: nowIso() });
@@ -263,7 +265,7 @@ export class TurnEngine {
   /** A tool output for a call the job's last turn suspended: a client result or a decline. */
   continueWithOutput(userId: string, body: Json): TurnAnswer {
     if (!text(body.previous_response_id)) throw new BadRequest("previous_response_id is required with a tool output");
-    const item = Array.isArray(body.input) ? body.input[0] : undefined;
+    const item: unknown = Array.isArray(body.input) ? body.input[0] : undefined;
     if (!isObject(item) || !text(item.call_id) || !text(item.output)) throw new BadRequest("a tool output needs call_id and a text output");
     const job = this.turn(userId, body.previous_response_id).job;
     const call = this.suspendedCall(job, item.call_id);

@@ -21,7 +21,13 @@ function setup() {
   return { call, tokenFor, post, get, agent, job };
 }
 
+async function read<T>(answer: Promise<Response>): Promise<T> {
+  return (await (await answer).json()) as T;
+}
+
 type Entry = { seq: number; name: string; data: string };
+type JobSnapshot = { status: string; eventSeq: number; messages: Message[] };
+type Posted = { job_id: string; call_id: string; later?: { at: string; says: string } };
 type Message = { id: string; role: string; parts: { type: string; text?: string; tool?: Record<string, unknown> }[]; queued?: string; later?: { at: string } };
 
 const frames = (...list: [string | null, unknown][]) => list.map(([name, data]) => frameText(name, JSON.stringify(data))).join("");
@@ -54,7 +60,7 @@ describe("turns", () => {
         ["tovrel.done", { finish_reason: "stop" }],
       ),
     );
-    const snapshot = await (await get("/v2/jobs/job_one", token)).json();
+    const snapshot = await read<JobSnapshot>(get("/v2/jobs/job_one", token));
     expect(snapshot).toMatchObject({ activeResponseId: null, resumeResponseId: null, status: "idle", eventSeq: 7 });
     expect(snapshot.messages.map((m: Message) => [m.role, m.parts.map((p) => p.text ?? p.tool?.status)])).toEqual([
       ["user", ["hi"]],
@@ -85,7 +91,7 @@ describe("turns", () => {
     expect(json.headers.get("content-type")).toMatch(/^application\/json/);
     expect(json.headers.get("x-tovrel-job-id")).toBe("job_json");
     expect(await json.json()).toMatchObject({ status: "in_progress", note: "queued" });
-    await expect.poll(async () => (await (await get("/v2/jobs/job_json", token)).json()).status).toBe("idle");
+    await expect.poll(async () => (await read<JobSnapshot>(get("/v2/jobs/job_json", token))).status).toBe("idle");
   });
 
   it("goes on after a cut and replays what a re-attach missed after after_seq, then follows live", async () => {
@@ -98,11 +104,11 @@ describe("turns", () => {
     expect(first).not.toContain("Two. ");
     expect(first).not.toContain("tovrel.done");
 
-    const snapshot = await (await get("/v2/jobs/job_cut", token)).json();
+    const snapshot = await read<JobSnapshot>(get("/v2/jobs/job_cut", token));
     expect(snapshot).toMatchObject({ activeResponseId: "resp_cut", status: "running" });
     const live = await get(`/v1/responses/resp_cut?stream=true&stream_detail=verbose&after_seq=${snapshot.eventSeq}`, token);
     const rest = await live.text();
-    const said = snapshot.messages[1].parts[0].text + [...rest.matchAll(/"delta":"([^"]*)"/g)].map((m) => m[1]).join("");
+    const said = (snapshot.messages[1].parts[0].text ?? "") + [...rest.matchAll(/"delta":"([^"]*)"/g)].map((m) => m[1]).join("");
     expect(said).toBe("One. Two. Three.");
     expect(rest.endsWith(frameText("tovrel.done", JSON.stringify({ finish_reason: "stop" })))).toBe(true);
 
@@ -147,9 +153,12 @@ describe("turns", () => {
 
     await agent({ turns: [{ responseId: "resp_long", steps: [{ pause: 2000 }] }] });
     const long = await post("/v1/responses", token, { stream: true, input: "wait", job_id: "job_a" });
+    await agent({ turns: [{ responseId: "resp_after", steps: [{ text: "after" }] }] });
     expect((await post("/v1/responses", token, { stream: true, input: "again", job_id: "job_a" })).status).toBe(409);
     expect((await post("/v1/responses/resp_long/cancel", token)).status).toBe(200);
     expect(await long.text()).toContain('"finish_reason":"cancelled"');
+    // The refused message did not use up the next script.
+    expect(await (await post("/v1/responses", token, { stream: true, input: "now", job_id: "job_a" })).text()).toContain('"id":"resp_after"');
     expect((await post("/v1/responses/resp_long/cancel", token)).status).toBe(409);
     expect((await post("/v1/responses/resp_none/cancel", token)).status).toBe(404);
   });
@@ -186,18 +195,18 @@ describe("queue, posts, plans and waits", () => {
     await agent({ turns: [{ responseId: "resp_q", jobId: "job_q", steps: [{ pause: 150 }, { read: true }, { text: "Read it." }] }] });
     const stream = post("/v1/responses", token, { stream: true, input: "start", scene_id: "scn_launch" }).then((r) => r.text());
     await new Promise((resolve) => setTimeout(resolve, 30));
-    const next = await (await post("/v2/messages", token, { job_id: "job_q", content: "also this", client_message_id: "loc1" })).json();
+    const next = await read<Posted>(post("/v2/messages", token, { job_id: "job_q", content: "also this", client_message_id: "loc1" }));
     await agent({ hold: { at: "1h", says: "in an hour" } });
-    const held = await (await post("/v2/messages", token, { job_id: "job_q", content: "later", client_message_id: "loc2" })).json();
+    const held = await read<Posted>(post("/v2/messages", token, { job_id: "job_q", content: "later", client_message_id: "loc2" }));
     expect(held.later).toMatchObject({ says: "in an hour" });
-    expect(Date.parse(held.later.at) - Date.now()).toBeGreaterThan(3_500_000);
-    const moved = await (await post(`/v2/messages/${held.call_id}/reschedule`, token, { at: "2030-01-02T03:04:05Z" })).json();
+    expect(Date.parse(held.later?.at ?? "") - Date.now()).toBeGreaterThan(3_500_000);
+    const moved = await read<unknown>(post(`/v2/messages/${held.call_id}/reschedule`, token, { at: "2030-01-02T03:04:05Z" }));
     expect(moved).toEqual({ later: { at: "2030-01-02T03:04:05.000Z" } });
     expect((await post(`/v2/messages/${held.call_id}/reschedule`, token, { at: "soon" })).status).toBe(400);
 
     const text = await stream;
     expect(text).toContain(frameText("tovrel.read", JSON.stringify({ ids: [next.call_id] })));
-    const snapshot = await (await get("/v2/jobs/job_q", token)).json();
+    const snapshot = await read<JobSnapshot>(get("/v2/jobs/job_q", token));
     expect(snapshot.messages.map((m: Message) => [m.role, m.queued ?? null, m.parts.map((p) => p.text).join("")])).toEqual([
       ["user", null, "start"],
       ["assistant", null, ""],
@@ -212,9 +221,9 @@ describe("queue, posts, plans and waits", () => {
   it("posts into a new job in a scene, and controls plans and waits", async () => {
     const { post, tokenFor, agent, get } = setup();
     const token = await tokenFor();
-    const posted = await (await post("/v2/messages", token, { scene_id: "scn_launch", content: "note", client_message_id: "l1" })).json();
+    const posted = await read<Posted>(post("/v2/messages", token, { scene_id: "scn_launch", content: "note", client_message_id: "l1" }));
     expect(posted.job_id).toMatch(/^job_/);
-    expect(await (await get(`/v2/jobs/${posted.job_id}`, token)).json()).toMatchObject({ reply_mode: "mentions", status: "idle" });
+    expect(await read<unknown>(get(`/v2/jobs/${posted.job_id}`, token))).toMatchObject({ reply_mode: "mentions", status: "idle" });
 
     await agent({ turns: [{ steps: [{ tool: { id: "plan_1", name: "run_program", status: "running" } }, { tool: { id: "wait_1", name: "wait", status: "running" } }] }] });
     await (await post("/v1/responses", token, { stream: true, input: "plan", job_id: posted.job_id })).text();
@@ -222,7 +231,7 @@ describe("queue, posts, plans and waits", () => {
     expect((await post("/v2/waits/wait_1/reschedule", token, { at: "1h" })).status).toBe(200);
     expect((await post("/v2/waits/wait_1/now", token)).status).toBe(200);
     expect((await post("/v2/plans/wait_1/cancel", token)).status).toBe(404);
-    const tools = (await (await get(`/v2/jobs/${posted.job_id}`, token)).json()).messages.flatMap((m: Message) => m.parts.map((p) => p.tool).filter(Boolean));
+    const tools = (await read<JobSnapshot>(get(`/v2/jobs/${posted.job_id}`, token))).messages.flatMap((m: Message) => m.parts.map((p) => p.tool).filter(Boolean));
     expect(tools).toMatchObject([
       { id: "plan_1", status: "failed", error: "Cancelled." },
       { id: "wait_1", status: "completed" },

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test suite: the host's CTest suites (window tests under Xvfb),
-# the web client's Vitest suites and the Playwright flows. Ends with one line "N passed, N failed".
+# Sets up, builds and runs every check: type check and lint of the TypeScript, the host's CTest
+# suites (window tests under Xvfb), the web client's Vitest suites and the Playwright flows.
+# Prints how long each stage took and ends with one line "N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -12,13 +13,35 @@ scripts/setup.sh || { echo "0 passed, 1 failed"; exit 1; }
 passed=0
 failed=0
 add() { passed=$((passed + $1)); failed=$((failed + $2)); }
+# A check without test counts of its own counts as one: passed when it exits 0.
+check() { if "$@"; then add 1 0; else add 0 1; fi; }
 
-echo "== web client build"
+timings=()
+stage_name=""
+stage_start=0
+stage() {
+  stage_end
+  stage_name=$1
+  stage_start=$SECONDS
+  echo "== $stage_name"
+}
+stage_end() {
+  [ -n "$stage_name" ] && timings+=("$(printf '%5ds  %s' $((SECONDS - stage_start)) "$stage_name")")
+  stage_name=""
+}
+
+stage "type check"
+check npx tsc --noEmit -p tsconfig.json
+
+stage "lint"
+check npx eslint --max-warnings=0 src dev-service e2e
+
+stage "web client build"
 if ! npm run --silent build; then add 0 1; fi
 
-echo "== host build"
+stage "host build"
 if scripts/build.sh; then
-  echo "== host tests"
+  stage "host tests"
   xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir build/desktop --output-on-failure -j"$(nproc)" --timeout 300 | tee "$out/ctest.log"
   line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$out/ctest.log" | tail -1)
@@ -33,7 +56,7 @@ else
   add 0 1
 fi
 
-echo "== web client tests"
+stage "web client tests"
 rm -f "$out/vitest.json"
 npx vitest run --passWithNoTests --reporter=default --reporter=json --outputFile.json="$out/vitest.json"
 if [ -f "$out/vitest.json" ]; then
@@ -44,7 +67,7 @@ else
 fi
 
 if compgen -G "e2e/*.spec.ts" >/dev/null; then
-  echo "== end-to-end tests"
+  stage "end-to-end tests"
   rm -f "$out/playwright.json"
   PLAYWRIGHT_JSON_OUTPUT_NAME="$out/playwright.json" npx playwright test --reporter=list,json
   if [ -f "$out/playwright.json" ]; then
@@ -54,6 +77,9 @@ if compgen -G "e2e/*.spec.ts" >/dev/null; then
     add 0 1
   fi
 fi
+stage_end
 
+echo "== stage times"
+printf '%s\n' "${timings[@]}"
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -17,6 +17,7 @@
 #include "lib/dispatcher.hpp"
 #include "support/headless_app.hpp"
 #include "support/temp_dir.hpp"
+#include "support/update_key.hpp"
 #include "updater_commands/update_commands.hpp"
 
 extern char** environ;
@@ -59,7 +60,7 @@ TEST(ChildRole, DISABLED_UpdatedApplication) {
   setenv("TOVREL_TEST_OLD_PID", std::to_string(getpid()).c_str(), 1);
   const std::filesystem::path folder(dir);
 
-  test::HeadlessApp app(generated_context(framework::AssetTable{}), handle_invoke);
+  test::HeadlessApp app(test::context_with_update_key(), handle_invoke);
   auto& state = app.handle().internals();
   auto pending = std::make_shared<PendingUpdate>(folder / "Tovrel");
   set_downloaded(*pending, test::read_file(folder / "package"));

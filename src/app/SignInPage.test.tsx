@@ -4,7 +4,7 @@ import userEvent from "@testing-library/user-event";
 import { openLocation } from "../lib/navigation";
 import { DEFAULT_SERVER, getServerBase, getSessionToken, setServerBase } from "../lib/server";
 import { SignInPage } from "./SignInPage";
-import { jsonResponse, scriptedFetch } from "../lib/testSupport";
+import { jsonResponse, requestUrl, scriptedFetch } from "../lib/testSupport";
 
 vi.mock("../lib/navigation", () => ({ openLocation: vi.fn() }));
 
@@ -26,12 +26,12 @@ function fakeHost(oauth: (args: Record<string, unknown> | undefined) => Promise<
 function serve(configs: Record<string, object>, devLogin: () => Response = () => jsonResponse({ token: "dev_T" })) {
   vi.stubGlobal(
     "fetch",
-    vi.fn(async (input: RequestInfo | URL, init: RequestInit = {}) => {
-      const url = String(input);
+    vi.fn((input: RequestInfo | URL, init: RequestInit = {}) => {
+      const url = requestUrl(input);
       requests.push({ url, init });
-      if (url.endsWith("/dev/login")) return devLogin();
+      if (url.endsWith("/dev/login")) return Promise.resolve(devLogin());
       const config = configs[url.replace(/\/api\/config$/, "")];
-      return config ? jsonResponse(config) : new Response("{}", { status: 500 });
+      return Promise.resolve(config ? jsonResponse(config) : new Response("{}", { status: 500 }));
     }),
   );
 }
@@ -55,7 +55,7 @@ describe("the sign-in page offers what the server's configuration allows", () =>
   it("shows only the providers the server turns on, with no divider when e-mail is off", async () => {
     setServerBase("https://svc.test");
     serve({ "https://svc.test": { googleSignIn: true, emailSignIn: false, passwordSignIn: false } });
-    fakeHost(async () => "T");
+    fakeHost(() => Promise.resolve("T"));
     render(<SignInPage onAuthed={() => undefined} />);
 
     expect(await screen.findByRole("button", { name: "Continue with Google" })).toBeInTheDocument();
@@ -107,7 +107,7 @@ describe("signing in through the host", () => {
   it("calls oauth_login with the server and method, stores the token and runs the check", async () => {
     setServerBase("https://svc.test");
     serve({ "https://svc.test": { googleSignIn: true } });
-    fakeHost(async () => "tok_123");
+    fakeHost(() => Promise.resolve("tok_123"));
     const onAuthed = vi.fn();
     render(<SignInPage onAuthed={onAuthed} />);
 
@@ -132,7 +132,7 @@ describe("signing in through the host", () => {
       expect(screen.getByRole("button", { name })).toBeDisabled();
     }
     const text = "could not bind 127.0.0.1:19285 (Address already in use (os error 98))";
-    await act(async () => fail(text));
+    await act(() => Promise.resolve(fail(text)));
     expect(screen.getByRole("alert")).toHaveTextContent(text);
     expect(screen.getByRole("alert")).toHaveClass("signin-error");
     expect(screen.getByRole("button", { name: "Continue with GitHub" })).toBeEnabled();
@@ -142,7 +142,7 @@ describe("signing in through the host", () => {
   it("can be used again when the check after sign-in leaves the page shown", async () => {
     setServerBase("https://svc.test");
     serve({});
-    fakeHost(async () => "refused");
+    fakeHost(() => Promise.resolve("refused"));
     let settle!: () => void;
     const onAuthed = vi.fn(() => new Promise<void>((resolve) => (settle = resolve)));
     render(<SignInPage onAuthed={onAuthed} />);
@@ -150,7 +150,7 @@ describe("signing in through the host", () => {
     await userEvent.click(screen.getByRole("button", { name: "Continue with email" }));
     await waitFor(() => expect(onAuthed).toHaveBeenCalled());
     expect(screen.getByRole("button", { name: "Continue with email" })).toBeDisabled();
-    await act(async () => settle());
+    await act(() => Promise.resolve(settle()));
     expect(screen.getByRole("button", { name: "Continue with email" })).toBeEnabled();
   });
 
@@ -205,7 +205,7 @@ describe("the server field", () => {
   it("is behind a link on the cloud server; each typed address asks for its own options", async () => {
     const { fetch, calls } = scriptedFetch();
     vi.stubGlobal("fetch", fetch);
-    fakeHost(async () => "T");
+    fakeHost(() => Promise.resolve("T"));
     render(<SignInPage onAuthed={() => undefined} />);
     expect(screen.queryByRole("textbox")).toBeNull();
     expect(screen.getByText("Tovrel Cloud")).toBeInTheDocument();
@@ -223,7 +223,7 @@ describe("the server field", () => {
     newer.resolve(jsonResponse({ microsoftSignIn: true }));
     await screen.findByRole("button", { name: "Continue with Microsoft" });
     older.resolve(jsonResponse({ appleWebSignIn: true }));
-    await act(async () => undefined);
+    await act(() => Promise.resolve(undefined));
     expect(screen.queryByRole("button", { name: "Continue with Apple" })).toBeNull();
 
     expect(getServerBase()).toBe(DEFAULT_SERVER);
@@ -236,7 +236,7 @@ describe("the server field", () => {
   async function typeServer(text: string) {
     setServerBase("https://svc.test");
     serve({});
-    fakeHost(async () => "T");
+    fakeHost(() => Promise.resolve("T"));
     render(<SignInPage onAuthed={() => undefined} />);
     const field = screen.getByRole("textbox", { name: "Server URL" });
     await userEvent.clear(field);

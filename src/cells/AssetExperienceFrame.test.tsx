@@ -3,7 +3,7 @@ import { act, cleanup, render, screen } from "@testing-library/react";
 import type { Cell } from "../lib/types";
 import { AssetExperienceFrame } from "./AssetExperienceFrame";
 import { CellContext, type CellContextValue } from "./CellContext";
-import { buildExperienceContext, buildExperienceDocument, tokenSubject } from "./experiences";
+import { buildExperienceContext, buildExperienceDocument, hasExperience, isFindableCell, tokenSubject } from "./experiences";
 
 const BASE = "https://svc.test";
 const note: Cell = { id: "ast_n", type: "tovrel/note", name: "Brief", fields: { content: "Hello", content_updated_at: "s0" } };
@@ -208,6 +208,12 @@ describe("AssetExperienceFrame messages", () => {
     );
     expect(await screen.findByText("Could not load.")).toBeInTheDocument();
     expect(error).toHaveBeenCalledWith("[AssetExperienceFrame] failed to load", "tovrel/note", expect.any(Error));
+  });
+
+  it("knows which cells have an experience, where, and which can be searched", () => {
+    expect([hasExperience(note), hasExperience(note, "tile"), hasExperience(todo, "tile")]).toEqual([true, false, true]);
+    expect(hasExperience({ ...note, widget_data: { type: "web", url: "https://a" } })).toBe(false);
+    expect([isFindableCell(note), isFindableCell(todo), isFindableCell({ type: "tovrel/table" })]).toEqual([true, false, true]);
   });
 
   it("renders nothing for a note that is a web view", () => {

@@ -21,9 +21,7 @@ import {
   type ChromeInset,
 } from "./experiences";
 import { FRAME_SANDBOX, postToFrame, useFrameMessages, type FrameMessage } from "./frameMessages";
-
-export type FindTarget = { find(query: string): void; step(by: number): void };
-export type FindReport = { count: number; at: number; positions: number[] };
+import { readFindReport, type FindResult, type FindTarget } from "./pageFinder";
 
 type Props = {
   asset: Cell;
@@ -37,23 +35,13 @@ type Props = {
   chromeInset?: ChromeInset;
   className?: string;
   onFindTarget?: (target: FindTarget) => void;
-  onFindResult?: (result: FindReport) => void;
+  onFindResult?: (result: FindResult) => void;
   onFindOpen?: () => void;
 };
 
 // What a save is sent to: fixed when the frame is bound, so that the exit commit of a frame
 // re-bound to another cell still goes to the cell it was editing.
 type Binding = { cellId: string; cellName: string; sceneId: string | null; base: string; token: string | null; editable: boolean };
-
-const numberOr0 = (value: unknown) => (typeof value === "number" && Number.isFinite(value) ? value : 0);
-
-export function readFindReport(data: Record<string, unknown>): FindReport {
-  return {
-    count: numberOr0(data.count),
-    at: numberOr0(data.at),
-    positions: Array.isArray(data.positions) ? data.positions.filter((p): p is number => typeof p === "number") : [],
-  };
-}
 
 export function AssetExperienceFrame(props: Props) {
   const { asset, size, readOnly = false, chromeInset, className } = props;

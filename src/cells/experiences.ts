@@ -47,6 +47,11 @@ export function isNoteCell(cell: Pick<Cell, "type">): boolean {
   return cell.type === "tovrel/note" || cell.type === "tovrel/notes" || cell.type === "note";
 }
 
+/** A to-do list searches nothing; a note's experience searches itself; every other view is searched in the page. */
+export function isFindableCell(cell: Pick<Cell, "type" | "widget_data">): boolean {
+  return !hasExperience(cell) || isNoteCell(cell);
+}
+
 export function fieldsObject(cell: Pick<Cell, "fields">): Record<string, unknown> {
   const fields = cell.fields;
   return fields !== null && typeof fields === "object" && !Array.isArray(fields) ? fields : {};
@@ -60,7 +65,9 @@ export function changeStamp(fields: Record<string, unknown>): string | null {
 
 /** The fields as compared for saving: a stamp that moved on its own is no change. */
 export function canonicalFields(fields: Record<string, unknown>): string {
-  const { todos_updated_at: _todos, content_updated_at: _content, ...rest } = fields;
+  const rest = { ...fields };
+  delete rest.todos_updated_at;
+  delete rest.content_updated_at;
   return JSON.stringify(rest);
 }
 

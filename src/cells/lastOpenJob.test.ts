@@ -62,9 +62,8 @@ type HookProps = Parameters<typeof useLastOpenJob>[0];
 describe("useLastOpenJob", () => {
   it("restores once by replacing the address, then remembers each change of the open job", () => {
     const length = history.length;
-    const { rerender } = renderHook((props: HookProps) => useLastOpenJob(props), {
-      initialProps: { sceneId: "s", openJobId: null, dockEmpty: true, jobs: null } as HookProps,
-    });
+    const initialProps: HookProps = { sceneId: "s", openJobId: null, dockEmpty: true, jobs: null };
+    const { rerender } = renderHook((props: HookProps) => useLastOpenJob(props), { initialProps });
     expect(readQueryParam("job")).toBeNull();
     rerender({ sceneId: "s", openJobId: null, dockEmpty: true, jobs: [running] });
     expect(readQueryParam("job")).toBe("job_run");
@@ -77,9 +76,8 @@ describe("useLastOpenJob", () => {
   });
 
   it("decides on nothing when the right column is already showing something", () => {
-    const { rerender } = renderHook((props: HookProps) => useLastOpenJob(props), {
-      initialProps: { sceneId: "s", openJobId: null, dockEmpty: false, jobs: [running] } as HookProps,
-    });
+    const initialProps: HookProps = { sceneId: "s", openJobId: null, dockEmpty: false, jobs: [running] };
+    const { rerender } = renderHook((props: HookProps) => useLastOpenJob(props), { initialProps });
     rerender({ sceneId: "s", openJobId: null, dockEmpty: true, jobs: [running] });
     expect(readQueryParam("job")).toBeNull();
   });

@@ -16,7 +16,8 @@ export function readAccounts(): Account[] {
     const parsed: unknown = JSON.parse(localStorage.getItem(ACCOUNTS_KEY) ?? "[]");
     if (!Array.isArray(parsed)) return [];
     return parsed.filter(
-      (entry): entry is Account => entry !== null && typeof entry === "object" && typeof entry.server === "string",
+      (entry: unknown): entry is Account =>
+        entry !== null && typeof entry === "object" && typeof (entry as { server?: unknown }).server === "string",
     );
   } catch {
     return [];

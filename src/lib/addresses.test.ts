@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from "vitest";
 import {
   addressReference,
   anchorHashFor,
@@ -46,7 +46,7 @@ describe("isItemAddress", () => {
 });
 
 describe("resolving addresses", () => {
-  let fetchMock: ReturnType<typeof vi.fn>;
+  let fetchMock: Mock<typeof fetch>;
   let openMock: ReturnType<typeof vi.fn>;
   const here = () => window.location.pathname + window.location.search + window.location.hash;
 
@@ -54,7 +54,7 @@ describe("resolving addresses", () => {
     localStorage.clear();
     setServerBase("http://svc.test");
     setSessionToken("T");
-    fetchMock = vi.fn();
+    fetchMock = vi.fn<typeof fetch>();
     openMock = vi.fn();
     vi.stubGlobal("fetch", fetchMock);
     vi.stubGlobal("open", openMock);
@@ -118,7 +118,7 @@ describe("resolving addresses", () => {
     await openAppLink("/w/s:notes#part");
     const [url, init] = fetchMock.mock.calls[0];
     expect(url).toBe("http://svc.test/api/share/scene/scn_1/t%2Fk/address?ref=w%2Fs%3Anotes");
-    expect(new Headers(init.headers).has("Authorization")).toBe(false);
+    expect(new Headers(init?.headers).has("Authorization")).toBe(false);
     expect(open).toHaveBeenCalledWith("ast_9");
     expect(here()).toBe("/share/scene/scn_1/tok?preview=1#part");
   });

@@ -1,6 +1,7 @@
 import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { hostRefusal } from "./testSupport";
 
 // A system colour scheme the test can switch, as the media query reports it.
 function fakeSystemScheme(dark: boolean) {
@@ -29,7 +30,10 @@ const theme = () => document.documentElement.getAttribute("data-theme");
 describe("the page's boot script", () => {
   const html = readFileSync(resolve(process.cwd(), "index.html"), "utf8");
   const inline = /<script>([\s\S]*?)<\/script>/.exec(html)![1];
-  const boot = () => new Function(inline)();
+  // The subject is the page's own inline script, so the test runs it as the page would.
+  // eslint-disable-next-line @typescript-eslint/no-implied-eval
+  const bootScript = new Function(inline) as () => void;
+  const boot = () => bootScript();
 
   afterEach(() => vi.unstubAllGlobals());
 
@@ -69,7 +73,7 @@ describe("the appearance store", () => {
   beforeEach(() => {
     vi.resetModules();
     localStorage.clear();
-    invoke = vi.fn(async () => null);
+    invoke = vi.fn(() => Promise.resolve(null));
   });
   afterEach(() => {
     vi.unstubAllGlobals();
@@ -102,7 +106,7 @@ describe("the appearance store", () => {
   it("logs a failed window theme and still switches the page; a browser asks no host", async () => {
     fakeSystemScheme(false);
     const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
-    window.__TOVREL_HOST__ = { invoke: vi.fn(async () => Promise.reject("no window")) };
+    window.__TOVREL_HOST__ = { invoke: vi.fn(() => hostRefusal("no window")) };
     const store = await import("./appearance");
     store.setAppearance("dark");
     expect(theme()).toBe("dark");

@@ -1,6 +1,7 @@
 import { renderHook, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { CLIENT_TOOL_NAMES, runHostTool, useHostHarness } from "./hostHarness";
+import { hostRefusal } from "./testSupport";
 
 type Invoke = (name: string, args?: Record<string, unknown>) => Promise<unknown>;
 
@@ -18,7 +19,7 @@ describe("runHostTool", () => {
   });
 
   it("carries each client tool to the host command of the same name", async () => {
-    const invoke = installBridge(async (name) => ({ ran: name }));
+    const invoke = installBridge((name) => Promise.resolve({ ran: name }));
     for (const name of CLIENT_TOOL_NAMES) {
       expect(await runHostTool({ name, input: { path: "a.txt" } })).toEqual({ output: { ran: name } });
       expect(invoke).toHaveBeenLastCalledWith(name, { input: { path: "a.txt" } });
@@ -28,7 +29,7 @@ describe("runHostTool", () => {
   });
 
   it("refuses any other name without calling the host", async () => {
-    const invoke = installBridge(async () => null);
+    const invoke = installBridge(() => Promise.resolve(null));
     expect(await runHostTool({ name: "host_delete", input: {} })).toEqual({ error: "Unknown host tool: host_delete" });
     expect(await runHostTool({ name: "oauth_login" })).toEqual({ error: "Unknown host tool: oauth_login" });
     expect(invoke).not.toHaveBeenCalled();
@@ -41,7 +42,7 @@ describe("runHostTool", () => {
       [42, "42"],
     ];
     for (const [thrown, text] of failures) {
-      installBridge(() => Promise.reject(thrown));
+      installBridge(() => hostRefusal(thrown));
       expect(await runHostTool({ name: "host_read_file", input: { path: "x" } })).toEqual({ error: text });
     }
   });
@@ -60,7 +61,7 @@ describe("useHostHarness", () => {
   });
 
   it("describes this computer with a target id kept across loads", async () => {
-    installBridge(async (name) => (name === "host_info" ? { ...HOST_INFO, hostname: "" } : null));
+    installBridge((name) => Promise.resolve(name === "host_info" ? { ...HOST_INFO, hostname: "" } : null));
     const first = renderHook(() => useHostHarness());
     await waitFor(() => expect(first.result.current.localHarness).not.toBeNull());
     const { clientToolTargetId, localHarness, onClientTool } = first.result.current;
@@ -86,7 +87,7 @@ describe("useHostHarness", () => {
 
   it("stays off when host_info fails", async () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
-    installBridge(() => Promise.reject("no host info"));
+    installBridge(() => hostRefusal("no host info"));
     const { result } = renderHook(() => useHostHarness());
     await waitFor(() => expect(warn).toHaveBeenCalledWith("[hostHarness] host_info unavailable:", "no host info"));
     expect(result.current.localHarness).toBeNull();

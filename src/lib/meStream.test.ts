@@ -2,9 +2,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, renderHook } from "@testing-library/react";
 import { openMeFeed, reconnectDelay, useMeStream } from "./meStream";
 import { setSessionToken } from "./server";
-import { FakeEventSource, setVisibility, useFakeStreams } from "./testSupport";
+import { FakeEventSource, setVisibility, installFakeStreams } from "./testSupport";
 
-useFakeStreams();
+installFakeStreams();
 beforeEach(() => setSessionToken("T"));
 
 const latest = () => FakeEventSource.instances[FakeEventSource.instances.length - 1];

@@ -24,7 +24,7 @@ it.each([
 });
 
 it("hands links to the host's opener inside the host", async () => {
-  const invoke = vi.fn(async () => null);
+  const invoke = vi.fn(() => Promise.resolve(null));
   const open = vi.fn();
   vi.stubGlobal("open", open);
   window.__TOVREL_HOST__ = { invoke };

@@ -18,10 +18,10 @@ const arrival = (scene_id: string, world_id = scene_id) => ({ scene_id, world_id
 function sources(overrides: Partial<RootsSources> = {}) {
   let now = 10_000;
   const s = {
-    listRoots: vi.fn(async () => [world("w1")]),
-    refreshWorlds: vi.fn(async () => [world("w2")]),
-    listArrivals: vi.fn(async () => [] as Arrival[]),
-    markArrivalSeen: vi.fn(async () => ({})),
+    listRoots: vi.fn(() => Promise.resolve([world("w1")])),
+    refreshWorlds: vi.fn(() => Promise.resolve([world("w2")])),
+    listArrivals: vi.fn(() => Promise.resolve([] as Arrival[])),
+    markArrivalSeen: vi.fn(() => Promise.resolve({})),
     now: () => now,
     ...overrides,
   };
@@ -72,12 +72,8 @@ describe("roots store", () => {
 
   it("passes a worlds failure to the caller and ignores an arrivals failure", async () => {
     const { s } = sources({
-      listRoots: async () => {
-        throw new Error("down");
-      },
-      listArrivals: async () => {
-        throw new Error("also down");
-      },
+      listRoots: () => Promise.reject(new Error("down")),
+      listArrivals: () => Promise.reject(new Error("also down")),
     });
     const store = createRootsStore(s);
     await expect(store.refresh()).rejects.toThrow("down");
@@ -85,9 +81,9 @@ describe("roots store", () => {
   });
 
   it("removes seen arrivals at once and reloads them when the mark fails", async () => {
-    const markArrivalSeen = vi.fn(async (_id: string): Promise<unknown> => ({}));
+    const markArrivalSeen = vi.fn((_id: string): Promise<unknown> => Promise.resolve({}));
     const { s } = sources({
-      listArrivals: vi.fn(async () => [arrival("scn_a", "w1"), arrival("w1"), arrival("scn_b", "w2")]),
+      listArrivals: vi.fn(() => Promise.resolve([arrival("scn_a", "w1"), arrival("w1"), arrival("scn_b", "w2")])),
       markArrivalSeen,
     });
     const store = createRootsStore(s);

@@ -70,14 +70,14 @@ export function createRootsStore(sources: RootsSources = serviceSources) {
 
   return {
     getState: (): RootsState => snapshot,
-    subscribe(listener: () => void): () => void {
+    subscribe: (listener: () => void): (() => void) => {
       listeners.add(listener);
       return () => listeners.delete(listener);
     },
     patchRoots: (next: Scene[] | null) => roots.set(next),
 
     /** The worlds, or null when a refresh ran less than 5 s ago and this one is not forced. */
-    async refresh({ force = false }: { force?: boolean } = {}): Promise<Scene[] | null> {
+    refresh: async ({ force = false }: { force?: boolean } = {}): Promise<Scene[] | null> => {
       const now = sources.now();
       if (!force && startedAt !== 0 && now - startedAt < REFRESH_THROTTLE_MS) return null;
       const first = !refreshed;
@@ -87,7 +87,7 @@ export function createRootsStore(sources: RootsSources = serviceSources) {
       return roots.load(first ? sources.listRoots : sources.refreshWorlds);
     },
 
-    async markSeen(id: string): Promise<void> {
+    markSeen: async (id: string): Promise<void> => {
       arrivals.set((arrivals.value ?? []).filter((item) => item.scene_id !== id && item.world_id !== id));
       try {
         await sources.markArrivalSeen(id);

@@ -2,12 +2,12 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { act, renderHook } from "@testing-library/react";
 import { classifySceneMessage, openSceneFeed, useSceneStream } from "./sceneStream";
 import { setSessionToken, clearSessionToken } from "./server";
-import { FakeEventSource, setVisibility, useFakeStreams } from "./testSupport";
+import { FakeEventSource, setVisibility, installFakeStreams } from "./testSupport";
 import type { SceneDelta } from "./types";
 
 const delta = (head: string): SceneDelta => ({ head, assets: { changed: [], removed: [] } });
 
-useFakeStreams();
+installFakeStreams();
 it.each([
   ['{"v":1,"head":"h","assets":{"changed":[],"removed":[]}}', "delta"],
   ['{"type":"pulse"}', "notice"],
@@ -23,7 +23,7 @@ it.each([
 
 describe("openSceneFeed", () => {
   function open(fetchChanges: (id: string, since?: string) => Promise<SceneDelta>, head: string | null = "h0") {
-    const onFetch = vi.fn();
+    const onFetch = vi.fn<(delta: SceneDelta) => void>();
     const state = { head, onFetch };
     const close = openSceneFeed({ sceneId: "scn 1", token: "T&x", latest: () => state, fetchChanges });
     return { close, onFetch, state, source: FakeEventSource.instances[0] };

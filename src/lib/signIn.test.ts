@@ -94,12 +94,15 @@ describe("browser sign-in addresses", () => {
 
 describe("requests made before sign-in", () => {
   it("reads the configuration without a token, and anything that fails as {}", async () => {
-    const fetch = vi.fn(async (url: string) => {
-      if (url === "http://a.test/api/config") return new Response('{"googleSignIn":true}');
-      if (url === "http://b.test/api/config") return new Response('{"googleSignIn":true}', { status: 500 });
-      if (url === "http://c.test/api/config") return new Response("<html>");
-      if (url === "http://d.test/api/config") return new Response("[1]");
-      throw new TypeError("Failed to fetch");
+    const answers: Record<string, () => Response> = {
+      "http://a.test/api/config": () => new Response('{"googleSignIn":true}'),
+      "http://b.test/api/config": () => new Response('{"googleSignIn":true}', { status: 500 }),
+      "http://c.test/api/config": () => new Response("<html>"),
+      "http://d.test/api/config": () => new Response("[1]"),
+    };
+    const fetch = vi.fn((url: string) => {
+      const answer = answers[url];
+      return answer ? Promise.resolve(answer()) : Promise.reject(new TypeError("Failed to fetch"));
     });
     vi.stubGlobal("fetch", fetch);
     expect(await fetchServerConfig("http://a.test/")).toEqual({ googleSignIn: true });
@@ -117,7 +120,7 @@ describe("requests made before sign-in", () => {
     ["the status when the body is not JSON", new Response("<html>", { status: 502 }), { error: "502" }],
     ["the status when the body has no error", new Response("{}", { status: 404 }), { error: "404" }],
   ])("developer sign-in answers %s", async (_name, response, outcome) => {
-    const fetch = vi.fn(async () => response);
+    const fetch = vi.fn(() => Promise.resolve(response));
     vi.stubGlobal("fetch", fetch);
     const result = await devSignIn("http://127.0.0.1:8787/").then(
       (token) => ({ token }),

@@ -7,12 +7,24 @@ export function jsonResponse(body: unknown, init: ResponseInit = {}): Response {
   return new Response(JSON.stringify(body), { status: 200, ...init });
 }
 
+/** The address a fetch was called with, whichever form it came in. */
+export function requestUrl(input: RequestInfo | URL): string {
+  if (typeof input === "string") return input;
+  return input instanceof URL ? input.href : input.url;
+}
+
+/** A refused host call: the host rejects with its error text (or whatever it threw), not an Error. */
+export function hostRefusal(reason: unknown): Promise<never> {
+  // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors
+  return Promise.reject(reason);
+}
+
 /** A recorded fetch whose answers the test gives one by one, in call order or by hand. */
 export function scriptedFetch() {
   type Call = { url: string; init: RequestInit; resolve: (res: Response) => void; reject: (e: unknown) => void };
   const calls: Call[] = [];
   const fetch = (input: RequestInfo | URL, init: RequestInit = {}) =>
-    new Promise<Response>((resolve, reject) => calls.push({ url: String(input), init, resolve, reject }));
+    new Promise<Response>((resolve, reject) => calls.push({ url: requestUrl(input), init, resolve, reject }));
   return { fetch, calls };
 }
 
@@ -77,7 +89,7 @@ export class LimitedStorage implements Storage {
 }
 
 /** Fake timers, fake event streams and a fresh store pointed at a test service, for each test. */
-export function useFakeStreams(): void {
+export function installFakeStreams(): void {
   beforeEach(() => {
     vi.useFakeTimers();
     FakeEventSource.instances = [];

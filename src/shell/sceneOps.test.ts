@@ -7,6 +7,7 @@ import {
   mergeChangedScene,
   optimisticReorder,
   rowMenu,
+  SEPARATOR,
   titleFromMessage,
   ungroupOrder,
   type AudienceAsk,
@@ -72,15 +73,15 @@ describe("list changes", () => {
 });
 
 describe("menus", () => {
-  const labels = (entries: MenuEntry[]) => entries.map((e) => (e === "separator" ? "—" : `${e.label}${e.disabled ? " (off)" : ""}${e.danger ? " (danger)" : ""}`));
+  const labels = (entries: MenuEntry[]) => entries.map((e) => ("type" in e ? "—" : `${e.label}${e.disabled ? " (off)" : ""}${e.danger ? " (danger)" : ""}`));
   const noop = () => {};
   const act = { pin: noop, newInside: noop, move: noop, group: noop, ungroup: noop, settings: noop, share: noop, archive: noop };
   const tree = [s("top", W), s("kid", "top"), s("leaf", W), s("recent", W, { pinned: false }), s("deep", "kid"), s("p1", W), s("p2", W), s("p3", W)];
   const find = (id: string) => tree.find((x) => x.id === id)!;
 
   it("cleans separators that lead, double or trail", () => {
-    const item = { label: "x", run: noop };
-    expect(cleanMenu(["separator", null, item, "separator", false, "separator", item, "separator"])).toEqual([item, "separator", item]);
+    const item = { label: "x", onSelect: noop };
+    expect(cleanMenu([SEPARATOR, null, item, SEPARATOR, false, SEPARATOR, item, SEPARATOR])).toEqual([item, SEPARATOR, item]);
   });
 
   it.each([

@@ -2,7 +2,9 @@
 // service, reports in a toast, and reloads the list where the service has the last word.
 import { errorText, parseErrorBody } from "../lib/apiFetch";
 import type { NestResult } from "../lib/api/scenes";
-import type { Scene } from "../lib/types";
+import type { PendingJob, Scene } from "../lib/types";
+
+export type { PendingJob };
 import { childrenOf, MAX_LEVELS, roomBelow, subtreeHeight } from "./sceneTree";
 
 const TITLE_LIMIT = 60;
@@ -97,27 +99,28 @@ export function ungroupOrder(scenes: readonly Scene[], parentId: string, groupId
 // --- menus ---
 
 export type MenuIconName = "pin" | "plus" | "move" | "group" | "gear" | "link" | "copy" | "archive";
-export type MenuEntry =
-  | "separator"
-  | {
-      label: string;
-      icon?: MenuIconName;
-      trailing?: string;
-      detail?: string;
-      danger?: boolean;
-      disabled?: boolean;
-      run: () => void;
-    };
+export type MenuItem = {
+  label: string;
+  icon?: MenuIconName;
+  trailing?: string;
+  detail?: string;
+  danger?: boolean;
+  disabled?: boolean;
+  onSelect: () => void;
+};
+export type MenuEntry = MenuItem | typeof SEPARATOR;
+export const SEPARATOR = { type: "separator" } as const;
+const isSeparator = (entry: MenuEntry): entry is typeof SEPARATOR => "type" in entry;
 
 /** Drops absent entries, separators that would lead or double, and separators at the end. */
 export function cleanMenu(entries: readonly (MenuEntry | null | false | undefined)[]): MenuEntry[] {
   const out: MenuEntry[] = [];
   for (const entry of entries) {
     if (!entry) continue;
-    if (entry === "separator" && (out.length === 0 || out[out.length - 1] === "separator")) continue;
+    if (isSeparator(entry) && (out.length === 0 || isSeparator(out[out.length - 1]))) continue;
     out.push(entry);
   }
-  while (out[out.length - 1] === "separator") out.pop();
+  while (out.length > 0 && isSeparator(out[out.length - 1])) out.pop();
   return out;
 }
 
@@ -147,35 +150,34 @@ export function rowMenu(
   );
   return cleanMenu([
     scene.pinned === false
-      ? { label: `Pin to ${worldLabel(world)}`, icon: "pin", run: () => act.pin(scene, true) }
-      : topLevel && !hasChildren && { label: "Unpin", icon: "pin", run: () => act.pin(scene, false) },
-    "separator",
-    arrangeable && roomBelow(scenes, scene.id, world.id) >= 1 && { label: "New scene inside", icon: "plus", run: () => act.newInside(scene) },
-    arrangeable && { label: "Move to…", icon: "move", run: () => act.move(scene, "move") },
+      ? { label: `Pin to ${worldLabel(world)}`, icon: "pin", onSelect: () => act.pin(scene, true) }
+      : topLevel && !hasChildren && { label: "Unpin", icon: "pin", onSelect: () => act.pin(scene, false) },
+    SEPARATOR,
+    arrangeable && roomBelow(scenes, scene.id, world.id) >= 1 && { label: "New scene inside", icon: "plus", onSelect: () => act.newInside(scene) },
+    arrangeable && { label: "Move to…", icon: "move", onSelect: () => act.move(scene, "move") },
     groupFits(scenes, candidates, world.id) && {
       label: candidates.length > 1 ? `Group ${candidates.length} scenes` : "Group",
       icon: "group",
       trailing: "⌘G",
-      run: () => {
+      onSelect: () => {
         selection.clear();
         act.group(candidates);
       },
     },
-    arrangeable && hasChildren && { label: "Ungroup", icon: "group", run: () => act.ungroup(scene) },
-    "separator",
-    { label: "Settings", icon: "gear", run: () => act.settings(scene) },
-    { label: "Share", icon: "link", run: () => act.share(scene) },
-    { label: "Copy to…", icon: "copy", run: () => act.move(scene, "copy") },
-    "separator",
+    arrangeable && hasChildren && { label: "Ungroup", icon: "group", onSelect: () => act.ungroup(scene) },
+    SEPARATOR,
+    { label: "Settings", icon: "gear", onSelect: () => act.settings(scene) },
+    { label: "Share", icon: "link", onSelect: () => act.share(scene) },
+    { label: "Copy to…", icon: "copy", onSelect: () => act.move(scene, "copy") },
+    SEPARATOR,
     hasChildren
-      ? { label: "Archive", icon: "archive", disabled: true, detail: "Move the scenes inside it out first", run: () => {} }
-      : { label: "Archive", icon: "archive", danger: true, run: () => act.archive(scene) },
+      ? { label: "Archive", icon: "archive", disabled: true, detail: "Move the scenes inside it out first", onSelect: () => {} }
+      : { label: "Archive", icon: "archive", danger: true, onSelect: () => act.archive(scene) },
   ]);
 }
 
 // --- the operations ---
 
-export type PendingJob = { message: string; file_urls: string[]; agent_id?: string; from_search?: true; is_private?: boolean };
 export type Audience = { gains: unknown[]; losses: unknown[] };
 export type AudienceAsk = { scene: Scene; parentId: string; order?: string[]; audience: Audience };
 

@@ -9,6 +9,7 @@ import {
   dropParent,
   dropZone,
   needsYouCount,
+  needsYouCounts,
   roomBelow,
   sceneCoverLine,
   sceneTreeRows,
@@ -63,6 +64,8 @@ describe("tree walks", () => {
     ["subtreeHeight inside a cycle is capped", () => subtreeHeight(cycle, "x") <= 16, true],
     ["needsYouCount of a", () => needsYouCount(world, "a"), 1],
     ["needsYouCount of b", () => needsYouCount(world, "b"), 0],
+    ["needsYouCounts agrees with needsYouCount", () => [...needsYouCounts(world)].every(([id, n]) => n === needsYouCount(world, id)), true],
+    ["needsYouCounts ends on a cycle", () => needsYouCounts([...cycle, s("q", "x", { needs_you: { kind: "send", title: "" } })]).get("q"), 1],
   ])("%s", (_name, run, expected) => {
     expect(run()).toEqual(expected);
   });

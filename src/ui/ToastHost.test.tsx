@@ -24,18 +24,30 @@ describe("toasts", () => {
     );
     const shown = () => [...document.querySelectorAll(".toast-stack .toast-pill")].map((pill) => pill.textContent);
     act(() => raise("Copied"));
-    act(() => vi.advanceTimersByTime(400));
+    act(() => {
+      vi.advanceTimersByTime(400);
+    });
     act(() => raise("Saved"));
-    act(() => vi.advanceTimersByTime(400));
+    act(() => {
+      vi.advanceTimersByTime(400);
+    });
     act(() => raise("Moved"));
     expect(shown()).toEqual(["Copied", "Saved", "Moved"]);
-    act(() => vi.advanceTimersByTime(2200 - 800 - 1));
+    act(() => {
+      vi.advanceTimersByTime(2200 - 800 - 1);
+    });
     expect(shown()).toEqual(["Copied", "Saved", "Moved"]);
-    act(() => vi.advanceTimersByTime(1));
+    act(() => {
+      vi.advanceTimersByTime(1);
+    });
     expect(shown()).toEqual(["Saved", "Moved"]);
-    act(() => vi.advanceTimersByTime(400));
+    act(() => {
+      vi.advanceTimersByTime(400);
+    });
     expect(shown()).toEqual(["Moved"]);
-    act(() => vi.advanceTimersByTime(400));
+    act(() => {
+      vi.advanceTimersByTime(400);
+    });
     expect(shown()).toEqual([]);
   });
 

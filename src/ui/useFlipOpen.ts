@@ -55,6 +55,8 @@ export function useFlipOpen<T extends SheetItem>(
   const shownId = useRef<string | null>(null);
   const currentItem = useRef(item);
   currentItem.current = item;
+  const currentRemembered = useRef(remembered);
+  currentRemembered.current = remembered;
   const source = useRef(sourceBox);
   source.current = sourceBox;
   const mounted = useRef(true);
@@ -66,7 +68,10 @@ export function useFlipOpen<T extends SheetItem>(
   }, []);
 
   const itemId = item?.id ?? null;
+  // `item` and `remembered` are read as they were when the id changed; only the id drives motion.
   useLayoutEffect(() => {
+    const item = currentItem.current;
+    const remembered = currentRemembered.current;
     const element = card.current;
     const previous = shownId.current;
     shownId.current = itemId;
@@ -104,7 +109,6 @@ export function useFlipOpen<T extends SheetItem>(
     );
     closing.onfinish = forget;
     closing.oncancel = forget;
-    // `remembered` and `item` are read as they were when the id changed; only the id drives motion.
   }, [itemId]);
 
   return { cardRef, rendered };

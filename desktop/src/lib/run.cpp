@@ -14,6 +14,7 @@
 #include "lib/acl.hpp"
 #include "lib/app_config.hpp"
 #include "lib/dispatcher.hpp"
+#include "platform/limits.hpp"
 #include "updater_commands/pending_update.hpp"
 #include "updater_commands/updater_plugin.hpp"
 
@@ -79,6 +80,7 @@ framework::Builder program_builder() {
 }
 
 int run(const Startup& startup) {
+  platform::raise_open_file_limit();
   framework::Builder builder = program_builder();
   builder.setup(setup_app);
 
