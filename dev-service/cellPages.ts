@@ -146,7 +146,10 @@ function cellBody(cell: Cell): string {
   }
   if (Array.isArray(fields.links)) {
     const links = fields.links
-      .filter((link): link is { label: string; url: string } => typeof link?.label === "string" && typeof link?.url === "string")
+      .filter((link: unknown): link is { label: string; url: string } => {
+        const candidate = link as { label?: unknown; url?: unknown } | null;
+        return typeof candidate?.label === "string" && typeof candidate.url === "string";
+      })
       .map((link) => `<li><a href="${escape(link.url)}">${escape(link.label)}</a></li>`)
       .join("");
     parts.push(`<ul class="links">${links}</ul>`);

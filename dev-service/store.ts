@@ -557,7 +557,7 @@ export class Store {
     state.scene.parent_id = target.scene.id;
     state.scene.pinned = true;
     if (Array.isArray(body.order)) {
-      const order = body.order as string[];
+      const order = body.order;
       for (const child of this.scenes.values())
         if (child.scene.parent_id === target.scene.id && order.includes(child.scene.id)) child.scene.sort_order = order.indexOf(child.scene.id);
     } else state.scene.sort_order = Math.min(0, ...[...this.scenes.values()].filter((c) => c.scene.parent_id === target.scene.id).map((c) => c.scene.sort_order)) - 1;

@@ -81,11 +81,10 @@ test("a file read for this computer runs once through the host and its output is
     };
     Object.defineProperty(window, "__TOVREL_HOST__", {
       value: Object.freeze({
-        invoke: async (name: string, args: { input?: { path?: string } } = {}) => {
+        invoke: (name: string, args: { input?: { path?: string } } = {}) => {
           calls.push({ name, args });
           const answer = answers[name];
-          if (!answer) throw `Command ${name} not found`;
-          return answer(args);
+          return answer ? Promise.resolve(answer(args)) : Promise.reject(new Error(`Command ${name} not found`));
         },
       }),
     });

@@ -46,7 +46,9 @@ export async function installHostBridge(page: Page, script: Record<string, HostA
           const answer = answers[name];
           if (!answer) return null;
           if ("never" in answer) return new Promise(() => {});
-          if ("error" in answer) throw answer.error;
+          // The host's form of a failure: its error text as a plain string.
+          // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- the host's own form, not an Error
+          if ("error" in answer) return Promise.reject(answer.error);
           if ("token" in answer) {
             const reply = await fetch("/__test/token", { method: "POST", body: "{}" });
             return ((await reply.json()) as { token: string }).token;

@@ -1,12 +1,7 @@
-#include <fcntl.h>
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 #include <sodium.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-#include <map>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -17,6 +12,7 @@
 #include "support/loopback_server.hpp"
 #include "support/must_run.hpp"
 #include "support/temp_dir.hpp"
+#include "support/update_feed_fixture.hpp"
 #include "support/update_key.hpp"
 #include "updater_commands/http_get.hpp"
 #include "updater_commands/minisign.hpp"
@@ -24,13 +20,14 @@
 #include "updater_commands/update_commands.hpp"
 #include "updater_commands/updater_plugin.hpp"
 
-extern char** environ;
-
 namespace tovrel {
 namespace {
 
 using nlohmann::json;
+using test::base64;
+using test::FeedServer;
 using test::ScopedEnv;
+using test::SigningKey;
 using test::TempDir;
 
 const std::expected<std::optional<UpdateInfo>, std::string> kNoUpdate{std::nullopt};
@@ -80,64 +77,6 @@ std::string error_of(const std::expected<T, std::string>& result) {
   return result ? "<no error>" : result.error();
 }
 
-// Runs a program to its end with no shell in between; answers whether it exited with 0.
-bool run_program(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-std::string base64(const std::string& bytes) {
-  std::string text(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                    sodium_base64_VARIANT_ORIGINAL);
-  text.resize(text.size() - 1);
-  return text;
-}
-
-// A minisign key pair made by the minisign program itself, in a temporary folder.
-class SigningKey {
- public:
-  explicit SigningKey(const TempDir& dir, std::string name) : dir_(dir), name_(std::move(name)) {
-    created_ = run_program({"minisign", "-G", "-W", "-p", path(".pub"), "-s", path(".key")});
-  }
-  SigningKey(const TempDir& dir, std::string name, const std::filesystem::path& secret_key)
-      : dir_(dir), name_(std::move(name)), secret_key_(secret_key), created_(true) {}
-
-  bool created() const { return created_; }
-  // The configuration form of the public key: Base64 of the key file's text.
-  std::string public_key() const { return base64(test::read_file(path(".pub"))); }
-
-  // The feed form of a signature: Base64 of the signature file's text.
-  std::string sign(const std::string& data, bool legacy = false, const std::string& trusted_comment = "tovrel test") {
-    const auto file = dir_.write(name_ + ".data", data);
-    std::vector<std::string> args{
-        "minisign", "-S",          "-s", secret_key_.empty() ? path(".key") : secret_key_.string(),
-        "-m",       file.string(), "-t", trusted_comment};
-    if (legacy) args.push_back("-l");
-    if (!run_program(args)) return "";
-    return base64(test::read_file(file.string() + ".minisig"));
-  }
-
- private:
-  std::string path(const char* extension) const { return (dir_ / (name_ + extension)).string(); }
-  const TempDir& dir_;
-  std::string name_;
-  std::filesystem::path secret_key_;
-  bool created_ = false;
-};
-
 std::string edit_trusted_comment(const std::string& base64_signature) {
   std::string text(base64_signature.size(), '\0');
   size_t length = 0;
@@ -148,37 +87,6 @@ std::string edit_trusted_comment(const std::string& base64_signature) {
   text.insert(at, "edited ");
   return base64(text);
 }
-
-// The update feed and its packages on loopback: each path answers a fixed status and body.
-class FeedServer {
- public:
-  struct Reply {
-    int status = 200;
-    std::string body;
-  };
-
-  std::string url(std::string_view path = "") const { return server_.url(path); }
-  std::vector<std::string> requests() { return server_.requests(); }
-  void route(const std::string& path, Reply reply) {
-    std::lock_guard lock(mutex_);
-    routes_[path] = std::move(reply);
-  }
-
- private:
-  std::string answer(const std::string& head) {
-    Reply reply{404, ""};
-    {
-      std::lock_guard lock(mutex_);
-      if (const auto found = routes_.find(test::request_target(head)); found != routes_.end()) reply = found->second;
-    }
-    return fmt::format("HTTP/1.1 {} Whatever\r\nContent-Length: {}\r\nConnection: close\r\n\r\n{}", reply.status,
-                       reply.body.size(), reply.body);
-  }
-
-  std::mutex mutex_;
-  std::map<std::string, Reply> routes_;
-  test::LoopbackServer server_{[this](const std::string& head) { return answer(head); }};
-};
 
 json feed_answer(const FeedServer& server, const std::string& signature, const std::string& version = "2.0.0") {
   return {{"version", version},

@@ -64,59 +64,62 @@ TEST(WindowEmbeddedClient, ShowsTheSignInPageAndSignsInThroughTheRealBridge) {
   const std::string service_url = fmt::format("http://127.0.0.1:{}", service.port());
   test::ScopedEnv feed("TOVREL_UPDATE_ENDPOINT",
                        (service_url + "/api/desktop/update/{{target}}/{{current_version}}").c_str());
-  test::run_window_app(program_builder(), generated_context(tovrel_embedded_assets()), [&](framework::AppHandle& app) {
-    ASSERT_TRUE(test::wait_for_page(app));
-    test::add_start_script(app, kErrorRecorder);
-    ASSERT_TRUE(test::eval_js(app, "localStorage.setItem('tovrel.server', " + nlohmann::json(service_url).dump() +
-                                       "); location.reload(); return 1;"));
-    // Without a session the client in the host shows its own sign-in page; in a plain browser
-    // it would leave for the service's page instead.
-    ASSERT_TRUE(test::wait_for_js(app,
-                                  "Array.isArray(window.__pageErrors) && "
-                                  "document.querySelector('h1.signin-title')?.textContent === 'Sign in.' && "
-                                  "[...document.querySelectorAll('button')].some(b => b.textContent === "
-                                  "'Continue with email')",
-                                  30s))
-        << text_of(test::eval_js(app, "return document.body.innerText;"));
-    // Its style sheet came from the embedded table too.
-    EXPECT_NE(text_of(test::eval_js(app, "return getComputedStyle(document.querySelector('.signin-page')).display;")),
-              "\"inline\"");
-    EXPECT_EQ(text_of(test::eval_js(app, "return window.__pageErrors;")), "[]");
+  test::run_window_app(
+      application_builder(std::make_shared<PendingUpdate>()), generated_context(tovrel_embedded_assets()),
+      [&](framework::AppHandle& app) {
+        ASSERT_TRUE(test::wait_for_page(app));
+        test::add_start_script(app, kErrorRecorder);
+        ASSERT_TRUE(test::eval_js(app, "localStorage.setItem('tovrel.server', " + nlohmann::json(service_url).dump() +
+                                           "); location.reload(); return 1;"));
+        // Without a session the client in the host shows its own sign-in page; in a plain browser
+        // it would leave for the service's page instead.
+        ASSERT_TRUE(test::wait_for_js(app,
+                                      "Array.isArray(window.__pageErrors) && "
+                                      "document.querySelector('h1.signin-title')?.textContent === 'Sign in.' && "
+                                      "[...document.querySelectorAll('button')].some(b => b.textContent === "
+                                      "'Continue with email')",
+                                      30s))
+            << text_of(test::eval_js(app, "return document.body.innerText;"));
+        // Its style sheet came from the embedded table too.
+        EXPECT_NE(
+            text_of(test::eval_js(app, "return getComputedStyle(document.querySelector('.signin-page')).display;")),
+            "\"inline\"");
+        EXPECT_EQ(text_of(test::eval_js(app, "return window.__pageErrors;")), "[]");
 
-    // E-mail sign-in goes through the host: oauth_login opens the browser (the fake handler)
-    // and waits on its loopback listener, where this test plays the service's hand-back.
-    ASSERT_TRUE(test::eval_js(app,
-                              "[...document.querySelectorAll('button')].find(b => b.textContent === "
-                              "'Continue with email').click(); return 1;"));
-    for (auto deadline = std::chrono::steady_clock::now() + 20s;
-         FakeDefaultHandler::opened().empty() && std::chrono::steady_clock::now() < deadline;) {
-      std::this_thread::sleep_for(20ms);
-    }
-    ASSERT_EQ(FakeDefaultHandler::opened().size(), 1u);
-    EXPECT_TRUE(FakeDefaultHandler::opened()[0].starts_with(service_url + "/login?"))
-        << FakeDefaultHandler::opened()[0];
-    const auto callback = test::http_exchange(
-        19285, "GET /callback?token=from-the-host HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
-    ASSERT_TRUE(callback);
-    EXPECT_EQ(callback->status, 200);
-
-    // The answer reached the client's own code: it checks the new session with that token.
-    const auto checked_with_token = [&] {
-      for (const auto& received : service.wait_for(1000, 100ms)) {
-        if (received.request.start_line.starts_with("GET /auth/me ") &&
-            received.request.header("authorization") == "Bearer from-the-host") {
-          return true;
+        // E-mail sign-in goes through the host: oauth_login opens the browser (the fake handler)
+        // and waits on its loopback listener, where this test plays the service's hand-back.
+        ASSERT_TRUE(test::eval_js(app,
+                                  "[...document.querySelectorAll('button')].find(b => b.textContent === "
+                                  "'Continue with email').click(); return 1;"));
+        for (auto deadline = std::chrono::steady_clock::now() + 20s;
+             FakeDefaultHandler::opened().empty() && std::chrono::steady_clock::now() < deadline;) {
+          std::this_thread::sleep_for(20ms);
         }
-      }
-      return false;
-    };
-    bool checked = false;
-    for (auto deadline = std::chrono::steady_clock::now() + 20s;
-         !checked && std::chrono::steady_clock::now() < deadline;) {
-      checked = checked_with_token();
-    }
-    EXPECT_TRUE(checked) << text_of(test::eval_js(app, "return document.body.innerText;"));
-  });
+        ASSERT_EQ(FakeDefaultHandler::opened().size(), 1u);
+        EXPECT_TRUE(FakeDefaultHandler::opened()[0].starts_with(service_url + "/login?"))
+            << FakeDefaultHandler::opened()[0];
+        const auto callback = test::http_exchange(
+            19285, "GET /callback?token=from-the-host HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        ASSERT_TRUE(callback);
+        EXPECT_EQ(callback->status, 200);
+
+        // The answer reached the client's own code: it checks the new session with that token.
+        const auto checked_with_token = [&] {
+          for (const auto& received : service.wait_for(1000, 100ms)) {
+            if (received.request.start_line.starts_with("GET /auth/me ") &&
+                received.request.header("authorization") == "Bearer from-the-host") {
+              return true;
+            }
+          }
+          return false;
+        };
+        bool checked = false;
+        for (auto deadline = std::chrono::steady_clock::now() + 20s;
+             !checked && std::chrono::steady_clock::now() < deadline;) {
+          checked = checked_with_token();
+        }
+        EXPECT_TRUE(checked) << text_of(test::eval_js(app, "return document.body.innerText;"));
+      });
 }
 
 }  // namespace

@@ -20,9 +20,9 @@ describe("BlueprintPage", () => {
   it("retries a bad answer with the same request id, then opens the copy", async () => {
     const bodies: { requestId: string }[] = [];
     const paths = ["/w/s/x", "/acme/crm-copy"];
-    vi.stubGlobal("fetch", async (_url: string, init: RequestInit) => {
-      bodies.push(JSON.parse(String(init.body)));
-      return jsonResponse({ path: paths.shift() });
+    vi.stubGlobal("fetch", (_url: string, init: RequestInit) => {
+      bodies.push(JSON.parse(init.body as string) as { requestId: string });
+      return Promise.resolve(jsonResponse({ path: paths.shift() }));
     });
     vi.spyOn(console, "warn").mockImplementation(() => {});
     render(<BlueprintPage id="crm" userId="u1" />);
@@ -37,7 +37,7 @@ describe("BlueprintPage", () => {
   });
 
   it("makes one request for two pages of the same copy", async () => {
-    const fetchSpy = vi.fn(async () => jsonResponse({ path: "/acme/crm" }));
+    const fetchSpy = vi.fn(() => Promise.resolve(jsonResponse({ path: "/acme/crm" })));
     vi.stubGlobal("fetch", fetchSpy);
     render(
       <>

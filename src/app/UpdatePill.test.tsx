@@ -1,23 +1,12 @@
 import { act, fireEvent, render, renderHook, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { CHECK_EVERY_MS, FIRST_CHECK_MS, useUpdater } from "../lib/updater";
+import { fakeHostBridge, hostFailure } from "../lib/testSupport";
 import { UpdatePill } from "./UpdatePill";
-
-type Answers = Record<string, (args?: Record<string, unknown>) => unknown>;
 
 const UPDATE = { version: "2.0.0", current_version: "1.9.11", body: "Faster sync", date: null };
 
-function host(answers: Answers) {
-  const calls: string[] = [];
-  const invoke = vi.fn(async (name: string, args?: Record<string, unknown>) => {
-    calls.push(name);
-    const answer = answers[name];
-    if (!answer) throw `unexpected ${name}`;
-    return answer(args);
-  });
-  window.__TOVREL_HOST__ = { invoke };
-  return calls;
-}
+const host = (answers: Parameters<typeof fakeHostBridge>[0]) => fakeHostBridge(answers).calls;
 
 async function advance(ms: number) {
   await act(async () => {
@@ -73,7 +62,7 @@ describe("useUpdater and the pill", () => {
     let offered: typeof UPDATE | null = UPDATE;
     const calls = host({
       update_check: () => offered,
-      update_download: () => Promise.reject("signature check failed"),
+      update_download: () => hostFailure("signature check failed"),
     });
     const { result } = renderHook(() => useUpdater());
     await advance(FIRST_CHECK_MS);
@@ -96,12 +85,15 @@ describe("useUpdater and the pill", () => {
       update_check: () => UPDATE,
       update_download: () => null,
       update_auto_install: () => false,
-      update_install: () => Promise.reject("cannot replace the executable"),
+      update_install: () => hostFailure("cannot replace the executable"),
     });
     const { result } = renderHook(() => useUpdater());
     await advance(FIRST_CHECK_MS);
     expect(result.current.state).toEqual({ phase: "ready", version: "2.0.0", body: "Faster sync" });
-    await act(async () => result.current.restart());
+    await act(() => {
+      result.current.restart();
+      return Promise.resolve();
+    });
     expect(result.current.state).toEqual({ phase: "error", message: "cannot replace the executable" });
   });
 

@@ -3,6 +3,7 @@ import { act, cleanup, render, screen } from "@testing-library/react";
 import type { Cell } from "../lib/types";
 import { AssetExperienceFrame } from "./AssetExperienceFrame";
 import { CellContext, type CellContextValue } from "./CellContext";
+import type { FindTarget } from "./pageFinder";
 import { buildExperienceContext, buildExperienceDocument, hasExperience, isFindableCell, tokenSubject } from "./experiences";
 
 const BASE = "https://svc.test";
@@ -18,12 +19,12 @@ beforeEach(() => {
   patchAnswer = () => new Response("{}", { status: 200 });
   vi.stubGlobal(
     "fetch",
-    vi.fn(async (url: string, init: RequestInit = {}) => {
+    vi.fn((url: string, init: RequestInit = {}) => {
       const method = init.method ?? "GET";
-      sent.push({ method, url, body: typeof init.body === "string" ? JSON.parse(init.body) : null });
-      if (url.includes("/api/asset-experiences/")) return new Response("<html><head><title>x</title></head><body></body></html>");
-      if (url.includes("/members")) return new Response(JSON.stringify([{ user_id: "usr_a", email: "a@x" }, { user_id: "" }]));
-      return patchAnswer();
+      sent.push({ method, url, body: typeof init.body === "string" ? (JSON.parse(init.body) as Record<string, unknown>) : null });
+      if (url.includes("/api/asset-experiences/")) return Promise.resolve(new Response("<html><head><title>x</title></head><body></body></html>"));
+      if (url.includes("/members")) return Promise.resolve(new Response(JSON.stringify([{ user_id: "usr_a", email: "a@x" }, { user_id: "" }])));
+      return Promise.resolve(patchAnswer());
     }),
   );
 });
@@ -42,10 +43,12 @@ async function mount(cell: Cell, props: Partial<Parameters<typeof AssetExperienc
       <AssetExperienceFrame asset={cell} size="fullscreen" {...props} />
     </CellContext.Provider>,
   );
-  const frame = (await screen.findByTitle(cell.name)) as HTMLIFrameElement;
+  const frame = await screen.findByTitle<HTMLIFrameElement>(cell.name);
   const posted = vi.spyOn(frame.contentWindow!, "postMessage");
   const send = (data: Record<string, unknown>, source: MessageEventSource | null = frame.contentWindow) =>
-    act(() => window.dispatchEvent(new MessageEvent("message", { data: { source: "tovrelExperience", ...data }, source, origin: "null" })));
+    act(() => {
+      window.dispatchEvent(new MessageEvent("message", { data: { source: "tovrelExperience", ...data }, source, origin: "null" }));
+    });
   vi.useFakeTimers();
   const wait = (ms: number) => act(async () => void (await vi.advanceTimersByTimeAsync(ms)));
   const rerender = (next: Cell) =>
@@ -164,7 +167,7 @@ describe("AssetExperienceFrame messages", () => {
   });
 
   it("hands a find target to the sheet once the page is ready and passes its reports on", async () => {
-    const onFindTarget = vi.fn();
+    const onFindTarget = vi.fn<(target: FindTarget) => void>();
     const onFindResult = vi.fn();
     const onFindOpen = vi.fn();
     const { send, posted } = await mount(note, { autoFocus: true, onFindTarget, onFindResult, onFindOpen });
@@ -181,7 +184,7 @@ describe("AssetExperienceFrame messages", () => {
   });
 
   it("uploads a file the page sends and answers with the attachment", async () => {
-    const uploadFile = vi.fn(async (file: File) => ({ url: `https://files.test/${file.name}`, name: file.name, size: file.size }));
+    const uploadFile = vi.fn((file: File) => Promise.resolve({ url: `https://files.test/${file.name}`, name: file.name, size: file.size }));
     const { send, posted } = await mount(todo, { size: "medium" }, { ...context, uploadFile });
     send({ type: "uploadFile", todoId: "t1", dataUrl: "data:text/plain;base64,aGk=", name: "a.txt", mime: "text/plain", thumbnailDataUrl: "data:image/jpeg;base64,AA==" });
     send({ type: "uploadFile", todoId: "t2", name: "b.txt" });
@@ -199,7 +202,7 @@ describe("AssetExperienceFrame messages", () => {
   });
 
   it("shows a plain failure when the page cannot be fetched", async () => {
-    vi.stubGlobal("fetch", vi.fn(async () => new Response("", { status: 500 })));
+    vi.stubGlobal("fetch", vi.fn(() => Promise.resolve(new Response("", { status: 500 }))));
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     render(
       <CellContext.Provider value={{ ...context, serverBaseUrl: "https://down.test" }}>
@@ -233,10 +236,14 @@ describe("the experience document", () => {
     expect(scripts).toHaveLength(2);
     expect(scripts[1].textContent).toBe("own()");
     expect(doc.head.firstElementChild!.getAttribute("href")).toBe(`${BASE}/api/asset-experiences/tovrel/note/`);
-    const injected = new Function(`var window={};${scripts[0].textContent};return window;`)() as Record<string, { asset: { fields: unknown } } & { fields: unknown }>;
-    expect(injected.__TOVREL_EXPERIENCE_CONTEXT.asset.fields).toEqual(hostile.fields);
-    expect(injected.__CELL__.fields).toEqual(hostile.fields);
-    expect(injected.__TOVREL_WEB).toBe(true);
+    const script = scripts[0].textContent ?? "";
+    expect(script).not.toMatch(/<\/script|<!--/i);
+    const prefix = "window.__TOVREL_EXPERIENCE_CONTEXT=";
+    const json = script.slice(prefix.length, script.indexOf(";(function(c)"));
+    expect(script.startsWith(prefix)).toBe(true);
+    expect((JSON.parse(json) as typeof experienceContext).asset.fields).toEqual(hostile.fields);
+    expect(script).toContain("g.fields=c.asset.fields");
+    expect(script.endsWith("window.__TOVREL_WEB=true;")).toBe(true);
     expect(doc.querySelector("style[data-tovrel-host-chrome]")!.textContent).toContain("--top-inset:10px;--note-top-inset:24px;--note-bottom-inset:48px");
   });
 

@@ -12,8 +12,8 @@ export type ConfirmPopoverProps = {
   body?: string;
   verb: string;
   destructive?: boolean;
-  onCancel(): void;
-  onConfirm(): void;
+  onCancel: () => void;
+  onConfirm: () => void;
 };
 
 export function ConfirmPopover({ anchorRef, title, body, verb, destructive, onCancel, onConfirm }: ConfirmPopoverProps) {

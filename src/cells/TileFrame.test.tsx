@@ -14,7 +14,9 @@ function renderTile(cell: Cell, context: CellContextValue, props: Partial<Parame
   );
   const frame = utils.container.querySelector("iframe")!;
   const send = (data: unknown, source: MessageEventSource | null = frame.contentWindow, origin = "null") =>
-    act(() => window.dispatchEvent(new MessageEvent("message", { data, source, origin })));
+    act(() => {
+      window.dispatchEvent(new MessageEvent("message", { data, source, origin }));
+    });
   return { ...utils, frame, send };
 }
 
@@ -74,7 +76,7 @@ describe("TileFrame", () => {
     fireEvent.load(frame);
     expect(frame).toHaveClass("painted");
     expect(container.querySelector(".wt-webview-loading")).toBeNull();
-    expect(posted.mock.calls.map(([message]) => message)).toEqual(
+    expect(posted.mock.calls.map(([message]) => message as unknown)).toEqual(
       expect.arrayContaining([
         { type: "tovrel:links", navigate: true },
         { type: "tovrel:setMode", on: false },
@@ -88,7 +90,7 @@ describe("TileFrame", () => {
         <TileFrame asset={table} size="medium" anchors={anchors} selectMode />
       </CellContext.Provider>,
     );
-    expect(posted.mock.calls.map(([message]) => message)).toEqual([{ type: "tovrel:setMode", on: true }]);
+    expect(posted.mock.calls.map(([message]) => message as unknown)).toEqual([{ type: "tovrel:setMode", on: true }]);
   });
 
   it("lets an interactive tile's page take the pointer, with an expand button that opens the cell", () => {

@@ -46,7 +46,7 @@ describe("canvas translation store", () => {
 
   it("offers the browser's languages, then the service's, each once, fetched once per page", async () => {
     const store = await freshStore();
-    const fetch = vi.fn(async () => new Response(JSON.stringify({ languages: ["fr", "en", "deu", "x", "toolong", 5] })));
+    const fetch = vi.fn(() => Promise.resolve(new Response(JSON.stringify({ languages: ["fr", "en", "deu", "x", "toolong", 5] }))));
     vi.stubGlobal("fetch", fetch);
     vi.spyOn(navigator, "languages", "get").mockReturnValue(["en-US", "nl"]);
     const first = renderHook(() => store.useLanguageOptions("https://svc.test"));
@@ -61,7 +61,7 @@ describe("canvas translation store", () => {
 
   it("sets the global language from its picker", async () => {
     const store = await freshStore({ "tovrel.canvas.languages": '["fr"]' });
-    vi.stubGlobal("fetch", vi.fn(async () => new Response("{}", { status: 500 })));
+    vi.stubGlobal("fetch", vi.fn(() => Promise.resolve(new Response("{}", { status: 500 }))));
     render(<store.CanvasLanguagePicker serverBaseUrl="https://svc.test" />);
     const picker = screen.getByRole("combobox", { name: "Translate canvases" });
     expect(picker).toHaveClass("canvas-language-picker");

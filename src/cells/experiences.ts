@@ -59,7 +59,10 @@ export function fieldsObject(cell: Pick<Cell, "fields">): Record<string, unknown
 
 /** The first of the cell's change stamps that is a text. */
 export function changeStamp(fields: Record<string, unknown>): string | null {
-  for (const key of ["todos_updated_at", "content_updated_at", "updated_at"]) if (typeof fields[key] === "string") return fields[key] as string;
+  for (const key of ["todos_updated_at", "content_updated_at", "updated_at"]) {
+    const value = fields[key];
+    if (typeof value === "string") return value;
+  }
   return null;
 }
 

@@ -12,7 +12,7 @@ const ROW_MARK = "data-tovrel-find-now";
 const SKIPPED = new Set(["SCRIPT", "STYLE", "NOSCRIPT"]);
 
 export type FindResult = { count: number; at: number; positions: number[] };
-export type FindTarget = { find(query: string): void; step(by: number): void };
+export type FindTarget = { find: (query: string) => void; step: (by: number) => void };
 
 const numberOr0 = (value: unknown) => (typeof value === "number" && Number.isFinite(value) ? value : 0);
 
@@ -25,7 +25,7 @@ export function readFindReport(data: Record<string, unknown>): FindResult {
   };
 }
 
-export type PageFinder = { find(query: string): FindResult; step(by: number): FindResult; refresh(): FindResult };
+export type PageFinder = { find: (query: string) => FindResult; step: (by: number) => FindResult; refresh: () => FindResult };
 
 type HighlightRegistry = { set(name: string, value: unknown): void; delete(name: string): void };
 type HighlightConstructor = new (...ranges: Range[]) => unknown;

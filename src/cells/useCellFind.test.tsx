@@ -81,16 +81,20 @@ describe("find in a cell", () => {
     expect(count()).toBe("No matches");
   });
 
-  it("tells the user when a view never answers", async () => {
+  it("tells the user when a view never answers", () => {
     vi.useFakeTimers();
     const target = { find: vi.fn(), step: vi.fn() };
     render(<TargetSheet target={target} />);
     fireEvent.click(screen.getByRole("button", { name: "Find" }));
     fireEvent.change(screen.getByRole("textbox"), { target: { value: "x" } });
     expect(target.find).toHaveBeenLastCalledWith("x");
-    act(() => vi.advanceTimersByTime(1_499));
+    act(() => {
+      vi.advanceTimersByTime(1_499);
+    });
     expect(count()).toBe("");
-    act(() => vi.advanceTimersByTime(1));
+    act(() => {
+      vi.advanceTimersByTime(1);
+    });
     expect(count()).toBe("Can't search this view");
   });
 
@@ -135,7 +139,9 @@ describe("find in a framed page", () => {
     const frameWindow = screen.getByTitle("page").ownerDocument.querySelector("iframe")!.contentWindow!;
     const posted = vi.spyOn(frameWindow, "postMessage");
     const send = (data: object, source: MessageEventSource = frameWindow) =>
-      act(() => window.dispatchEvent(new MessageEvent("message", { data, source, origin: "null" })));
+      act(() => {
+        window.dispatchEvent(new MessageEvent("message", { data, source, origin: "null" }));
+      });
 
     send({ type: "tovrel:find-open" }, window);
     expect(screen.queryByRole("search")).toBeNull();

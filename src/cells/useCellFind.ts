@@ -17,12 +17,12 @@ export type CellFind = {
   query: string | null;
   result: FindResult | null;
   unreachable: boolean;
-  open(): void;
-  close(): void;
-  setQuery(text: string): void;
-  step(by: number): void;
-  attach(target: FindTarget | null): void;
-  report(result: FindResult): void;
+  open: () => void;
+  close: () => void;
+  setQuery: (text: string) => void;
+  step: (by: number) => void;
+  attach: (target: FindTarget | null) => void;
+  report: (result: FindResult) => void;
 };
 
 const isBlank = (query: string | null) => query === null || query.trim() === "";

@@ -12,8 +12,8 @@ const FAILURE_SHOWN_MS = 5_000;
 export type ToolbarEntry = ToolbarItem & { running?: boolean; failure?: string };
 export type CellToolbarState = {
   items: ToolbarEntry[];
-  invoke(id: string): void;
-  asking: { id: string; answer(yes: boolean): void } | null;
+  invoke: (id: string) => void;
+  asking: { id: string; answer: (yes: boolean) => void } | null;
 };
 
 function without(failures: Record<string, string>, id: string): Record<string, string> {

@@ -11,7 +11,7 @@ type Route = (req: Logged) => Response | Promise<Response> | undefined;
 function fakeService(routes: Route[]) {
   const log: Logged[] = [];
   const fetch = vi.fn(async (input: RequestInfo | URL, init: RequestInit = {}) => {
-    const url = new URL(String(input));
+    const url = new URL(input instanceof Request ? input.url : input);
     const req: Logged = {
       method: init.method ?? "GET",
       path: url.pathname,
@@ -148,7 +148,7 @@ describe("turn requests", () => {
     const [post] = service.of("POST", "/v1/responses");
     expect(post.query.get("stream_detail")).toBe("verbose");
     expect(post.body).toEqual({ stream: true, input: "hello", scene_id: "scn_1", program_mode: "program", mentions: ["@ada"], selected_asset_ids: [] });
-    expect(post.headers).toMatchObject({ authorization: "Bearer tok", "content-type": "application/json", "x-tovrel-timezone": expect.any(String) });
+    expect(post.headers).toMatchObject({ authorization: "Bearer tok", "content-type": "application/json", "x-tovrel-timezone": expect.any(String) as unknown });
     expect(onJobIdCreated.mock.calls).toEqual([["job_new"]]);
     expect(service.of("GET", "/v2/jobs/job_new")).toHaveLength(1);
     expect(result.current.messages.map((m) => m.id)).toEqual(["srv"]);
@@ -271,7 +271,7 @@ describe("calls for this computer", () => {
 
   it("runs eligible calls once, after the stream that suspended them ended, and posts their results", async () => {
     const service = clientService();
-    const onClientTool = vi.fn(async (call: ToolCall) => (call.name === "host_list_dir" ? { error: "cannot list" } : { output: { content: "hi" } }));
+    const onClientTool = vi.fn((call: ToolCall) => Promise.resolve(call.name === "host_list_dir" ? { error: "cannot list" } : { output: { content: "hi" } }));
     const { result } = mount({ scene: "scn_1", onClientTool, localHarness: harness, clientToolTargetId: "host_me", clientToolNames: ["host_read_file", "host_list_dir"] });
 
     act(() => void result.current.send("read"));
@@ -307,7 +307,7 @@ describe("calls for this computer", () => {
     const call = (id: string, targetAssetId?: string): ToolCall => ({ id, name: "host_exec", input: {}, status: "suspended", target: "client", awaits: { form: "result" }, ...(targetAssetId ? { targetAssetId } : {}) });
     const snap = snapshot({ messages: [{ id: "a", role: "assistant", parts: [{ type: "tool", tool: call("c_free") }, { type: "tool", tool: call("c_here", "host_me") }] }], resumeResponseId: "resp_elsewhere" });
     fakeService([(req) => (req.method === "POST" ? sse(frame("tovrel.done", {})) : undefined), snapshots(snap)]);
-    const onClientTool = vi.fn(async (_call: ToolCall) => ({ output: null }));
+    const onClientTool = vi.fn((_call: ToolCall) => Promise.resolve({ output: null }));
     mount({ jobId: "job_1", initialSnapshot: snap, onClientTool, clientToolTargetId: "host_me", clientToolNames: ["host_exec"] });
     await act(() => vi.advanceTimersByTimeAsync(3_000));
     expect(onClientTool.mock.calls.map(([c]) => c.id)).toEqual(["c_here"]);

@@ -93,10 +93,18 @@ function sleep(ms: number, signal?: AbortSignal, wakeOnVisible = false): Promise
       signal?.removeEventListener("abort", onAbort);
       document.removeEventListener("visibilitychange", onVisible);
     };
-    const timer = setTimeout(() => (done(), resolve()), ms);
-    const onAbort = () => (done(), reject(abortError()));
+    const timer = setTimeout(() => {
+      done();
+      resolve();
+    }, ms);
+    const onAbort = () => {
+      done();
+      reject(abortError());
+    };
     const onVisible = () => {
-      if (document.visibilityState === "visible") (done(), resolve());
+      if (document.visibilityState !== "visible") return;
+      done();
+      resolve();
     };
     signal?.addEventListener("abort", onAbort);
     if (wakeOnVisible) document.addEventListener("visibilitychange", onVisible);
@@ -513,7 +521,7 @@ export function useTovrelChat(options: ChatOptions) {
     [setTranscript, appendPlaceholder, runTurnRequest],
   );
 
-  const approveRef = useRef<(callId: string, options?: ApproveOptions) => Promise<void>>(async () => undefined);
+  const approveRef = useRef<(callId: string, options?: ApproveOptions) => Promise<void>>(() => Promise.resolve());
 
   const runClientCall = useCallback(
     async (call: ToolCall) => {

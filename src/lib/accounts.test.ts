@@ -68,7 +68,7 @@ describe("the account list", () => {
     switchAccount(ana);
     expect(openLocation).toHaveBeenLastCalledWith("https://acme.example/");
     expect(getServerBase()).toBe(window.location.origin);
-    window.__TOVREL_HOST__ = { invoke: async () => null };
+    window.__TOVREL_HOST__ = { invoke: () => Promise.resolve(null) };
     switchAccount(ana);
     expect(getServerBase()).toBe("https://acme.example");
     expect(openLocation).toHaveBeenLastCalledWith("/");
@@ -87,9 +87,9 @@ describe("adding an account", () => {
   });
 
   it("keeps one placeholder for a server that answers, also when added twice", async () => {
-    const fetchSpy = vi.fn(async () => jsonResponse({ status: "ok" }));
+    const fetchSpy = vi.fn(() => Promise.resolve(jsonResponse({ status: "ok" })));
     vi.stubGlobal("fetch", fetchSpy);
-    window.__TOVREL_HOST__ = { invoke: async () => null };
+    window.__TOVREL_HOST__ = { invoke: () => Promise.resolve(null) };
     setSessionToken("kept-in-list");
     await addAccount("acme.example/");
     await addAccount("acme.example");
@@ -102,9 +102,9 @@ describe("adding an account", () => {
 
   it("refuses a server that does not answer as one, storing nothing", async () => {
     const answers: [string, () => Promise<Response>][] = [
-      ["another status", async () => jsonResponse({ status: "ok" }, { status: 502 })],
-      ["not ok", async () => jsonResponse({ status: "starting" })],
-      ["not JSON", async () => new Response("<html>")],
+      ["another status", () => Promise.resolve(jsonResponse({ status: "ok" }, { status: 502 }))],
+      ["not ok", () => Promise.resolve(jsonResponse({ status: "starting" }))],
+      ["not JSON", () => Promise.resolve(new Response("<html>"))],
       ["network", () => Promise.reject(new TypeError("failed to fetch"))],
     ];
     for (const [name, answer] of answers) {
@@ -117,7 +117,7 @@ describe("adding an account", () => {
   });
 
   it("in a browser opens the new server's sign-in page", async () => {
-    vi.stubGlobal("fetch", async () => jsonResponse({ status: "ok" }));
+    vi.stubGlobal("fetch", () => Promise.resolve(jsonResponse({ status: "ok" })));
     await addAccount("acme.example");
     expect(openLocation).toHaveBeenLastCalledWith("https://acme.example/login");
     await addAccount(window.location.origin);

@@ -154,7 +154,7 @@ describe("API objects", () => {
 
   it("turns a move refused for lost access into the list of people", async () => {
     const pending = scenesApi.move("scn_1", { targetWorldId: "scn_w", accountAssetPolicy: "copy" });
-    expect(JSON.parse(String(net.calls[0].init.body))).toEqual({
+    expect(JSON.parse(net.calls[0].init.body as string)).toEqual({
       target_parent_id: "scn_w",
       account_asset_policy: "copy",
       grant_access: false,
@@ -169,12 +169,12 @@ describe("API objects", () => {
 
   it("turns a nest that changes the audience into the audience", async () => {
     const pending = scenesApi.nest("scn_1", "scn_p", false);
-    expect(JSON.parse(String(net.calls[0].init.body))).toEqual({ target_parent_id: "scn_p", within_world: true });
+    expect(JSON.parse(net.calls[0].init.body as string)).toEqual({ target_parent_id: "scn_p", within_world: true });
     net.calls[0].resolve(new Response('{"audience":{"gains":[],"losses":[{"id":"u"}]}}', { status: 409 }));
     await expect(pending).resolves.toEqual({ audience: { gains: [], losses: [{ id: "u" }] } });
 
     const ok = scenesApi.nest("scn_1", "scn_p", true, ["scn_1", "scn_2"]);
-    expect(JSON.parse(String(net.calls[1].init.body))).toEqual({
+    expect(JSON.parse(net.calls[1].init.body as string)).toEqual({
       target_parent_id: "scn_p",
       within_world: true,
       confirm: true,

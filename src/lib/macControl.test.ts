@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { registerMacControl } from "./macControl";
 import { setServerBase, setSessionToken } from "./server";
-import { jsonResponse } from "./testSupport";
+import { fakeHostBridge, hostFailure, jsonResponse } from "./testSupport";
 
 const WORLD = { id: "w1", name: "Acme", slug: "acme" };
 
@@ -9,15 +9,7 @@ function onPlatform(platform: string) {
   vi.spyOn(navigator, "platform", "get").mockReturnValue(platform);
 }
 
-function host(answers: Record<string, (args?: Record<string, unknown>) => unknown>) {
-  const invoke = vi.fn(async (name: string, args?: Record<string, unknown>) => {
-    const answer = answers[name];
-    if (!answer) throw `unexpected ${name}`;
-    return answer(args);
-  });
-  window.__TOVREL_HOST__ = { invoke };
-  return invoke;
-}
+const host = (answers: Parameters<typeof fakeHostBridge>[0]) => fakeHostBridge(answers).invoke;
 
 describe("registerMacControl", () => {
   beforeEach(() => {
@@ -55,14 +47,17 @@ describe("registerMacControl", () => {
   it("makes a workstation cell in the first world and connects the host to it", async () => {
     onPlatform("MacIntel");
     const requests: { url: string; body: unknown }[] = [];
-    vi.stubGlobal("fetch", async (url: string, init: RequestInit = {}) => {
-      requests.push({ url, body: init.body ? JSON.parse(String(init.body)) : null });
-      return url.endsWith("/api/worlds") ? jsonResponse([WORLD, { ...WORLD, id: "w2" }]) : jsonResponse({ id: "ast_9" });
+    vi.stubGlobal("fetch", (url: string, init: RequestInit = {}) => {
+      requests.push({ url, body: typeof init.body === "string" ? (JSON.parse(init.body) as unknown) : null });
+      return Promise.resolve(
+        url.endsWith("/api/worlds") ? jsonResponse([WORLD, { ...WORLD, id: "w2" }]) : jsonResponse({ id: "ast_9" }),
+      );
     });
     const invoke = host({ control_status: () => ({ configured: false, server_url: null, target_asset_id: null }), control_connect: () => null });
     expect(await registerMacControl()).toEqual({ kind: "registered", assetId: "ast_9", sceneId: "w1", sceneName: "Acme" });
     expect(requests[1].url).toBe("http://svc.test/api/scenes/w1/assets");
-    expect(requests[1].body).toMatchObject({ type: "macos/workstation", externalId: expect.stringMatching(/^mac-[0-9a-z]+-[0-9a-z]+$/) });
+    expect(requests[1].body).toMatchObject({ type: "macos/workstation" });
+    expect((requests[1].body as { externalId: string }).externalId).toMatch(/^mac-[0-9a-z]+-[0-9a-z]+$/);
     expect(invoke).toHaveBeenLastCalledWith("control_connect", {
       serverUrl: "http://svc.test",
       userToken: "tok",
@@ -75,12 +70,12 @@ describe("registerMacControl", () => {
     onPlatform("MacIntel");
     const unconfigured = () => ({ configured: false, server_url: null, target_asset_id: null });
     const cases: [string, () => void, unknown][] = [
-      ["control_status", () => host({ control_status: () => Promise.reject("no channel") }), { kind: "error", message: "control_status: no channel" }],
+      ["control_status", () => host({ control_status: () => hostFailure("no channel") }), { kind: "error", message: "control_status: no channel" }],
       [
         "listRoots",
         () => {
           host({ control_status: unconfigured });
-          vi.stubGlobal("fetch", async () => jsonResponse({ error: "down" }, { status: 503 }));
+          vi.stubGlobal("fetch", () => Promise.resolve(jsonResponse({ error: "down" }, { status: 503 })));
         },
         { kind: "error", message: "listRoots: down" },
       ],
@@ -88,15 +83,17 @@ describe("registerMacControl", () => {
         "no world",
         () => {
           host({ control_status: unconfigured });
-          vi.stubGlobal("fetch", async () => jsonResponse([]));
+          vi.stubGlobal("fetch", () => Promise.resolve(jsonResponse([])));
         },
         { kind: "skipped", reason: "no scenes yet — create a world first" },
       ],
       [
         "control_connect",
         () => {
-          host({ control_status: unconfigured, control_connect: () => Promise.reject("bad url") });
-          vi.stubGlobal("fetch", async (url: string) => (url.endsWith("/api/worlds") ? jsonResponse([WORLD]) : jsonResponse({ id: "ast_2" })));
+          host({ control_status: unconfigured, control_connect: () => hostFailure("bad url") });
+          vi.stubGlobal("fetch", (url: string) =>
+            Promise.resolve(url.endsWith("/api/worlds") ? jsonResponse([WORLD]) : jsonResponse({ id: "ast_2" })),
+          );
         },
         { kind: "error", message: "control_connect: bad url" },
       ],

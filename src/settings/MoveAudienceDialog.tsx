@@ -46,13 +46,9 @@ export function MoveAudienceDialog({
         <button
           type="button"
           disabled={running}
-          onClick={async () => {
+          onClick={() => {
             setRunning(true);
-            try {
-              await onConfirm();
-            } finally {
-              setRunning(false);
-            }
+            void Promise.resolve(onConfirm()).finally(() => setRunning(false));
           }}
         >
           Move

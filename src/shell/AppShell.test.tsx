@@ -106,12 +106,12 @@ describe("the app shell", () => {
     fetchAnswers["/api/scenes/scn_acme/children"] = () => scenes;
     const archivedAnswer = [...scenes, { id: "scn_old", name: "Old plan", slug: "old-plan", parent_id: "scn_acme", is_archived: true }];
     const plain = fetchAnswers["/api/scenes/scn_acme/children"];
-    vi.mocked(fetch).mockImplementation(async (input: RequestInfo | URL) => {
-      const url = new URL(String(input));
+    vi.mocked(fetch).mockImplementation((input: RequestInfo | URL) => {
+      const url = new URL(input instanceof Request ? input.url : input);
       requests.push(url.pathname + url.search);
-      if (url.pathname === "/api/scenes/scn_acme/children") return jsonResponse(url.search ? archivedAnswer : plain());
+      if (url.pathname === "/api/scenes/scn_acme/children") return Promise.resolve(jsonResponse(url.search ? archivedAnswer : plain()));
       const answer = fetchAnswers[url.pathname]?.() ?? new Response('{"error":"not found"}', { status: 404 });
-      return answer instanceof Response ? answer : jsonResponse(answer);
+      return Promise.resolve(answer instanceof Response ? answer : jsonResponse(answer));
     });
     window.history.replaceState({}, "", "/acme/old-plan");
     shell();

@@ -212,7 +212,7 @@ export function AppShell({ user, onLogout }: { user: User; onLogout: () => void 
     if (archived?.key === archivedKey) return;
     setArchived({ key: archivedKey, scenes: null });
     let live = true;
-    scenesApi
+    void scenesApi
       .children(world.id, { includeArchived: true })
       .catch(() => [] as Scene[])
       .then((list) => {
@@ -284,11 +284,11 @@ export function AppShell({ user, onLogout }: { user: User; onLogout: () => void 
     () =>
       createSceneOps({
         service: {
-          create: scenesApi.create,
-          update: scenesApi.update,
+          create: (fields) => scenesApi.create(fields),
+          update: (id, body) => scenesApi.update(id, body),
           children: (id) => scenesApi.children(id),
-          nest: scenesApi.nest,
-          shareLink: scenesApi.getShareLink,
+          nest: (id, parentId, confirm, order) => scenesApi.nest(id, parentId, confirm, order),
+          shareLink: (id) => scenesApi.getShareLink(id),
         },
         world: () => currentWorld.current,
         scenes: () => currentScenes.current,

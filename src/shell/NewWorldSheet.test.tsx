@@ -15,11 +15,11 @@ beforeEach(() => {
   createAnswer = () => jsonResponse({ id: "scn_new", name: "Research Lab", slug: "research-lab", parent_id: null });
   vi.stubGlobal(
     "fetch",
-    vi.fn(async (input: RequestInfo | URL, init: RequestInit = {}) => {
-      const path = new URL(String(input)).pathname;
-      calls.push({ path, body: init.body ? JSON.parse(String(init.body)) : null });
-      if (path === "/api/suggest-icon") return jsonResponse({ icon: "flask", tint: "#30c7c4" });
-      return createAnswer();
+    vi.fn((input: RequestInfo | URL, init: RequestInit = {}) => {
+      const path = new URL(input instanceof Request ? input.url : input).pathname;
+      calls.push({ path, body: typeof init.body === "string" ? JSON.parse(init.body) : null });
+      if (path === "/api/suggest-icon") return Promise.resolve(jsonResponse({ icon: "flask", tint: "#30c7c4" }));
+      return Promise.resolve(createAnswer());
     }),
   );
 });

@@ -168,9 +168,9 @@ describe("dropping scenes", () => {
     ["after a third-level scene", world, ["c"], "a1x", "after", true],
     ["nothing dragged", world, [], "b", "into", false],
   ])("%s: %s", (_name, scenes, dragged, row, zone, allowed) => {
-    const list = scenes as Scene[];
+    const list = scenes;
     const find = (id: string) => list.find((x) => x.id === id) ?? by(id);
-    expect(dropAllowed(list, (dragged as string[]).map(find), find(row as string), zone as "into", W)).toBe(allowed);
+    expect(dropAllowed(list, (dragged).map(find), find(row), zone as "into", W)).toBe(allowed);
   });
 
   it("takes the row's parent for before and after, the world when that parent is not listed", () => {
@@ -186,7 +186,7 @@ describe("dropping scenes", () => {
     ["into with one scene: the service places it", ["c"], "a", "into", "a", undefined],
     ["into with two scenes: they go first", ["c", "b"], "a", "into", "a", ["c", "b", "a1"]],
   ])("order %s", (_name, dragged, parent, zone, row, order) => {
-    expect(dropOrder(world, dragged as string[], parent as string, zone as "into", row as string)).toEqual(order);
+    expect(dropOrder(world, dragged, parent, zone as "into", row)).toEqual(order);
   });
 
   it("the top label takes anything but scenes already pinned at the top", () => {

@@ -30,7 +30,7 @@ function onPlatform(platform: string) {
 }
 
 function inHost() {
-  window.__TOVREL_HOST__ = { invoke: async () => null };
+  window.__TOVREL_HOST__ = { invoke: () => Promise.resolve(null) };
 }
 
 function keyDown(target: Element | Window, key: string, init: KeyboardEventInit = {}) {

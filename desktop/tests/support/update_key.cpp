@@ -1,23 +1,21 @@
 #include "support/update_key.hpp"
 
-#include <sodium.h>
-
 #include "lib/app_config.hpp"
 #include "support/temp_dir.hpp"
+#include "support/update_feed_fixture.hpp"
 
 namespace tovrel::test {
 
 std::string fixture_update_key() {
-  const std::string file = read_file(std::filesystem::path(TOVREL_FIXTURES_DIR) / "update/test.pub");
-  std::string text(sodium_base64_encoded_len(file.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(file.data()), file.size(),
-                    sodium_base64_VARIANT_ORIGINAL);
-  text.resize(text.size() - 1);
-  return text;
+  return base64(read_file(std::filesystem::path(TOVREL_FIXTURES_DIR) / "update/test.pub"));
 }
 
 framework::Context context_with_update_key(const std::string& pubkey) {
-  auto context = generated_context(framework::AssetTable{});
+  return context_with_update_key(framework::AssetTable{}, pubkey);
+}
+
+framework::Context context_with_update_key(const framework::AssetTable& assets, const std::string& pubkey) {
+  auto context = generated_context(assets);
   context.config.plugins["updater"]["pubkey"] = pubkey;
   return context;
 }

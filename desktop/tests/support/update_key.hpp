@@ -13,5 +13,8 @@ std::string fixture_update_key();
 
 // The application's generated context, trusting `pubkey` ("" for none).
 framework::Context context_with_update_key(const std::string& pubkey = fixture_update_key());
+// The same over the given asset table (the real web client, for the window tests).
+framework::Context context_with_update_key(const framework::AssetTable& assets,
+                                           const std::string& pubkey = fixture_update_key());
 
 }  // namespace tovrel::test
