@@ -12,6 +12,7 @@
 
 #include "host_tools/file_tools.hpp"
 #include "support/host_home.hpp"
+#include "support/must_run.hpp"
 
 namespace tovrel::host_tools {
 namespace {
@@ -126,11 +127,13 @@ TEST(HostReadFile, RefusesWhatIsNoRegularFileBeforeReading) {
   home.write("small.txt", "0123456789");
   EXPECT_EQ(result_text(host_read_file({.path = "~/small.txt", .offset = UINT64_MAX}, home.app_data())),
             "!cannot seek: Invalid argument (os error 22)");
-  if (geteuid() != 0) {
-    fs::permissions(home / "small.txt", fs::perms::none);
-    EXPECT_EQ(result_text(host_read_file({.path = "~/small.txt"}, home.app_data())),
-              "!cannot open file: Permission denied (os error 13)");
-  }
+
+  // The profile folder stays open to the unprivileged reader; only the file is closed to it.
+  fs::permissions(home.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+  fs::permissions(home / "small.txt", fs::perms::none);
+  EXPECT_EQ(
+      test::run_unprivileged([&] { return result_text(host_read_file({.path = "~/small.txt"}, home.app_data())); }),
+      "!cannot open file: Permission denied (os error 13)");
 }
 
 TEST(HostWriteFile, Base64IsDecodedStrictly) {

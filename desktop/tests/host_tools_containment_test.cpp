@@ -35,33 +35,33 @@ std::string names_of(const std::vector<DirEntry>& entries) {
 struct Tool {
   const char* name;
   const char* leaf;  // the name the tool reaches inside the folder; "" for the folder itself
-  std::function<std::string(const std::string& folder)> call;
+  std::function<std::string(const std::string& folder, const fs::path& app_data)> call;
 };
 
 const Tool kTools[] = {
     {"host_read_file", "/a.txt",
-     [](const std::string& folder) {
-       return answer_of<ReadFileOutput>(host_read_file({.path = folder + "/a.txt"}, {}),
+     [](const std::string& folder, const fs::path& app_data) {
+       return answer_of<ReadFileOutput>(host_read_file({.path = folder + "/a.txt"}, app_data),
                                         [](const auto& out) { return "read " + out.content; });
      }},
     {"host_write_file", "/new.txt",
-     [](const std::string& folder) {
-       return answer_of<WriteFileOutput>(host_write_file({.path = folder + "/new.txt", .content = "x"}, {}),
+     [](const std::string& folder, const fs::path& app_data) {
+       return answer_of<WriteFileOutput>(host_write_file({.path = folder + "/new.txt", .content = "x"}, app_data),
                                          [](const auto&) { return std::string("wrote"); });
      }},
     {"host_list_dir", "",
-     [](const std::string& folder) {
-       return answer_of<ListDirOutput>(host_list_dir({.path = folder}, {}),
+     [](const std::string& folder, const fs::path& app_data) {
+       return answer_of<ListDirOutput>(host_list_dir({.path = folder}, app_data),
                                        [](const auto& out) { return "listed " + names_of(out.entries); });
      }},
     {"host_search_files", "",
-     [](const std::string& folder) {
-       return answer_of<SearchFilesOutput>(host_search_files({.path = folder, .pattern = "*.txt"}, {}),
+     [](const std::string& folder, const fs::path& app_data) {
+       return answer_of<SearchFilesOutput>(host_search_files({.path = folder, .pattern = "*.txt"}, app_data),
                                            [](const auto& out) { return "found " + names_of(out.matches); });
      }},
     {"host_exec", "",
-     [](const std::string& folder) {
-       return answer_of<ExecOutput>(host_exec({.command = "cat a.txt", .workdir = folder}, {}),
+     [](const std::string& folder, const fs::path& app_data) {
+       return answer_of<ExecOutput>(host_exec({.command = "cat a.txt", .workdir = folder}, app_data),
                                     [](const auto& out) { return "ran " + out.stdout_text; });
      }},
 };
@@ -72,7 +72,7 @@ TEST(HostToolsContainment, FoldersWhoseNamesBeginWithTheProfileFoldersNameLieOut
   for (const char* suffix : HostHome::kPrefixSiblings) {
     const std::string sibling = home.path().string() + suffix;
     for (const auto& tool : kTools) {
-      EXPECT_EQ(tool.call(sibling),
+      EXPECT_EQ(tool.call(sibling, home.app_data()),
                 home.expand("!path is outside the accessible area ({home}): ") + sibling + tool.leaf)
           << tool.name << " in " << sibling;
     }
@@ -120,11 +120,11 @@ TEST_F(SwappedBeforeOpen, EachToolRefusesWhatItReallyOpened) {
                                    [&](const Tool& t) { return std::string(t.name) == row.tool; });
     ASSERT_NE(tool, std::end(kTools));
     // The same call reaches ~/a/b when nothing moves, so a refusal below is the second check's.
-    EXPECT_EQ(tool->call("~/a/b"), row.unswapped) << row.tool;
+    EXPECT_EQ(tool->call("~/a/b", home.app_data()), row.unswapped) << row.tool;
     fs::remove(home / "a/b/new.txt");
 
     swap_at_first_open();
-    EXPECT_EQ(tool->call("~/a/b"), home.expand(row.swapped)) << row.tool;
+    EXPECT_EQ(tool->call("~/a/b", home.app_data()), home.expand(row.swapped)) << row.tool;
     platform::set_before_open_hook({});
     EXPECT_FALSE(fs::exists(home.outside() / "b" / "new.txt")) << row.tool;
     fs::remove(home.outside() / "b" / "new.txt");

@@ -18,6 +18,7 @@
 #include "lib/oauth_login.hpp"
 #include "support/headless_app.hpp"
 #include "support/loopback_server.hpp"
+#include "support/must_run.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tovrel {
@@ -384,7 +385,7 @@ test::LoopbackServer fake_sign_in_service(uint16_t callback_port) {
 
 TEST(SignInBrowser, HeadlessChromiumFollowsTheServiceBackToTheListener) {
   constexpr const char* kChromium = "/usr/bin/chromium";
-  if (!std::filesystem::exists(kChromium)) GTEST_SKIP() << "no " << kChromium;
+  if (!std::filesystem::exists(kChromium)) TOVREL_SKIP_OUTSIDE_CI(std::string("no ") + kChromium);
 
   // The test's own desktop: a launcher whose default http and https handler is headless
   // Chromium, so the real default-handler path opens the page.

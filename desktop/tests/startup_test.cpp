@@ -5,6 +5,7 @@
 
 #include "lib/app_config.hpp"
 #include "lib/run.hpp"
+#include "support/must_run.hpp"
 #include "support/temp_dir.hpp"
 
 const tovrel::framework::AssetTable& tovrel_test_assets();
@@ -46,7 +47,7 @@ TEST_F(StartupDeathTest, NoDisplayExits101) {
 }
 
 TEST_F(StartupDeathTest, RefusedWindowEntryEndsSetupBeforeAnyTask) {
-  if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display";
+  if (getenv("DISPLAY") == nullptr) TOVREL_SKIP_OUTSIDE_CI("needs a display");
   test::TempDir config;
   test::ScopedEnv xdg("XDG_CONFIG_HOME", config.path().c_str());
   const auto refused_window = [](const framework::AssetTable& assets) {

@@ -10,6 +10,7 @@
 #include "lib/dispatcher.hpp"
 #include "support/headless_app.hpp"
 #include "support/loopback_server.hpp"
+#include "support/must_run.hpp"
 #include "support/temp_dir.hpp"
 #include "support/update_feed_fixture.hpp"
 #include "support/update_key.hpp"
@@ -209,14 +210,14 @@ TEST(PackageVersion, ReadsTheVersionNote) {
 
 TEST(PackageVersion, TheBuiltExecutableCarriesItsVersion) {
   const auto executable = std::filesystem::path(TOVREL_BINARY_DIR) / "Tovrel";
-  if (!std::filesystem::exists(executable)) GTEST_SKIP() << "the executable is not built";
+  if (!std::filesystem::exists(executable)) TOVREL_SKIP_OUTSIDE_CI("the executable is not built");
   EXPECT_EQ(package_version(test::read_file(executable)), TOVREL_VERSION);
 }
 
 TEST(UpdateKey, TheBuiltExecutableDoesNotTrustTheFixtureKey) {
   // The fixture's secret half is committed: a build that trusted it would install anyone's update.
   const auto executable = std::filesystem::path(TOVREL_BINARY_DIR) / "Tovrel";
-  if (!std::filesystem::exists(executable)) GTEST_SKIP() << "the executable is not built";
+  if (!std::filesystem::exists(executable)) TOVREL_SKIP_OUTSIDE_CI("the executable is not built");
   const auto fixture = test::read_file(std::filesystem::path(TOVREL_FIXTURES_DIR) / "update/test.pub");
   const std::string key_line = fixture.substr(fixture.find('\n') + 1, 56);
   const std::string built = test::read_file(executable);

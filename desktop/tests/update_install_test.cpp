@@ -48,11 +48,12 @@ void set_downloaded(PendingUpdate& pending, const std::string& package) {
   pending.store_package({.version = "2.0.0", .signature = "sig", .bytes = package});
 }
 
-// Not a test of its own: UpdateInstall.ReplacesTheExecutableAndStartsTheNewOneAfterExit runs
-// this test binary again with only this test, as the application being updated.
-TEST(UpdateInstallChild, PlaysTheRunningApplication) {
+// Not a test of its own (ChildRole.* stay out of the CTest list):
+// UpdateInstall.ReplacesTheExecutableAndStartsTheNewOneAfterExit runs this test binary again
+// with only this case, as the application being updated.
+TEST(ChildRole, DISABLED_UpdatedApplication) {
   const char* dir = std::getenv(kChildDirVariable);
-  if (dir == nullptr) GTEST_SKIP() << "runs only as the application being updated";
+  if (dir == nullptr) GTEST_FAIL() << "runs only as the application being updated";
   setenv("TOVREL_TEST_OLD_PID", std::to_string(getpid()).c_str(), 1);
   const std::filesystem::path folder(dir);
 
@@ -79,7 +80,7 @@ TEST(UpdateInstall, ReplacesTheExecutableAndStartsTheNewOneAfterExit) {
 
   const auto out = dir / "child.out";
   test::ScopedEnv child_dir(kChildDirVariable, dir.path().c_str());
-  const int status = test::run_self_as_child("UpdateInstallChild.*", out);
+  const int status = test::run_self_as_child("ChildRole.DISABLED_UpdatedApplication", out);
   ASSERT_NE(status, -1) << "the child did not start";
 
   const std::string child_output = test::read_file(out);

@@ -13,6 +13,7 @@
 #include "framework/plugins/plugins.hpp"
 #include "lib/acl.hpp"
 #include "lib/dispatcher.hpp"
+#include "support/fake_default_handler.hpp"
 #include "support/temp_dir.hpp"
 #include "support/window_harness.hpp"
 
@@ -23,34 +24,14 @@ using namespace std::chrono_literals;
 using test::eval_js;
 using test::wait_for_js;
 
-// GIO reads the XDG folders once per process, so the fake default handler for web, mail and phone
-// addresses is set up before anything else runs. It records each address it is given.
-class FakeDefaultHandler : public ::testing::Environment {
- public:
-  static test::TempDir& home() {
-    static test::TempDir folder;
-    return folder;
-  }
-  static std::filesystem::path record() { return home() / "opened.txt"; }
+using test::FakeDefaultHandler;
 
-  void SetUp() override {
-    const auto script =
-        home().write("bin/record.sh", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + record().string() + "'\n");
-    chmod(script.c_str(), 0755);
-    home().write("data/applications/tovrel-test-handler.desktop",
-                 "[Desktop Entry]\nType=Application\nName=Test handler\nExec=" + script.string() +
-                     " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;"
-                     "x-scheme-handler/tel;\n");
-    std::string defaults = "[Default Applications]\n";
-    for (const char* scheme : {"http", "https", "mailto", "tel"}) {
-      defaults += std::string("x-scheme-handler/") + scheme + "=tovrel-test-handler.desktop\n";
-    }
-    home().write("config/mimeapps.list", defaults);
-    setenv("XDG_DATA_HOME", (home() / "data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home() / "config").c_str(), 1);
-  }
+// GIO reads the XDG folders once per process: the fake default handler goes in first.
+class FakeDefaultHandlerFirst : public ::testing::Environment {
+ public:
+  void SetUp() override { FakeDefaultHandler::install(); }
 };
-const auto* const fake_handler = ::testing::AddGlobalTestEnvironment(new FakeDefaultHandler);
+const auto* const fake_handler = ::testing::AddGlobalTestEnvironment(new FakeDefaultHandlerFirst);
 
 // The JSON text of a script's result (object keys sorted), or its error, so failures show what
 // went wrong.
@@ -151,7 +132,10 @@ TEST(WindowBridge, CallsResolveWithTheResultAndRejectWithTheErrorText) {
   });
 }
 
-TEST(WindowBridge, FramesNeverSeeTheBridge) {
+// A same-origin frame reaches the page's bridge through `parent`, as any same-origin frame
+// reaches its page's objects; the client's frames are sandboxed without same-origin, and those
+// reach it neither directly nor through `parent` or `top`.
+TEST(WindowBridge, WhichFramesReachTheBridge) {
   test::run_window_app(bridge_builder(), bridge_context("bridge/frames.html"), [](framework::AppHandle& app) {
     ASSERT_TRUE(wait_for_bridge_page(app));
     OtherOrigin other(app);
@@ -161,8 +145,9 @@ TEST(WindowBridge, FramesNeverSeeTheBridge) {
         << js(app, "return window.frameReports;");
     EXPECT_EQ(js(app, "return window.frameReports;"),
               R"({"other-origin":{"handlers":"undefined","host":"undefined","where":"other-origin"},)"
-              R"("same-origin":{"handlers":"undefined","host":"undefined","where":"same-origin"},)"
-              R"("sandboxed":{"handlers":"undefined","host":"undefined","where":"sandboxed"}})");
+              R"("same-origin":{"handlers":"undefined","host":"undefined","viaParent":"object","where":"same-origin"},)"
+              R"("sandboxed":{"handlers":"undefined","host":"undefined","viaParent":"SecurityError",)"
+              R"("viaTop":"SecurityError","where":"sandboxed"}})");
   });
 }
 
@@ -215,9 +200,7 @@ TEST(WindowBridge, LinksForANewWindowOpenWithTheDefaultHandler) {
     EXPECT_EQ(click("blank-https", ", altKey: true"), "true") << "Alt-clicks are the page's";
     // The handler runs as its own process for each address, so the lines may come in any order.
     const auto opened = [] {
-      std::vector<std::string> lines;
-      std::istringstream text(test::read_file(FakeDefaultHandler::record()));
-      for (std::string line; std::getline(text, line);) lines.push_back(line);
+      auto lines = FakeDefaultHandler::opened();
       std::ranges::sort(lines);
       return lines;
     };

@@ -51,12 +51,13 @@ int run_application(const std::filesystem::path& target, std::function<void(fram
                               test::context_with_update_key(tovrel_embedded_assets()), std::move(drive), 90s);
 }
 
-// Not a test of its own: UpdateRoad.RestartReplacesTheExecutableAndTheNewOneStarts runs this
+// Not a test of its own (ChildRole.* stay out of the CTest list):
+// UpdateRoad.RestartReplacesTheExecutableAndTheNewOneStarts runs this
 // binary again with only this test, as the application being updated, since the new version
 // starts only after the old process has exited.
-TEST(UpdateRoadChild, PlaysTheApplication) {
+TEST(ChildRole, DISABLED_UpdateRoadApplication) {
   const char* dir = std::getenv(kChildDirVariable);
-  if (dir == nullptr) GTEST_SKIP() << "runs only as the application being updated";
+  if (dir == nullptr) GTEST_FAIL() << "runs only as the application being updated";
   setenv("TOVREL_TEST_OLD_PID", std::to_string(getpid()).c_str(), 1);
   const std::filesystem::path folder(dir);
   const auto target = folder / "Tovrel";
@@ -111,7 +112,7 @@ TEST_F(UpdateRoad, RestartReplacesTheExecutableAndTheNewOneStarts) {
 
   const auto out = dir / "child.out";
   ScopedEnv child_dir(kChildDirVariable, dir.path().c_str());
-  const int status = test::run_self_as_child("UpdateRoadChild.*", out);
+  const int status = test::run_self_as_child("ChildRole.DISABLED_UpdateRoadApplication", out);
   ASSERT_NE(status, -1) << "the child did not start";
 
   const std::string child_output = test::read_file(out);

@@ -64,10 +64,10 @@ TEST_F(WindowFoundation, MainWindowServesTheEmbeddedPage) {
 }
 
 // One phase of the restart test, run in a child process of its own so that nothing of the
-// first webview's processes can carry the value over.
-TEST(WindowRestartPhase, DISABLED_Run) {
+// first webview's processes can carry the value over (ChildRole.* stay out of the CTest list).
+TEST(ChildRole, DISABLED_WindowRestartPhase) {
   const char* phase = getenv("TOVREL_TEST_PHASE");
-  if (phase == nullptr) GTEST_SKIP() << "runs only as a child of LocalStorageSurvivesARestart";
+  if (phase == nullptr) GTEST_FAIL() << "runs only as a child of LocalStorageSurvivesARestart";
   test::run_window_app(framework::Builder(), test::test_context(), [&](framework::AppHandle& app) {
     ASSERT_TRUE(test::wait_for_page(app));
     if (std::string(phase) == "write") {
@@ -103,7 +103,7 @@ TEST_F(WindowFoundation, LocalStorageSurvivesARestart) {
   for (const char* phase : {"write", "read"}) {
     const std::string command =
         "TOVREL_TEST_PHASE=" + std::string(phase) + " /proc/" + std::to_string(getpid()) +
-        "/exe --gtest_also_run_disabled_tests --gtest_filter=WindowRestartPhase.DISABLED_Run >" +
+        "/exe --gtest_also_run_disabled_tests --gtest_filter=ChildRole.DISABLED_WindowRestartPhase >" +
         (config_home.path() / "phase.log").string() + " 2>&1";
     const int status = std::system(command.c_str());
     EXPECT_EQ(status, 0) << phase << ":\n" << test::read_file(config_home.path() / "phase.log");

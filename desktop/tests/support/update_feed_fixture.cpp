@@ -38,7 +38,8 @@ bool run_program(std::vector<std::string> args) {
 int run_self_as_child(const std::string& filter, const std::filesystem::path& output) {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   std::string filter_option = "--gtest_filter=" + filter;
-  char* argv[] = {const_cast<char*>(self.c_str()), filter_option.data(), nullptr};
+  std::string disabled_too = "--gtest_also_run_disabled_tests";
+  char* argv[] = {const_cast<char*>(self.c_str()), filter_option.data(), disabled_too.data(), nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

@@ -19,7 +19,8 @@ std::string base64(const std::string& bytes);
 // Runs a program to its end with no shell in between; answers whether it exited with 0.
 bool run_program(std::vector<std::string> args);
 
-// Runs this test binary again with only the tests `filter` names (the application being
+// Runs this test binary again with only the tests `filter` names, disabled ones too (the
+// ChildRole.DISABLED_* pieces, kept out of the test list; here the application being
 // updated, which must exit before its new version starts); its standard output goes to
 // `output`. Answers the wait status, or -1 when it could not start.
 int run_self_as_child(const std::string& filter, const std::filesystem::path& output);

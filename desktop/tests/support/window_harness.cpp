@@ -47,6 +47,18 @@ void on_main(framework::AppHandle& app, std::function<void()> work) {
   done.get_future().wait();
 }
 
+void add_start_script(framework::AppHandle& app, const std::string& source, const std::string& window) {
+  on_main(app, [&] {
+    const auto& windows = app.internals().windows;
+    const auto it = windows.find(window);
+    if (it == windows.end() || it->second->webview == nullptr) return;
+    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(it->second->webview), script);
+    webkit_user_script_unref(script);
+  });
+}
+
 namespace {
 
 struct EvalCall {

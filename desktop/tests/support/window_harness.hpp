@@ -41,6 +41,10 @@ bool wait_for_page(framework::AppHandle& app, const std::string& window = "main"
 bool wait_for_file_under(const std::filesystem::path& folder, const std::string& name_fragment,
                          const std::string& content, std::chrono::milliseconds timeout = 10s);
 
+// Adds a script that runs in the page's own world at the start of every later page load of the
+// window's top frame (reload the page for it to see the current one).
+void add_start_script(framework::AppHandle& app, const std::string& source, const std::string& window = "main");
+
 // Runs `work` on the main thread and waits for it.
 void on_main(framework::AppHandle& app, std::function<void()> work);
 

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tovrel::test {
+
+// The desktop's default handler for web, mail and phone addresses, replaced by a script that
+// records each address it is given. GIO reads the XDG folders once per process, so install() must
+// run before anything else (a global test environment does); it also points XDG_CONFIG_HOME at a
+// fresh folder.
+class FakeDefaultHandler {
+ public:
+  static void install();
+  static std::filesystem::path record();
+  // The addresses opened so far, in order of arrival.
+  static std::vector<std::string> opened();
+};
+
+}  // namespace tovrel::test
