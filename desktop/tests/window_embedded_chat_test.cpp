@@ -134,7 +134,10 @@ TEST(EmbeddedChatWindow, TheAgentReadsAFileThroughTheHostAndIsRefusedTheKey) {
   };
   json notes_turn = read_here("call_notes", "~/notes/today.txt");
   notes_turn["jobId"] = "job_win";
-  service.post("/__test/agent", json{{"turns", json::array({notes_turn, read_here("call_key", "~/.ssh/id_rsa")})}});
+  // Scripts are taken in order by every turn, the one that goes on after a tool output included.
+  const json answer_turn = {{"steps", json::array({json{{"text", "Your list says milk."}}})}};
+  service.post("/__test/agent",
+               json{{"turns", json::array({notes_turn, answer_turn, read_here("call_key", "~/.ssh/id_rsa")})}});
 
   framework::Builder builder;
   builder.invoke_handler(handle_invoke);
@@ -166,7 +169,7 @@ TEST(EmbeddedChatWindow, TheAgentReadsAFileThroughTheHostAndIsRefusedTheKey) {
     EXPECT_EQ(json(notes["local_harness"]["targetId"]).dump(), *target_id);
     const auto read = json::parse(notes["output"].get<std::string>(), nullptr, false);
     EXPECT_EQ(read["content"], "Buy milk\n") << notes["output"];
-    ASSERT_TRUE(wait_for_js(app, "document.body.innerText.includes('Got the result of host_read_file.')"));
+    ASSERT_TRUE(wait_for_js(app, "document.body.innerText.includes('Your list says milk.')"));
 
     say(app, "and my key?");
     ASSERT_TRUE(eventually([&] {

@@ -36,14 +36,9 @@ using test::TempDir;
 constexpr const char* kChildDirVariable = "TOVREL_TEST_UPDATE_ROAD_DIR";
 constexpr const char* kInstalled = "old version\n";
 
-// The new version: it notes that it started and whether the old process was gone by then.
-constexpr const char* kNewVersion = R"(#!/bin/sh
-state=gone
-if grep -qs '^State:[[:space:]]*[^Z[:space:]]' /proc/$TOVREL_TEST_OLD_PID/status; then
-  state=alive
-fi
-echo "2.0.0 started, old process $state" > "$TOVREL_TEST_UPDATE_ROAD_DIR/marker"
-)";
+// The new version, a real executable carrying 2.0.0 in its version note: it notes that it
+// started and whether the old process was gone by then.
+const std::string kNewVersion = test::read_file(TOVREL_NEW_VERSION_PACKAGE);
 
 // The page's own first check comes 8 s after it starts; the rest is the feed, the download and
 // the page drawing the pill.

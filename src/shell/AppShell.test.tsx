@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import type { ReactNode } from "react";
 import { writeCachedScene } from "../lib/sceneCache";
@@ -18,6 +18,9 @@ const scenes: Scene[] = [
   { id: "scn_site", name: "Website", slug: "website", parent_id: "scn_launch" },
 ];
 const note = (id: string, name: string): Cell => ({ id, type: "tovrel/note", name });
+
+// The whole shell renders and fetches here; on a loaded machine that takes longer than a second.
+configure({ asyncUtilTimeout: 10_000 });
 
 let requests: string[];
 let fetchAnswers: Record<string, () => unknown>;

@@ -129,8 +129,8 @@ function MenuPopup({ menu, position, onPlaced, active, setActive, submenu, setSu
     const element = ref.current;
     if (!element) return;
     if (position === null) {
-      const { width, height } = element.getBoundingClientRect();
-      onPlaced(placeMenu(menu.x, menu.y, width, height, window.innerWidth, window.innerHeight));
+      // Layout size, not the on-screen box: the pop-in animation starts scaled down.
+      onPlaced(placeMenu(menu.x, menu.y, element.offsetWidth, element.offsetHeight, window.innerWidth, window.innerHeight));
       return;
     }
     element.focus({ preventScroll: true });

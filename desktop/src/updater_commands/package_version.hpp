@@ -8,7 +8,7 @@
 
 namespace tovrel {
 
-// The note's owner name and type; main.cpp writes the note with these values.
+// The note's owner name and type, as TOVREL_VERSION_NOTE (version_note.hpp) writes them.
 inline constexpr std::string_view kVersionNoteName = "Tovrel";
 inline constexpr unsigned kVersionNoteType = 1;
 
