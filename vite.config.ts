@@ -12,5 +12,8 @@ export default defineConfig({
     environment: "jsdom",
     include: ["src/**/*.test.{ts,tsx}", "dev-service/**/*.test.ts"],
     setupFiles: ["src/test-setup.ts"],
+    // Component tests render whole screens in jsdom; on a loaded machine a few take seconds,
+    // which is no fault of the code under test.
+    testTimeout: 30_000,
   },
 });

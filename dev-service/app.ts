@@ -6,14 +6,17 @@ import { Hono, type Context } from "hono";
 import { cors } from "hono/cors";
 import { createMiddleware } from "hono/factory";
 import { getConnInfo } from "@hono/node-server/conninfo";
+import { mountCellPages } from "./cellPages.ts";
 import { loginPage } from "./loginPage.ts";
 import type { Json } from "./records.ts";
 import { DEV_USER_ID } from "./seed.ts";
 import { desktopHandBack, handBackAddress, Sessions } from "./sessions.ts";
+import { AccountArea, mountAccounts } from "./accounts.ts";
 import { jsonBody } from "./jsonBody.ts";
-import { BadRequest, Conflict, isObject, NotFound, Store } from "./store.ts";
+import { sceneArrangement } from "./sceneArrangement.ts";
+import { BadRequest, Conflict, Forbidden, isObject, NotFound, Refusal, Store } from "./store.ts";
 import { StreamHub, type PushMode } from "./streams.ts";
-import { mountTurnControls, TestControls } from "./testControls.ts";
+import { mountAccountControls, mountTurnControls, TestControls } from "./testControls.ts";
 import { TurnEngine } from "./turnEngine.ts";
 import { mountTurns } from "./turns.ts";
 
@@ -32,7 +35,7 @@ type Env = { Variables: { userId: string } };
 export const ALLOWED_ORIGINS = ["tovrel://localhost", "http://localhost:1420", "http://127.0.0.1:1420"];
 
 // Paths that belong to the service; everything else is the client's and falls back to index.html.
-const SERVICE_PATH = /^\/(api|auth|dev|__test|v1|v2)(\/|$)|^\/(health|login|signup)$/;
+const SERVICE_PATH = /^\/(api|auth|dev|__test|v1|v2|blueprints)(\/|$)|^\/(health|login|signup|account)$/;
 
 const MIME: Record<string, string> = {
   ".html": "text/html; charset=utf-8",
@@ -78,12 +81,15 @@ export function createApp(options: AppOptions) {
   hub.attach(store);
   const controls = new TestControls();
   const turns = new TurnEngine((userId, sceneId) => store.canSee(userId, sceneId));
+  const accounts = new AccountArea();
 
   const app = new Hono<Env>();
 
   app.onError((error, c) => {
     if (error instanceof NotFound) return c.json({ error: error.message }, 404);
     if (error instanceof BadRequest) return c.json({ error: error.message }, 400);
+    if (error instanceof Forbidden) return c.json({ error: error.message }, 403);
+    if (error instanceof Refusal) return c.json({ error: error.message, ...error.extra }, 409);
     if (error instanceof Conflict) return c.json({ error: error.message }, 409);
     console.error("[dev-service]", error);
     return c.json({ error: "internal error" }, 500);
@@ -96,6 +102,8 @@ export function createApp(options: AppOptions) {
       allowMethods: ["GET", "POST", "PUT", "PATCH", "DELETE", "OPTIONS"],
       allowHeaders: ["Authorization", "Content-Type", "X-Tovrel-Timezone"],
       exposeHeaders: ["X-Tovrel-Job-Id"],
+      // Experience pages are fetched with credentials included.
+      credentials: true,
       maxAge: 600,
     }),
   );
@@ -119,20 +127,6 @@ export function createApp(options: AppOptions) {
   // --- sign-in, no token ---
 
   app.get("/health", (c) => c.json({ status: "ok", service: "tovrel-dev" }));
-
-  app.get("/api/config", (c) =>
-    c.json({
-      emailSignIn: true,
-      passwordSignIn: true,
-      openSignUp: true,
-      offerTovrelCloud: false,
-      tovrelSignIn: false,
-      appleWebSignIn: false,
-      googleSignIn: false,
-      microsoftSignIn: false,
-      githubSignIn: false,
-    }),
-  );
 
   app.post("/dev/login", onlyDev, (c) => {
     const token = sessions.issue(DEV_USER_ID);
@@ -166,6 +160,7 @@ export function createApp(options: AppOptions) {
     c.set("userId", userId);
     return next();
   });
+  mountCellPages(app, () => store, sessions, requireUser);
   app.use("/auth/me", requireUser);
   app.use(
     "/api/*",
@@ -173,6 +168,7 @@ export function createApp(options: AppOptions) {
   );
 
   mountTurns(app, turns, requireUser);
+  mountAccounts(app, accounts, () => store, sessions, requireUser);
 
   app.get("/auth/me", (c) => c.json(store.user(c.get("userId"))));
   app.patch("/auth/me", async (c) => c.json(store.setLanguage(c.get("userId"), (await jsonBody(c)).language)));
@@ -232,6 +228,8 @@ export function createApp(options: AppOptions) {
     return c.json({ ok: true });
   });
 
+  app.route("/api", sceneArrangement(() => store));
+
   app.get("/api/me/arrivals", (c) => c.json({ arrivals: store.arrivals(c.get("userId")) }));
   app.post("/api/me/arrivals/:id/seen", (c) => {
     store.markSeen(c.get("userId"), c.req.param("id"));
@@ -253,6 +251,7 @@ export function createApp(options: AppOptions) {
       sessions.clear();
       controls.clear();
       turns.reset();
+      accounts.reset();
       return c.json({ ok: true });
     });
     app.post("/__test/token", async (c) => {
@@ -289,6 +288,7 @@ export function createApp(options: AppOptions) {
     });
     app.get("/__test/streams", (c) => c.json(hub.openCount()));
     mountTurnControls(app, turns);
+    mountAccountControls(app, accounts);
   }
 
   // --- the built client ---

@@ -155,6 +155,14 @@ export function demoSeed(now = Date.now()): Seed {
             ],
           },
           view_config: { widget_size: 4, widget_rows: 2, sort_order: 1 },
+          widget_data: {
+            toolbar: [{ id: "archive-done", title: "Archive done", confirm: "Archive finished rows? They leave the table.", destructive: true }],
+          },
+        }),
+        note("ast_copy_check", "Copy check", "Check the hero copy.\nCheck the pricing copy.\nCheck the footer copy."),
+        cell("ast_checklist", "tovrel/todolist", "Launch checklist", {
+          fields: { todos: [{ id: "t1", text: "Book the photographer", done: false }] },
+          view_config: { widget_size: 4, widget_rows: 2, sort_order: 2 },
         }),
         cell("ast_digest", "tovrel/schedule", "Weekly digest", {
           external_id: "sub_digest",
@@ -210,6 +218,30 @@ export function demoSeed(now = Date.now()): Seed {
     {
       scene: scene("scn_ops", "Operations", "operations", "scn_acme", "scn_acme", { sort_order: 2 }),
       cells: [note("ast_ops_runbook", "Runbook", "1. Check the queue.\n2. Restart the worker.")],
+      jobs: [],
+      members: [],
+      layers: baseLayers(),
+    },
+    {
+      // Has people of its own: moving a scene into it changes who can see that scene.
+      scene: scene("scn_hiring", "Hiring", "hiring", "scn_acme", "scn_acme", {
+        sort_order: 3,
+        icon_name: "person.2",
+        last_activity_at: at(3),
+      }),
+      cells: [],
+      jobs: [],
+      members: [{ userId: "usr_noor", role: "member" }],
+      layers: baseLayers(),
+    },
+    {
+      // Not pinned: it sits under Recent for the person who made it.
+      scene: scene("scn_notes", "Quick notes", "quick-notes", "scn_acme", "scn_acme", {
+        sort_order: 4,
+        pinned: false,
+        last_activity_at: at(2),
+      }),
+      cells: [],
       jobs: [],
       members: [],
       layers: baseLayers(),

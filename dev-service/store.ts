@@ -16,6 +16,16 @@ interface SceneState {
 
 export class NotFound extends Error {}
 export class BadRequest extends Error {}
+export class Forbidden extends Error {}
+/** A refusal whose body carries more than the error text, for the client to act on. */
+export class Refusal extends Error {
+  constructor(
+    message: string,
+    readonly extra: Json,
+  ) {
+    super(message);
+  }
+}
 export class Conflict extends Error {}
 
 export interface SceneChange {
@@ -41,6 +51,8 @@ const SCENE_PATCH_KEYS: Record<string, keyof Scene> = {
   notifyOnComplete: "notify_on_complete",
   notify_on_complete: "notify_on_complete",
   settings: "settings",
+  isArchived: "is_archived",
+  is_archived: "is_archived",
   needs_you: "needs_you",
   running: "running",
 };
@@ -373,6 +385,15 @@ export class Store {
           state.scene.slug = slug;
         }
       }
+      if (field === "settings") {
+        if (!isObject(value)) throw new BadRequest("settings must be an object");
+        // Settings arrive one at a time; the others stay as they are.
+        state.scene.settings = { ...state.scene.settings, ...value };
+        if (typeof value.pinned === "boolean") state.scene.pinned = value.pinned;
+        touched = true;
+        continue;
+      }
+      if (field === "is_archived" && typeof value !== "boolean") throw new BadRequest("isArchived must be true or false");
       scene[field] = value;
       touched = true;
     }
@@ -461,6 +482,114 @@ export class Store {
         return { ...structuredClone(cell), sceneId: state.scene.id };
     }
     return null;
+  }
+
+  // --- arranging scenes: move, copy, share, delete ---
+
+  private people(chain: SceneState[]): Map<string, Json> {
+    const out = new Map<string, Json>();
+    for (const state of chain)
+      for (const member of state.members) {
+        const user = this.users.get(member.userId);
+        if (user && !out.has(user.id)) out.set(user.id, { id: user.id, name: user.name, email: user.email, outside: member.role === "guest" });
+      }
+    return out;
+  }
+
+  private subtree(sceneId: string): SceneState[] {
+    const out: SceneState[] = [this.state(sceneId)];
+    for (let i = 0; i < out.length && out.length < 10_000; i++)
+      for (const state of this.scenes.values()) if (state.scene.parent_id === out[i].scene.id) out.push(state);
+    return out;
+  }
+
+  private height(sceneId: string): number {
+    const below = (id: string, depth: number): number => {
+      if (depth > 16) return 0;
+      let most = 0;
+      for (const state of this.scenes.values())
+        if (state.scene.parent_id === id && !state.scene.is_archived) most = Math.max(most, 1 + below(state.scene.id, depth + 1));
+      return most;
+    };
+    return below(sceneId, 0);
+  }
+
+  private mayArrange(userId: string, sceneId: string): void {
+    const role = this.roleIn(userId, sceneId);
+    if (role !== "owner" && role !== "admin" && role !== "member") throw new Forbidden("you may not arrange scenes here");
+  }
+
+  // Moves a scene under another parent. A move that changes who can see the scene is refused
+  // with the people it would change until the caller confirms (within a world) or grants access
+  // (to another world).
+  moveScene(userId: string, sceneId: string, body: Json): Json {
+    const state = this.visible(userId, sceneId);
+    if (!state.scene.parent_id) throw new BadRequest("a world cannot be moved");
+    if (typeof body.target_parent_id !== "string") throw new BadRequest("target_parent_id is required");
+    const target = this.visible(userId, body.target_parent_id);
+    this.mayArrange(userId, sceneId);
+    this.mayArrange(userId, target.scene.id);
+    const withinWorld = body.within_world === true;
+    const targetRoot = target.scene.parent_id ? target.scene.root_scene_id : target.scene.id;
+    if (withinWorld && targetRoot !== state.scene.root_scene_id) throw new BadRequest("the target is in another world");
+    if (this.subtree(sceneId).some((s) => s.scene.id === target.scene.id)) throw new BadRequest("a scene cannot move into itself");
+    if (this.chain(target.scene.id).length + 1 + this.height(sceneId) > 4) throw new BadRequest("scenes nest at most three levels deep");
+    if (body.order !== undefined && !(Array.isArray(body.order) && body.order.every((id) => typeof id === "string")))
+      throw new BadRequest("order must be a list of scene ids");
+
+    const before = this.people(this.chain(sceneId));
+    const after = this.people([state, ...this.chain(target.scene.id)]);
+    const gains = [...after.values()].filter((p) => !before.has(p.id as string));
+    const losses = [...before.values()].filter((p) => !after.has(p.id as string));
+    if (withinWorld && (gains.length || losses.length) && body.confirm !== true)
+      throw new Refusal("moving it changes who can see it", { audience: { gains, losses } });
+    if (!withinWorld && losses.length && body.grant_access !== true)
+      throw new Refusal("some people would lose access", { would_lose_access: losses });
+    if (!withinWorld && body.grant_access === true)
+      for (const person of losses) target.members.push({ userId: person.id as string, role: "member" });
+
+    if (targetRoot !== state.scene.root_scene_id)
+      for (const moved of this.subtree(sceneId)) {
+        moved.scene.root_scene_id = targetRoot;
+        moved.scene.slug = this.uniqueSlug(moved.scene.name, targetRoot, moved.scene.id);
+        moved.scene.former_slugs = [];
+      }
+    state.scene.parent_id = target.scene.id;
+    state.scene.pinned = true;
+    if (Array.isArray(body.order)) {
+      const order = body.order;
+      for (const child of this.scenes.values())
+        if (child.scene.parent_id === target.scene.id && order.includes(child.scene.id)) child.scene.sort_order = order.indexOf(child.scene.id);
+    } else state.scene.sort_order = Math.min(0, ...[...this.scenes.values()].filter((c) => c.scene.parent_id === target.scene.id).map((c) => c.scene.sort_order)) - 1;
+    this.change(sceneId, { scene: {} });
+    return this.sceneView(userId, sceneId);
+  }
+
+  copyScene(userId: string, sceneId: string, body: Json): Json {
+    const source = this.visible(userId, sceneId);
+    if (typeof body.target_world_id !== "string") throw new BadRequest("target_world_id is required");
+    const world = this.visible(userId, body.target_world_id);
+    if (world.scene.parent_id) throw new BadRequest("target_world_id must name a world");
+    this.mayArrange(userId, world.scene.id);
+    const copy = this.createScene(userId, { name: source.scene.name, parentId: world.scene.id, iconName: source.scene.icon_name, tint: source.scene.tint });
+    const state = this.state(copy.id as string);
+    for (const cell of source.cells.values()) {
+      const id = newId("ast_");
+      state.cells.set(id, { ...structuredClone(cell), id });
+    }
+    return this.sceneView(userId, state.scene.id);
+  }
+
+  shareLink(userId: string, sceneId: string, origin: string): { url: string } {
+    this.visible(userId, sceneId);
+    return { url: `${origin}/share/scene/${encodeURIComponent(sceneId)}/${newId("shr_")}` };
+  }
+
+  deleteScene(userId: string, sceneId: string): void {
+    const state = this.visible(userId, sceneId);
+    if (!state.scene.parent_id) throw new BadRequest("a world cannot be deleted here");
+    this.mayArrange(userId, sceneId);
+    for (const gone of this.subtree(sceneId)) this.scenes.delete(gone.scene.id);
   }
 
   // --- members and layers ---

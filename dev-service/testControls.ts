@@ -4,6 +4,7 @@ import { jsonBody } from "./jsonBody.ts";
 import type { ContentfulStatusCode } from "hono/utils/http-status";
 import type { Json } from "./records.ts";
 import { BadRequest } from "./store.ts";
+import type { AccountArea } from "./accounts.ts";
 import type { TurnEngine } from "./turnEngine.ts";
 
 export interface LoggedRequest {
@@ -106,4 +107,12 @@ export class TestControls {
 export function mountTurnControls<E extends HonoEnv>(app: Hono<E>, turns: TurnEngine): void {
   app.post("/__test/agent", async (c) => c.json(turns.script(await jsonBody(c))));
   app.get("/__test/jobs/:id", (c) => c.json(turns.inspect(c.req.param("id"))));
+}
+
+// The server's sign-in configuration (flags over the defaults) and the heartbeats received.
+export function mountAccountControls<E extends HonoEnv>(app: Hono<E>, accounts: AccountArea): void {
+  app.put("/__test/config", async (c) => {
+    return c.json(accounts.setConfig(await jsonBody(c)));
+  });
+  app.get("/__test/heartbeats", (c) => c.json(accounts.heartbeats));
 }

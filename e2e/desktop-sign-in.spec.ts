@@ -1,32 +1,12 @@
 import { expect, test, type Page } from "@playwright/test";
-import { requestLog, resetService } from "./support.ts";
+import { hostCalls, installHostBridge, requestLog, resetService } from "./support.ts";
 
 test.beforeEach(async ({ request }) => resetService(request));
 
-type HostCall = { name: string; args: Record<string, unknown> };
-
-// The page as the desktop host shows it: a bridge that records every command. `oauth_login`
-// answers as the host does once the service's sign-in page has handed the token to its loopback
-// listener; here the token comes from the service's test control instead of a system browser.
 async function openInHost(page: Page) {
-  await page.addInitScript(() => {
-    const calls: HostCall[] = [];
-    (window as unknown as { __hostCalls: HostCall[] }).__hostCalls = calls;
-    Object.defineProperty(window, "__TOVREL_HOST__", {
-      value: Object.freeze({
-        async invoke(name: string, args: Record<string, unknown> = {}) {
-          calls.push({ name, args });
-          if (name !== "oauth_login") return null;
-          const answer = await fetch("/__test/token", { method: "POST", body: "{}" });
-          return ((await answer.json()) as { token: string }).token;
-        },
-      }),
-    });
-  });
+  await installHostBridge(page, { oauth_login: { token: true } });
   await page.goto("/home");
 }
-
-const hostCalls = (page: Page) => page.evaluate(() => (window as unknown as { __hostCalls: HostCall[] }).__hostCalls);
 
 test("the developer sign-in on a local server leads into the workspace", async ({ page, request, baseURL }) => {
   await openInHost(page);
@@ -59,4 +39,32 @@ test("e-mail sign-in asks the host for the token and stores it", async ({ page, 
   ]);
   const token = await page.evaluate(() => localStorage.getItem("tovrel.token"));
   expect((await requestLog(request)).find((r) => r.path === "/auth/me")?.authorization).toBe(`Bearer ${token}`);
+});
+
+test("the page offers the methods the server's configuration allows", async ({ page, request }) => {
+  const flags = { googleSignIn: true, githubSignIn: true, emailSignIn: false, passwordSignIn: false, openSignUp: false };
+  expect((await request.put("/__test/config", { data: flags })).ok()).toBe(true);
+  await installHostBridge(page, { oauth_login: { error: "sign-in was cancelled in the browser" } });
+  await page.goto("/home");
+  await expect(page.getByRole("heading", { name: "Sign in." })).toBeVisible();
+  const methods = page.locator(".signin-methods button");
+  await expect(methods).toHaveText(["Continue with Google", "Continue with GitHub", "Dev sign-in (localhost)"]);
+  await expect(page.getByText("or", { exact: true })).toHaveCount(0);
+  await expect(page.getByText("Accounts on this server are by invitation.")).toBeVisible();
+
+  // The host's own failure text is shown as it came, and the buttons work again.
+  await page.getByRole("button", { name: "Continue with GitHub" }).click();
+  await expect(page.getByRole("alert")).toHaveText("sign-in was cancelled in the browser");
+  await expect(page.getByRole("button", { name: "Continue with Google" })).toBeEnabled();
+  const logins = (await hostCalls(page)).filter((call) => call.name === "oauth_login");
+  expect(logins.map((call) => call.args.provider)).toEqual(["github"]);
+});
+
+test("a refused developer sign-in shows the service's reason", async ({ page, request }) => {
+  const refusal = { method: "POST", path: "/dev/login", status: 403, body: { error: "developer sign-in is switched off" } };
+  expect((await request.post("/__test/fail", { data: refusal })).ok()).toBe(true);
+  await openInHost(page);
+  await page.getByRole("button", { name: "Dev sign-in (localhost)" }).click();
+  await expect(page.getByRole("alert")).toHaveText("Dev login: developer sign-in is switched off");
+  expect(await page.evaluate(() => localStorage.getItem("tovrel.token"))).toBeNull();
 });

@@ -41,10 +41,43 @@ else
   echo "host_search_bench did not build"
 fi
 
-echo "== command round trip (page -> bridge -> dispatcher -> page, in the real window under Xvfb)"
-if scripts/build.sh bridge_bench >/dev/null 2>&1; then
-  XDG_CONFIG_HOME="$scratch/config" timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bridge_bench" ||
-    echo "bridge_bench failed"
+echo "== command round trip (page -> bridge -> dispatcher -> page in the real window, beside a bare WebKitGTK page)"
+# The floor is a bare WebKitGTK page whose script-message handler reads the call as JSON and answers
+# at once; both run the same measures. Runs alternate, three of each, and the table shows medians.
+if scripts/build.sh bridge_bench bridge_floor_bench >/dev/null 2>&1; then
+  mkdir -p "$scratch/home"
+  answer_file="$scratch/home/answer.txt"
+  yes 'a line of text read back through the bridge, 0123456789' | head -c 4194304 >"$answer_file"
+  : >"$scratch/bridge.txt"
+  : >"$scratch/floor.txt"
+  for run in 1 2 3; do
+    HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" timeout 120 \
+      xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bridge_bench" "$answer_file" 2>/dev/null |
+      tee -a "$scratch/bridge.txt" | sed "s/^/bridge run $run: /" || echo "bridge_bench failed"
+    timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bridge_floor_bench" "$answer_file" 2>/dev/null |
+      tee -a "$scratch/floor.txt" | sed "s/^/floor run $run: /" || echo "bridge_floor_bench failed"
+  done
+  # Each figure line is "label: number unit ..."; the median of each label, bridge beside floor.
+  awk -F': ' '
+    function median(list,   parts, n, i, j, t) {
+      n = split(list, parts, " ")
+      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (parts[j] + 0 < parts[i] + 0) { t = parts[i]; parts[i] = parts[j]; parts[j] = t }
+      return n ? parts[int((n + 1) / 2)] : ""
+    }
+    FNR == 1 { side++ }
+    NF >= 2 && $2 ~ /^[0-9.]+ / {
+      split($2, words, " ")
+      if (!(($1) in unit)) { order[++labels] = $1; unit[$1] = words[2] }
+      values[side, $1] = values[side, $1] " " words[1]
+    }
+    END {
+      printf "%-40s %12s %12s %7s\n", "median of 3 runs", "bridge", "floor", "ratio"
+      for (i = 1; i <= labels; i++) {
+        label = order[i]; b = median(values[1, label]); f = median(values[2, label])
+        ratio = (b != "" && f + 0 > 0) ? sprintf("%.2f", b / f) : "-"
+        printf "%-40s %9s %-2s %9s %-2s %7s\n", label, b, unit[label], f, unit[label], ratio
+      }
+    }' "$scratch/bridge.txt" "$scratch/floor.txt"
 else
   echo "bridge_bench did not build"
 fi
@@ -58,3 +91,6 @@ fi
 
 echo "== cell content (a 200 KB note through MarkdownView; packGrid over 1,000 cells)"
 timeout 300 npx vitest bench --run src/cells/cells.bench.tsx 2>&1 | grep -E '·|name' || echo "cell benchmarks failed"
+
+echo "== turn stream reader (5 MB of deltas and one 8 MB frame, 1 KB chunks, beside TextDecoder alone)"
+timeout 300 npx vitest bench --run src/conversation/turnStream.bench.ts 2>&1 | grep -E '·|name' || echo "turn stream benchmarks failed"

@@ -1,11 +1,13 @@
 // Prints the round trip of a command from the page through the bridge, the access control and the
-// dispatcher and back, measured in the page of the real window. Needs a display (bench.sh uses Xvfb).
+// dispatcher and back, measured in the page of the real window: the same measures as
+// bridge_floor_bench. Needs a display (bench.sh uses Xvfb) and the path of a file of 4 MiB inside
+// the profile folder ($HOME) for the answer measure.
 #include <fmt/core.h>
 #include <webkit2/webkit2.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <string>
 
+#include "bridge_measure.hpp"
 #include "framework/detail.hpp"
 #include "framework/plugins/plugins.hpp"
 #include "lib/acl.hpp"
@@ -16,47 +18,21 @@
 
 namespace {
 
-// Sequential calls first (latency), then a burst of calls in flight at once (throughput).
-constexpr const char* kMeasure = R"js(
-  const host = window.__TOVREL_HOST__;
-  for (let i = 0; i < 50; i++) await host.invoke('update_auto_install');
-  const n = 2000;
-  let start = performance.now();
-  for (let i = 0; i < n; i++) await host.invoke('update_auto_install');
-  const sequential = (performance.now() - start) * 1000 / n;
-  start = performance.now();
-  await Promise.all(Array.from({length: n}, () => host.invoke('update_auto_install')));
-  const burst = (performance.now() - start) * 1000 / n;
-  const payload = 'x'.repeat(1 << 20);
-  start = performance.now();
-  for (let i = 0; i < 20; i++) await host.invoke('nope', {payload}).catch(() => 0);
-  const large = (performance.now() - start) / 20;
-  return [n, sequential, burst, large];
-)js";
-
 void measured(JSCValue* value, const std::string& error, tovrel::framework::AppHandle& app) {
-  if (value == nullptr) {
-    fmt::print("bridge bench failed: {}\n", error);
-    app.exit(1);
-    return;
-  }
-  const auto figure = [&](int i) {
-    JSCValue* item = jsc_value_object_get_property_at_index(value, i);
-    const double number = jsc_value_to_double(item);
-    g_object_unref(item);
-    return number;
-  };
-  fmt::print("sequential round trip: {:.1f} us per call ({} calls)\n", figure(1), figure(0));
-  fmt::print("burst of {} calls in flight: {:.1f} us per call\n", figure(0), figure(2));
-  fmt::print("call carrying 1 MiB of arguments: {:.2f} ms\n", figure(3));
-  app.exit(0);
+  app.exit(tovrel::bench::print_bridge_figures(value, error) ? 0 : 1);
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    fmt::print(stderr, "usage: bridge_bench <file of 4 MiB inside $HOME>\n");
+    return 2;
+  }
+  static const std::string script =
+      tovrel::bench::bridge_measure_script("window.__TOVREL_HOST__.invoke", nlohmann::json(argv[1]).dump());
   tovrel::framework::Builder builder;
   builder.plugin(tovrel::framework::process_plugin());
   builder.invoke_handler(tovrel::handle_invoke);
-  return tovrel::bench::run_page_script(std::move(builder), kMeasure, measured);
+  return tovrel::bench::run_page_script(std::move(builder), script.c_str(), measured);
 }

@@ -350,7 +350,7 @@ TEST(BridgeStart, TakenPortEndsTheTaskAndLeavesTheOldFile) {
   LogLines log;
   serve_bridge(runtime, BridgeConfig{taken.port(), kToken, path}, {.log = log.sink()});
   ASSERT_TRUE(log.wait_for("[control bridge] fatal: "));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  runtime.stop();  // nothing can log after this
   EXPECT_EQ(log.lines(), std::vector<std::string>{"[control bridge] fatal: Address already in use (os error 98)"});
   EXPECT_EQ(test::read_file(path), "old");
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -39,23 +40,16 @@ class ChannelTest : public ::testing::Test {
   LogLines log;
 };
 
-TEST_F(ChannelTest, BeatsAtOnceThenAPeriodAfterEachAttemptEnds) {
-  FakeHttpServer server([](const test::HttpMessage&) {
-    std::this_thread::sleep_for(200ms);  // each attempt takes a while
-    return answer(204);
-  });
+TEST_F(ChannelTest, BeatsAtOnceWithoutWaitingForAPeriod) {
+  FakeHttpServer server([](const test::HttpMessage&) { return answer(204); });
   const auto path =
       write_config(fmt::format(R"({{"server_url":"http://127.0.0.1:{}//","user_token":"tok",)"
                                R"("target_asset_id":"ast 1/x","heartbeat_fields":{{"uptime":5,"a":[1]}}}})",
                                server.port()));
-  const auto started = std::chrono::steady_clock::now();
-  start_channel(runtime, path, options(300ms));
-  const auto received = server.wait_for(2);
-  ASSERT_EQ(received.size(), 2u);
-
-  EXPECT_LT(received[0].at - started, 150ms);
-  // 200 ms for the first attempt to end, then the 300 ms period.
-  EXPECT_GE(received[1].at - received[0].at, 500ms);
+  // With an hour's period, any beat seen within the wait is the one sent at once.
+  start_channel(runtime, path, options(1h));
+  const auto received = server.wait_for(1, 30s);
+  ASSERT_EQ(received.size(), 1u);
 
   const auto& request = received[0].request;
   EXPECT_EQ(request.start_line, "POST /api/assets/ast%201%2Fx/heartbeat HTTP/1.1");
@@ -63,13 +57,26 @@ TEST_F(ChannelTest, BeatsAtOnceThenAPeriodAfterEachAttemptEnds) {
   EXPECT_EQ(request.header("content-type"), "application/json");
   EXPECT_EQ(request.header("accept"), "*/*");
   EXPECT_FALSE(request.header("user-agent"));
-  nlohmann::json expected_body = {{"a", {1}}, {"hostname", platform::host_name()}, {"uptime", 5}};
-  EXPECT_EQ(request.body, write_compact(expected_body));
+  EXPECT_EQ(request.body,
+            fmt::format(R"({{"a":[1],"hostname":{},"uptime":5}})", nlohmann::json(platform::host_name()).dump()));
 
-  std::this_thread::sleep_for(50ms);
+  runtime.stop();  // nothing can log after this
   EXPECT_EQ(log.lines(),
             std::vector<std::string>{fmt::format(
                 "[control channel] online \u2014 server=http://127.0.0.1:{}, asset=ast 1/x", server.port())});
+}
+
+TEST_F(ChannelTest, BeatsAgainAPeriodAfterEachAttemptEnds) {
+  FakeHttpServer server([](const test::HttpMessage&) {
+    std::this_thread::sleep_for(200ms);  // each attempt takes a while
+    return answer(204);
+  });
+  restart_channel(runtime, ChannelConfig{fmt::format("http://127.0.0.1:{}", server.port()), "t", "a", std::nullopt},
+                  options(300ms));
+  const auto received = server.wait_for(2);
+  ASSERT_EQ(received.size(), 2u);
+  // 200 ms for the first attempt to end, then the 300 ms period.
+  EXPECT_GE(received[1].at - received[0].at, 500ms);
 }
 
 TEST_F(ChannelTest, StatusOutsideSuccessIsLoggedAndTheLoopGoesOn) {
@@ -212,12 +219,17 @@ TEST_F(ChannelTest, ApplyWritesThePrivateFileAndStartsAChannel) {
       "{\n  \"heartbeat_fields\": {\n    \"empty\": {},\n    \"tags\": [\n      \"a\",\n      1.5\n    ]\n  },\n"));
 
   dir.write("blocked", "a file where a folder should be");
+  // One worker takes tasks in order: once a task queued after the refusal has run, a channel
+  // started by mistake would have logged its "online" line.
+  framework::Runtime one_worker{1, 1};
   LogLines other;
-  const auto refused =
-      apply_channel_config(runtime, dir / "blocked/control.channel.json", config, {.period = 1h, .log = other.sink()});
+  const auto refused = apply_channel_config(one_worker, dir / "blocked/control.channel.json", config,
+                                            {.period = 1h, .log = other.sink()});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "Not a directory (os error 20)");
-  std::this_thread::sleep_for(100ms);
+  std::promise<void> queued_after;
+  one_worker.spawn([&] { queued_after.set_value(); });
+  ASSERT_EQ(queued_after.get_future().wait_for(30s), std::future_status::ready);
   EXPECT_TRUE(other.lines().empty());
 }
 
@@ -230,8 +242,8 @@ TEST(ChannelFacts, FieldsOverTheMachineFacts) {
     EXPECT_EQ(collect_machine_facts(ignored).size(), 2u);
   }
   const auto merged = collect_machine_facts(nlohmann::json{{"hostname", "box"}, {"zone", 1}});
-  EXPECT_EQ(write_compact(nlohmann::json{{"hostname", "box"}, {"uptime", facts["uptime"]}, {"zone", 1}}).size(),
-            write_compact(merged).size());
+  EXPECT_EQ(write_compact(merged),
+            fmt::format(R"({{"hostname":"box","uptime":{},"zone":1}})", merged["uptime"].get<uint64_t>()));
   EXPECT_EQ(merged["hostname"], "box");
   EXPECT_EQ(heartbeat_url("http://s", "ast_9-x.y~z"), "http://s/api/assets/ast_9-x.y~z/heartbeat");
   EXPECT_EQ(heartbeat_url("http://s", "a/../b?c#d"), "http://s/api/assets/a%2F..%2Fb%3Fc%23d/heartbeat");

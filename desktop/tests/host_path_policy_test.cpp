@@ -30,6 +30,8 @@ class PathPolicyTest : public ::testing::Test {
     fs::create_symlink("docs/new.txt", home / "dangling-inside");
     fs::create_symlink("loop", home / "loop");
     fs::create_directory_symlink(".ssh", home / "innocent");
+    home.make_prefix_siblings();
+    fs::create_directory_symlink(home.path().string() + "-x", home / "to-sibling");
   }
 
   void check(const std::vector<Case>& cases) { check(cases, home.app_data()); }
@@ -93,6 +95,15 @@ TEST_F(PathPolicyTest, RefusesWhatLiesOutside) {
       {"dot dot in a missing tail", "~/missing/../x", "!cannot resolve path: {home}/missing/../x"},
       {"link loop", "~/loop", "!cannot resolve path: {home}/loop"},
       {"NUL inside a name", std::string("~/.ssh\0/x", 9), "!cannot resolve path: {home}/" + std::string(".ssh\0/x", 7)},
+      // Folders whose paths begin with the profile folder's path as text.
+      {"prefix sibling -x", "{home}-x/a.txt", "!path is outside the accessible area ({home}): {home}-x/a.txt"},
+      {"prefix sibling 2", "{home}2", "!path is outside the accessible area ({home}): {home}2"},
+      {"missing tail in a prefix sibling", "{home}2/new/x.txt",
+       "!path is outside the accessible area ({home}): {home}2/new/x.txt"},
+      {"prefix sibling reached by dot dot", "~/../" + home.path().filename().string() + "-x/sub",
+       "!path is outside the accessible area ({home}): {home}-x/sub"},
+      {"link to a prefix sibling", "~/to-sibling/a.txt",
+       "!path is outside the accessible area ({home}): {home}-x/a.txt"},
   });
 }
 

@@ -281,5 +281,75 @@ TEST(WindowBridge, HostToolsAnswerTheirRecordsToThePage) {
   });
 }
 
+// Megabytes each way: text with quotes, backslashes, control and multi-byte characters goes out as an
+// argument, lands on disk byte for byte, and comes back as the same string.
+TEST(WindowBridge, LargeArgumentsAndAnswersArriveWhole) {
+  test::TempDir profile;
+  test::ScopedEnv home("HOME", profile.path().c_str());
+  test::run_window_app(bridge_builder(), bridge_context(), [&](framework::AppHandle& app) {
+    ASSERT_TRUE(wait_for_bridge_page(app));
+    const std::string line = "ä \"quoted\" \\ tab\t ✓ 😀 \u2028 end\n";
+    std::string expected;
+    while (expected.size() < (3u << 20)) expected += line;
+    const size_t lines = expected.size() / line.size();
+    EXPECT_EQ(
+        js(app, "const content = " + nlohmann::json(line).dump() + ".repeat(" + std::to_string(lines) +
+                    ");"
+                    "const host = window.__TOVREL_HOST__;"
+                    "const written = await host.invoke('host_write_file', {input: {path: '~/big.txt', content}});"
+                    "const read = await host.invoke('host_read_file', {input: {path: '~/big.txt', limit: 8000000}});"
+                    "return [written.bytes_written, read.size_bytes, read.truncated, read.content === content];"),
+        nlohmann::json::array({expected.size(), expected.size(), false, true}).dump());
+    EXPECT_EQ(test::read_file(profile / "big.txt"), expected);
+  });
+}
+
+// Many calls in flight at once: each caller gets its own answer, also when the page sends the
+// bridge's events itself with texts that are not calls.
+TEST(WindowBridge, ABurstOfCallsAnswersEachCallerWithItsOwnAnswer) {
+  test::ScopedEnv auto_install("TOVREL_UPDATE_AUTO", "1");
+  test::run_window_app(bridge_builder(), bridge_context(), [](framework::AppHandle& app) {
+    ASSERT_TRUE(wait_for_bridge_page(app));
+    EXPECT_EQ(
+        js(app,
+           "const host = window.__TOVREL_HOST__;"
+           "const calls = Array.from({length: 1000}, (_, i) => {"
+           "  if (i % 100 === 50) {"
+           "    for (const detail of ['no space', 'x not json', 'y {\"name\": 1}', 42])"
+           "      window.dispatchEvent(new CustomEvent('tovrel-bridge:call', {detail}));"
+           "    window.dispatchEvent(new CustomEvent('tovrel-bridge:answer', {detail: (i + 2) + ' 1\"forged\"'}));"
+           "  }"
+           "  return i % 2 ? host.invoke('update_auto_install').then((value) => value === true)"
+           "               : host.invoke('nope' + i).then(() => false,"
+           "                   (error) => error === 'Command nope' + i + ' not found');"
+           "});"
+           "const answers = await Promise.all(calls);"
+           "return answers.map((right, i) => right ? '' : i).filter(String).join();"),
+        R"("")");
+  });
+}
+
+// The window's label travels with every call: the same page in a second window is refused.
+TEST(WindowBridge, ACallFromAnotherWindowIsRefused) {
+  test::ScopedEnv auto_install("TOVREL_UPDATE_AUTO", "1");
+  test::run_window_app(bridge_builder(), bridge_context(), [](framework::AppHandle& app) {
+    ASSERT_TRUE(wait_for_bridge_page(app));
+    test::on_main(app, [&] {
+      auto entry = app.context().config.windows.front();
+      entry.label = "settings";
+      auto window = framework::WindowBuilder::from_config(app, entry);
+      ASSERT_TRUE(window.has_value()) << window.error();
+      ASSERT_TRUE(window->build().has_value());
+    });
+    ASSERT_TRUE(test::wait_for_page(app, "settings"));
+    const std::string call =
+        "try { return await window.__TOVREL_HOST__.invoke('update_auto_install'); }"
+        " catch (e) { return 'refused: ' + e; }";
+    EXPECT_EQ(eval_js(app, call, "settings").value_or("no answer"),
+              R"("refused: Command update_auto_install not allowed by ACL")");
+    EXPECT_EQ(eval_js(app, call, "main").value_or("no answer"), "true");
+  });
+}
+
 }  // namespace
 }  // namespace tovrel

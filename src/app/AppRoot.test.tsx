@@ -17,7 +17,7 @@ describe("root selection", () => {
     window.history.replaceState({}, "", "/?v2chat=scn_1&demo=1");
     const chat = render(<AppRoot />);
     expect(screen.getByRole("main")).toHaveClass("v2chat-root");
-    expect(screen.getByText(/scn_1/)).toBeInTheDocument();
+    expect(screen.getByPlaceholderText("Ask Tovrel…")).toBeInTheDocument();
     chat.unmount();
 
     window.history.replaceState({}, "", "/?demo=1");

@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import flameUrl from "../assets/tovrel-flame.png";
 import { serverName } from "../lib/accounts";
-import { invokeHost, isDesktopHost } from "../lib/host";
+import { hostErrorText, invokeHost, isDesktopHost } from "../lib/host";
 import { openLocation } from "../lib/navigation";
 import { DEFAULT_SERVER, getServerBase, setServerBase, setSessionToken } from "../lib/server";
 import { useSignInOptions } from "../lib/serverConfig";
@@ -13,11 +13,6 @@ import {
   SERVER_ADDRESS_ERROR,
   type SignInMethod,
 } from "../lib/signIn";
-
-/** The host rejects with its error text as a plain string; anything else carries a message. */
-function failureText(failure: unknown): string {
-  return failure instanceof Error ? failure.message : String(failure);
-}
 
 /**
  * The sign-in page of the desktop host. `onAuthed` runs the gate's check after a token is stored;
@@ -70,7 +65,7 @@ export function SignInPage({ onAuthed }: { onAuthed: () => unknown }) {
     try {
       token = await invokeHost("oauth_login", { server: getServerBase(), provider: method });
     } catch (failure) {
-      setError(failureText(failure));
+      setError(hostErrorText(failure));
       setBusy(false);
       return;
     }
@@ -88,7 +83,7 @@ export function SignInPage({ onAuthed }: { onAuthed: () => unknown }) {
     try {
       token = await devSignIn(server);
     } catch (failure) {
-      setError(`Dev login: ${failureText(failure)}`);
+      setError(`Dev login: ${hostErrorText(failure)}`);
       setBusy(false);
       return;
     }

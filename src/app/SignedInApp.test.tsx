@@ -74,17 +74,19 @@ describe("the signed-in gate", () => {
       return new Response("{}", { status: 404 });
     });
     render(<SignedInApp />);
-    expect(await screen.findByRole("heading", { name: "Ada" })).toBeInTheDocument();
+    const account = await screen.findByRole("button", { name: /Ada/ });
     expect(window.location.search).toBe("");
-    const worlds = await screen.findByRole("list", { name: "Worlds" });
-    expect(worlds).toHaveTextContent("Studio");
+    await waitFor(() => expect(screen.getByRole("button", { name: /Switch world/ })).toBeEnabled());
+    await userEvent.click(screen.getByRole("button", { name: /Switch world/ }));
+    expect(await screen.findByRole("menu", { name: "Worlds" })).toHaveTextContent("Studio");
     expect(requests.find((r) => r.url.endsWith("/auth/me"))?.auth).toBe("Bearer T");
     expect(readAccounts()).toEqual([
       { server: "http://svc.test", userId: "u1", name: "Ada", email: "ada@example.test", token: "T" },
     ]);
     expect(localStorage.getItem("tovrel.canvas.language")).toBe("en");
 
-    await userEvent.click(screen.getByRole("button", { name: "Sign out" }));
+    await userEvent.click(account);
+    await userEvent.click(screen.getByRole("menuitem", { name: "Sign out" }));
     expect(localStorage.getItem("tovrel.token")).toBeNull();
     expect(readAccounts()).toEqual([]);
     await waitFor(() => expect(replaceLocation).toHaveBeenCalledWith("/login"));
@@ -100,7 +102,7 @@ describe("the signed-in gate", () => {
       return jsonResponse([]);
     });
     render(<SignedInApp />);
-    await screen.findByRole("heading", { name: "Ada" });
+    await screen.findByRole("button", { name: /Ada/ });
     expect(window.location.pathname + window.location.search).toBe("/w/s?asset=ast_abc");
   });
 

@@ -88,7 +88,7 @@ export function SignedInApp() {
     <>
       <ContextMenuProvider>
         <ToastHost>
-          <AppShell user={gate.user} onSignOut={signOut} />
+          <AppShell user={gate.user} onLogout={signOut} />
         </ToastHost>
       </ContextMenuProvider>
       <KeyboardShortcutsDialog />

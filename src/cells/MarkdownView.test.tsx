@@ -3,6 +3,7 @@ import { render } from "@testing-library/react";
 import { highlightCode, highlightJson, renderMarkdownInline } from "./markdown";
 import { MarkdownView, SimpleMarkdownView } from "./MarkdownView";
 import { HOSTILE_INPUTS, unsafeParts } from "./hostileMarkdown";
+import { NoteTile } from "./NoteTile";
 
 function parsed(html: string): Element {
   const holder = document.createElement("div");
@@ -17,13 +18,16 @@ const ENTRY_POINTS: [string, (input: string) => Element, boolean][] = [
   ["highlightJson", (input) => parsed(highlightJson(input)), false],
   ["MarkdownView", (input) => render(<MarkdownView content={input} />).container, true],
   ["SimpleMarkdownView", (input) => render(<SimpleMarkdownView content={input} />).container, true],
+  ["NoteTile", (input) => render(<NoteTile content={`${input}\n${input}\n## ${input}`} name={input} size="large" />).container, true],
 ];
 
 describe("hostile input through every entry point", () => {
   it.each(ENTRY_POINTS)("%s leaves no handler, foreign tag or unsafe address", (_name, renderInput, makesLinks) => {
     for (const input of HOSTILE_INPUTS) expect(unsafeParts(renderInput(input)), input).toEqual([]);
     // Safe addresses still become links and images, so the check above has something to judge.
-    expect(renderInput("[ok](https://a.test) ![i](/a.png)").querySelectorAll("a, img")).toHaveLength(makesLinks ? 2 : 0);
+    const made = renderInput("[ok](https://a.test) ![i](/a.png)").querySelectorAll("a, img").length;
+    if (makesLinks) expect(made).toBeGreaterThanOrEqual(2);
+    else expect(made).toBe(0);
   });
 
   it("the checker itself catches what it looks for", () => {

@@ -1,5 +1,10 @@
 // The records of a job's transcript as the service delivers them and the engine builds them, the
 // errors the engine tells apart, and the small pure helpers every conversation view shares.
+import type { LocalHarness } from "../lib/hostHarness";
+
+// What a run on this computer gives back, and the description of this computer, are the host
+// harness's own records.
+export type { HostToolResult, LocalHarness } from "../lib/hostHarness";
 
 /** A named part of a cell that a message refers to; an empty or missing `anchor` means the whole cell. */
 export type Anchor = { asset_id: string; anchor?: string; name?: string; title?: string };
@@ -81,7 +86,6 @@ export type ContentItem =
   | { type: "image_url"; image_url: { url: string } }
   | { type: "input_file"; file_url: string };
 
-export type LocalHarnessRecord = Record<string, unknown>;
 
 export type ResponseRequest = {
   stream: true;
@@ -100,10 +104,9 @@ export type ResponseRequest = {
   from_search?: true;
   selected_asset_ids?: string[];
   assets?: string[];
-  local_harness?: LocalHarnessRecord;
+  local_harness?: LocalHarness;
 };
 
-export type HostToolResult = { output: unknown; error?: undefined } | { error: string; output?: undefined };
 
 export type TurnEvent =
   | { type: "response_id"; id: string }

@@ -122,35 +122,55 @@ function handleFrame(frame: string, emit: Emit): boolean {
 export async function readTurnStream(stream: ReadableStream<Uint8Array>, onEvent: Emit): Promise<{ terminal: boolean }> {
   const reader = stream.getReader();
   const decoder = new TextDecoder("utf-8");
-  let buffer = "";
-  // Where the search for the next blank line resumes, so a long frame is not scanned again per chunk.
-  let scanFrom = 0;
+  // The unfinished frame is kept as the pieces it arrived in and joined once its blank line
+  // comes: searching or growing one string per chunk would cost the whole frame each time.
+  let parts: string[] = [];
+  let partsLength = 0;
+  let lastChar = "";
   // Inside an oversized frame: everything up to its blank line is dropped.
   let skipping = false;
   let terminal = false;
+
+  const feed = (text: string) => {
+    let from = 0;
+    for (;;) {
+      const boundary = from === 0 && lastChar === "\n" && text.startsWith("\n");
+      const at = boundary ? -1 : text.indexOf("\n\n", from);
+      if (!boundary && at < 0) {
+        const tail = from === 0 ? text : text.slice(from);
+        if (!tail) return;
+        lastChar = tail[tail.length - 1];
+        if (skipping) return;
+        parts.push(tail);
+        partsLength += tail.length;
+        if (partsLength > MAX_FRAME_CHARS) {
+          parts = [];
+          partsLength = 0;
+          skipping = true;
+        }
+        return;
+      }
+      let frame: string;
+      if (boundary) {
+        frame = parts.join("").slice(0, -1);
+        from = 1;
+      } else {
+        frame = parts.length ? parts.join("") + text.slice(from, at) : text.slice(from, at);
+        from = at + 2;
+      }
+      parts = [];
+      partsLength = 0;
+      lastChar = "";
+      if (skipping) skipping = false;
+      else if (handleFrame(frame, onEvent)) terminal = true;
+    }
+  };
+
   try {
     for (;;) {
       const { done, value } = await reader.read();
       if (done) break;
-      buffer += decoder.decode(value, { stream: true });
-      for (;;) {
-        const end = buffer.indexOf("\n\n", scanFrom);
-        if (end < 0) {
-          if (buffer.length > MAX_FRAME_CHARS) {
-            // Keep a trailing line feed: it may be the first half of the blank line.
-            const keep = buffer.endsWith("\n") ? 1 : 0;
-            buffer = buffer.slice(buffer.length - keep);
-            skipping = true;
-          }
-          scanFrom = Math.max(0, buffer.length - 1);
-          break;
-        }
-        const frame = buffer.slice(0, end);
-        buffer = buffer.slice(end + 2);
-        scanFrom = 0;
-        if (skipping) skipping = false;
-        else if (handleFrame(frame, onEvent)) terminal = true;
-      }
+      feed(decoder.decode(value, { stream: true }));
     }
   } finally {
     reader.releaseLock();

@@ -28,6 +28,16 @@ describe("apiFetch sharing", () => {
     expect(net.calls).toHaveLength(2);
   });
 
+  it("asks each base address: the same path on two services is two reads", async () => {
+    const first = apiFetch("/auth/me");
+    setServerBase("http://other.test");
+    const second = apiFetch("/auth/me");
+    expect(net.calls.map((call) => call.url)).toEqual(["http://svc.test/auth/me", "http://other.test/auth/me"]);
+    net.calls[0].resolve(jsonResponse({ server: "svc" }));
+    net.calls[1].resolve(jsonResponse({ server: "other" }));
+    expect(await Promise.all([first, second])).toEqual([{ server: "svc" }, { server: "other" }]);
+  });
+
   it.each([
     ["a POST", { method: "POST" }],
     ["a GET with a body", { method: "get", body: "{}" }],
@@ -163,12 +173,12 @@ describe("API objects", () => {
     net.calls[0].resolve(new Response('{"audience":{"gains":[],"losses":[{"id":"u"}]}}', { status: 409 }));
     await expect(pending).resolves.toEqual({ audience: { gains: [], losses: [{ id: "u" }] } });
 
-    const ok = scenesApi.nest("scn_1", "scn_p", true, 2);
+    const ok = scenesApi.nest("scn_1", "scn_p", true, ["scn_1", "scn_2"]);
     expect(JSON.parse(net.calls[1].init.body as string)).toEqual({
       target_parent_id: "scn_p",
       within_world: true,
       confirm: true,
-      order: 2,
+      order: ["scn_1", "scn_2"],
     });
     net.calls[1].resolve(jsonResponse({ id: "scn_1" }));
     await expect(ok).resolves.toEqual({ scene: { id: "scn_1" } });

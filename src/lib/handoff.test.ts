@@ -19,18 +19,25 @@ describe("takeUrlHandoff", () => {
     expect(here()).toBe("/home?linked=1");
   });
 
-  it("takes a server that comes with a token, keeping other parameters and the fragment", () => {
-    window.history.replaceState({}, "", "/w/s?asset=a&server=http://127.0.0.1:8787/&token=T#x");
-    expect(takeUrlHandoff()).toEqual({ token: "T" });
-    expect(getServerBase()).toBe("http://127.0.0.1:8787");
-    expect(here()).toBe("/w/s?asset=a#x");
-  });
-
-  it("ignores a server that comes without a token", () => {
-    window.history.replaceState({}, "", "/home?server=https://evil.test&error=denied");
-    expect(takeUrlHandoff()).toEqual({ error: "denied" });
-    expect(getServerBase()).toBe(DEFAULT_SERVER);
-    expect(here()).toBe("/home");
+  it.each([
+    [
+      "a server with a token, other parameters and a fragment",
+      "/w/s?asset=a&server=http://127.0.0.1:8787/&token=T#x",
+      { token: "T" },
+      "http://127.0.0.1:8787",
+      "/w/s?asset=a#x",
+    ],
+    ["an https server with a token", "/home?server=https://self.test&token=T", { token: "T" }, "https://self.test", "/home"],
+    ["a server without a token", "/home?server=https://evil.test&error=denied", { error: "denied" }, DEFAULT_SERVER, "/home"],
+    ["a server with an empty token", "/home?server=https://evil.test&token=", { token: "" }, DEFAULT_SERVER, "/home"],
+    ["a javascript: server", "/home?server=javascript:alert(1)&token=T", { token: "T" }, DEFAULT_SERVER, "/home"],
+    ["a file: server", "/home?server=file:///etc&token=T", { token: "T" }, DEFAULT_SERVER, "/home"],
+    ["a server without a host", "/home?server=https://&token=T", { token: "T" }, DEFAULT_SERVER, "/home"],
+  ])("%s", (_name, address, handoff, base, after) => {
+    window.history.replaceState({}, "", address);
+    expect(takeUrlHandoff()).toEqual(handoff);
+    expect(getServerBase()).toBe(base);
+    expect(here()).toBe(after);
   });
 });
 

@@ -1,5 +1,6 @@
 import { blueprintIdFrom } from "./accounts";
 import { setServerBase } from "./server";
+import { isHttpAddress } from "./signIn";
 
 const HANDOFF_PARAMS = ["token", "error", "linked", "server"];
 
@@ -8,7 +9,8 @@ export type Handoff = { token?: string; error?: string };
 /**
  * Takes the sign-in hand-back out of the address. A `server` is believed only together with a
  * `token` from the same hand-back: a link carrying only `server` must not redirect this
- * client's requests, with the stored session token, to another host.
+ * client's requests, with the stored session token, to another host. Only an http or https
+ * `server` is taken, as in the self-hosted server field.
  */
 export function takeUrlHandoff(): Handoff {
   const params = new URLSearchParams(window.location.search);
@@ -16,7 +18,7 @@ export function takeUrlHandoff(): Handoff {
   const error = params.get("error");
   const server = params.get("server");
   if (token === null && error === null && server === null) return {};
-  if (server !== null && token) setServerBase(server);
+  if (server !== null && token && isHttpAddress(server)) setServerBase(server);
   for (const name of HANDOFF_PARAMS) params.delete(name);
   const query = params.toString();
   window.history.replaceState({}, "", window.location.pathname + (query ? `?${query}` : "") + window.location.hash);

@@ -24,3 +24,10 @@ export function invokeHost<T = unknown>(command: string, args: Record<string, un
 export function relaunch(): Promise<void> {
   return invokeHost<void>("plugin:process|restart");
 }
+
+/** A host command's failure as text: the host answers its error as a plain string. */
+export function hostErrorText(failure: unknown): string {
+  if (typeof failure === "string") return failure;
+  if (failure instanceof Error) return failure.message;
+  return String(failure);
+}

@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import { invokeHost, isDesktopHost } from "./host";
+import { hostErrorText, invokeHost, isDesktopHost } from "./host";
 
 // The host harness: what the conversation engine needs to route an agent's tool call to this
 // computer, and the runner that carries such a call to the host's own tools.
@@ -63,12 +63,6 @@ export function localHarnessOf(info: HostInfo, targetId: string): LocalHarness {
   };
 }
 
-function failureText(failure: unknown): string {
-  if (typeof failure === "string") return failure;
-  if (failure instanceof Error) return failure.message;
-  return String(failure);
-}
-
 function isClientTool(name: string): name is ClientToolName {
   return (CLIENT_TOOL_NAMES as readonly string[]).includes(name);
 }
@@ -80,7 +74,7 @@ export async function runHostTool(call: HostToolCall): Promise<HostToolResult> {
     const output = await invokeHost(call.name, { input: call.input ?? {} });
     return { output };
   } catch (failure) {
-    return { error: failureText(failure) };
+    return { error: hostErrorText(failure) };
   }
 }
 

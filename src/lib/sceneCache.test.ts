@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { listCachedSceneIds, readCachedScene, safeSetItem, writeCachedScene, CACHE_MAX_AGE_MS } from "./sceneCache";
+import { listCachedSceneIds, readCachedScene, safeSetItem, writeCachedScene } from "./sceneCache";
 import { LimitedStorage } from "./testSupport";
 
 describe("scene cache", () => {
@@ -14,9 +14,10 @@ describe("scene cache", () => {
     expect(listCachedSceneIds()).toHaveLength(12);
   });
 
+  const DAY_MS = 24 * 60 * 60 * 1000;
   it.each([
-    ["fresh", JSON.stringify({ v: 2, savedAt: 0, payload: { a: 1 } }), CACHE_MAX_AGE_MS, { a: 1 }],
-    ["24 h and 1 ms old", JSON.stringify({ v: 2, savedAt: 0, payload: { a: 1 } }), CACHE_MAX_AGE_MS + 1, null],
+    ["exactly 24 h old", JSON.stringify({ v: 2, savedAt: 0, payload: { a: 1 } }), DAY_MS, { a: 1 }],
+    ["24 h and 1 ms old", JSON.stringify({ v: 2, savedAt: 0, payload: { a: 1 } }), DAY_MS + 1, null],
     ["another version", JSON.stringify({ v: 1, savedAt: 0, payload: { a: 1 } }), 0, null],
     ["no time", JSON.stringify({ v: 2, payload: { a: 1 } }), 0, null],
     ["no payload", JSON.stringify({ v: 2, savedAt: 0 }), 0, null],

@@ -51,6 +51,16 @@ describe("openSceneFeed", () => {
     expect(onFetch).toHaveBeenLastCalledWith(delta("h2"));
   });
 
+  it("fetches 300 ms after a notice, not a moment sooner", async () => {
+    const fetchChanges = vi.fn().mockResolvedValue(delta("h1"));
+    const { source } = open(fetchChanges);
+    source.emit({ type: "pulse" });
+    await vi.advanceTimersByTimeAsync(299);
+    expect(fetchChanges).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(1);
+    expect(fetchChanges).toHaveBeenCalledTimes(1);
+  });
+
   it("drops an older refetch that answers after a newer one", async () => {
     const answers: ((d: SceneDelta) => void)[] = [];
     const fetchChanges = vi.fn(() => new Promise<SceneDelta>((resolve) => answers.push(resolve)));

@@ -127,3 +127,12 @@ export type Arrival = {
   added_at: string;
   added_by_name?: string;
 };
+
+/** A first message waiting for its new scene's page to send it. */
+export type PendingJob = {
+  message: string;
+  file_urls: string[];
+  agent_id?: string;
+  from_search?: true;
+  is_private?: boolean;
+};

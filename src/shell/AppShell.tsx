@@ -1,51 +1,815 @@
-import { useEffect, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties, type MouseEvent, type PointerEvent as ReactPointerEvent } from "react";
+import { version } from "../../package.json";
+import { setGlobalLanguage, useGlobalLanguage } from "../cells/canvasLanguage";
+import { SceneIcon } from "../icons/Icon";
+import { readAccounts, serverName } from "../lib/accounts";
+import { resolveCurrentAddress } from "../lib/addresses";
+import { meApi } from "../lib/api/people";
+import { scenesApi } from "../lib/api/scenes";
 import { errorText } from "../lib/apiFetch";
+import { APPEARANCE_OPTIONS, setAppearance, useAppearance } from "../lib/appearance";
+import { openExternal } from "../lib/openExternal";
 import { useRootsStore } from "../lib/rootsStore";
-import type { User } from "../lib/types";
-import { slugMatches, usePathSlugs } from "../lib/urlState";
-import { InterimWorldView, SlugLink } from "../scene/InterimSceneView";
+import { safeSetItem } from "../lib/sceneCache";
+import { getServerBase } from "../lib/server";
+import type { Arrival, PendingJob, Scene, User } from "../lib/types";
+import { navigateTo, readQueryParam, replaceQueryParam, replaceSceneSlug, slugMatches, usePathSlugs, useQueryParam } from "../lib/urlState";
+import { useWindowTitle } from "../lib/windowTitle";
+import { NewScenePage, type DraftIdentity } from "../scene/NewScenePage";
+import { ScenePage } from "../scene/ScenePage";
+import { WorldActivityPage } from "../scene/WorldActivityPage";
+import { searchPlaces } from "../search/searchPlaces";
+import { SearchSheet } from "../search/SearchSheet";
+import { MoveAudienceDialog } from "../settings/MoveAudienceDialog";
+import { MoveSceneSheet } from "../settings/MoveSceneSheet";
+import { SceneSettingsSheet } from "../settings/SceneSettingsSheet";
+import { ArrivalNotice } from "../ui/ArrivalNotice";
+import { useContextMenu, type MenuEntry as KitMenuEntry } from "../ui/ContextMenuProvider";
+import { useToast } from "../ui/ToastHost";
+import { tintStyle } from "./colors";
+import { setDockSidebarWidth } from "./dockStore";
+import { MenuIcon } from "./MenuIcon";
+import { NewWorldSheet } from "./NewWorldSheet";
+import { createSceneOps, mayArrange, placeName, rowMenu, SEPARATOR, worldLabel, type AudienceAsk, type MenuEntry } from "./sceneOps";
+import { sidebarSections } from "./sceneTree";
+import { SceneTree } from "./SceneTree";
+import { useSceneTreeOpen } from "./sceneTreeOpen";
+import { COLLAPSED_KEY, dragSize, keySize, readSidebarSize, SIDEBAR_COLLAPSED, SIDEBAR_DEFAULT, SIDEBAR_MAX, WIDTH_KEY, type SidebarSize } from "./sidebarSize";
 
 // Addresses without a world: "/home", and "/index.html", where the desktop host's window starts.
 const NO_WORLD_SEGMENTS = new Set(["home", "index.html"]);
+const NARROW_QUERY = "(max-width: 759px)";
+const CHANGELOG_URL = "https://tovrel.com/changelog";
+const LAST_ROOT_KEY = "tovrel.lastRootId";
 
-// Interim workspace until the app shell (sidebar, scene tree, scene page) is built: it shows who
-// is signed in and their worlds from the roots store, the world and scene the address names, and
-// offers sign-out.
-export function AppShell({ user, onSignOut }: { user: User; onSignOut: () => void }) {
-  const { roots, refresh } = useRootsStore();
-  const [error, setError] = useState<string | null>(null);
-  const { worldSlug, sceneSlug } = usePathSlugs();
-
+function useNarrow(): boolean {
+  const query = () => (typeof window.matchMedia === "function" ? window.matchMedia(NARROW_QUERY) : null);
+  const [narrow, setNarrow] = useState(() => query()?.matches ?? false);
   useEffect(() => {
-    refresh({ force: true }).then(
-      () => setError(null),
-      (failure: unknown) => setError(errorText(failure)),
-    );
-  }, [refresh]);
+    const list = query();
+    if (!list) return;
+    const update = () => setNarrow(list.matches);
+    update();
+    list.addEventListener("change", update);
+    return () => list.removeEventListener("change", update);
+  }, []);
+  return narrow;
+}
+
+function storeSize(size: SidebarSize): void {
+  safeSetItem(WIDTH_KEY, String(size.width));
+  safeSetItem(COLLAPSED_KEY, size.collapsed ? "1" : "0");
+}
+
+export function initialsOf(user: Pick<User, "name" | "email">): string {
+  const text = (user.name || user.email || "?").trim();
+  const words = text.split(/\s+/).filter(Boolean);
+  return (words.length >= 2 ? words[0][0] + words[1][0] : text.slice(0, 2)).toUpperCase() || "?";
+}
+
+export function avatarColor(user: Pick<User, "id" | "email">): string {
+  let hue = 7;
+  for (const char of user.email || user.id) hue = (Math.imul(hue, 31) + char.charCodeAt(0)) >>> 0;
+  return `hsl(${hue % 360}, 38%, 30%)`;
+}
+
+const byActivity = (a: Scene, b: Scene) => ((b.last_activity_at ?? "") > (a.last_activity_at ?? "") ? 1 : (b.last_activity_at ?? "") < (a.last_activity_at ?? "") ? -1 : 0);
+
+/** The world opened at start: the last one shown if it is still there, else the most recently active. */
+export function defaultWorld(worlds: readonly Scene[], lastId: string | null): Scene | null {
+  return worlds.find((w) => w.id === lastId) ?? [...worlds].sort(byActivity)[0] ?? null;
+}
+
+function Avatar({ user, size }: { user: User; size: number }) {
+  return (
+    <span className="account-avatar" style={{ width: size, height: size, background: avatarColor(user) }} aria-hidden="true">
+      {initialsOf(user)}
+    </span>
+  );
+}
+
+function kitEntries(entries: MenuEntry[]): KitMenuEntry[] {
+  return entries.map((entry) => ("type" in entry ? entry : { ...entry, icon: entry.icon ? <MenuIcon name={entry.icon} /> : undefined }));
+}
+
+export function AppShell({ user, onLogout }: { user: User; onLogout: () => void }) {
+  const { roots, arrivals, refresh, markSeen, patchRoots } = useRootsStore();
+  const toast = useToast();
+  const contextMenu = useContextMenu();
+  const { worldSlug, sceneSlug } = usePathSlugs();
+  const [newParam] = useQueryParam("new");
+  const [activityParam] = useQueryParam("activity");
+  const [searchParam] = useQueryParam("search");
+  const narrow = useNarrow();
+
+  const [treeError, setTreeError] = useState<string | null>(null);
+  const [worldScenes, setWorldScenes] = useState<{ worldId: string; list: Scene[] } | null>(null);
+  const [archived, setArchived] = useState<{ key: string; scenes: Scene[] | null } | null>(null);
+  const [refetching, setRefetching] = useState<string | null>(null);
+  const refetchedSlugs = useRef(new Set<string>());
+  const pendingJobs = useRef(new Map<string, PendingJob>());
+  const [identity, setIdentity] = useState<DraftIdentity>({});
+  const [size, setSize] = useState<SidebarSize>(() => readSidebarSize(localStorage));
+  const [drawerOpen, setDrawerOpen] = useState(false);
+  const [pickerOpen, setPickerOpen] = useState(false);
+  const [popoverOpen, setPopoverOpen] = useState(false);
+  const [worldSettings, setWorldSettings] = useState(false);
+  const [sceneSettings, setSceneSettings] = useState<Scene | null>(null);
+  const [moving, setMoving] = useState<{ scene: Scene; mode: "move" | "copy" } | null>(null);
+  const [audience, setAudience] = useState<AudienceAsk | null>(null);
+  const [newWorldOpen, setNewWorldOpen] = useState(false);
 
   const wantsWorld = worldSlug !== null && !NO_WORLD_SEGMENTS.has(worldSlug);
-  const world = wantsWorld && roots !== null ? (roots.find((root) => slugMatches(root, worldSlug)) ?? null) : null;
+  const world = wantsWorld && roots ? (roots.find((root) => root.slug === worldSlug) ?? null) : null;
+  const guest = !!world && !world.user_role;
+  const scenes = world && worldScenes?.worldId === world.id ? worldScenes.list : null;
+
+  // --- worlds ---
+  useEffect(() => {
+    let live = true;
+    refresh({ force: true }).then(
+      (worlds) => {
+        if (!live || !worlds) return;
+        const segment = window.location.pathname.split("/").filter(Boolean)[0] ?? null;
+        if (segment !== null && !NO_WORLD_SEGMENTS.has(segment)) return;
+        let lastId: string | null = null;
+        try {
+          lastId = localStorage.getItem(LAST_ROOT_KEY);
+        } catch {
+          // no storage: the most recent world
+        }
+        const chosen = defaultWorld(worlds, lastId);
+        if (chosen?.slug) navigateTo({ worldSlug: chosen.slug, sceneSlug: null, replace: true });
+      },
+      (failure: unknown) => live && setTreeError(errorText(failure)),
+    );
+    return () => {
+      live = false;
+    };
+  }, [refresh]);
+
+  useEffect(() => {
+    if (world) safeSetItem(LAST_ROOT_KEY, world.id);
+  }, [world]);
+
+  useEffect(() => {
+    if (!wantsWorld || !roots || world || !worldSlug || refetchedSlugs.current.has(worldSlug)) return;
+    refetchedSlugs.current.add(worldSlug);
+    setRefetching(worldSlug);
+    refresh({ force: true })
+      .catch(() => undefined)
+      .finally(() => setRefetching((current) => (current === worldSlug ? null : current)));
+  }, [wantsWorld, roots, world, worldSlug, refresh]);
+
+  // --- the world's scenes ---
+  const worldId = world?.id ?? null;
+  const currentWorld = useRef<Scene | null>(world);
+  currentWorld.current = world;
+  const currentScenes = useRef<Scene[] | null>(scenes);
+  currentScenes.current = scenes;
+
+  useEffect(() => {
+    setTreeError(null);
+    setWorldScenes(null);
+    if (!worldId) return;
+    let live = true;
+    scenesApi.children(worldId).then(
+      (list) => live && setWorldScenes({ worldId, list }),
+      (failure: unknown) => live && setTreeError(errorText(failure)),
+    );
+    return () => {
+      live = false;
+    };
+  }, [worldId]);
+
+  // --- the selected scene ---
+  const byCurrent = scenes && sceneSlug ? (scenes.find((s) => s.slug === sceneSlug) ?? scenes.find((s) => slugMatches(s, sceneSlug)) ?? null) : null;
+  const archivedKey = world && sceneSlug ? `${world.id}/${sceneSlug}` : null;
+  const fromArchive =
+    !byCurrent && archived && archived.key === archivedKey && archived.scenes
+      ? (archived.scenes.find((s) => s.slug === sceneSlug) ?? archived.scenes.find((s) => slugMatches(s, sceneSlug)) ?? null)
+      : null;
+  const selected: Scene | null = !world ? null : !sceneSlug ? (guest ? null : world) : (byCurrent ?? fromArchive);
+  const archivedPending = !!archivedKey && !byCurrent && (!archived || archived.key !== archivedKey || archived.scenes === null) && scenes !== null;
+
+  useEffect(() => {
+    if (!world || !sceneSlug || !scenes || byCurrent || !archivedKey) return;
+    if (archived?.key === archivedKey) return;
+    setArchived({ key: archivedKey, scenes: null });
+    let live = true;
+    void scenesApi
+      .children(world.id, { includeArchived: true })
+      .catch(() => [] as Scene[])
+      .then((list) => {
+        if (!live) return;
+        setArchived({ key: archivedKey, scenes: list });
+        if (!list.some((s) => s.slug === sceneSlug)) void resolveCurrentAddress().catch((error) => console.warn("[address]", error));
+      });
+    return () => {
+      live = false;
+    };
+  }, [world, sceneSlug, scenes, byCurrent, archivedKey, archived]);
+
+  useEffect(() => {
+    if (selected && world && selected.id !== world.id && selected.slug && sceneSlug && selected.slug !== sceneSlug) replaceSceneSlug(selected.slug);
+  }, [selected, world, sceneSlug]);
+
+  const { open: openFolders, toggle } = useSceneTreeOpen(worldId, scenes, selected?.id ?? null);
+  const order = useMemo(() => (scenes ? sidebarSections(scenes, selected?.id ?? null, openFolders).order : []), [scenes, selected, openFolders]);
+
+  // A guest has no world page: they land on the first scene they can see.
+  useEffect(() => {
+    if (!world || !guest || sceneSlug || !scenes || newParam || activityParam) return;
+    const first = order[0];
+    if (first?.slug) navigateTo({ worldSlug: world.slug, sceneSlug: first.slug, replace: true });
+  }, [world, guest, sceneSlug, scenes, order, newParam, activityParam]);
+
+  useEffect(() => {
+    if (selected && pendingJobs.current.has(selected.id)) {
+      const id = selected.id;
+      // the page took it as its initial pending job during this render
+      queueMicrotask(() => pendingJobs.current.delete(id));
+    }
+  }, [selected]);
+
+  // --- navigation ---
+  const openScene = useCallback((scene: Scene) => {
+    const here = currentWorld.current;
+    if (!here) return;
+    if (scene.id === here.id) navigateTo({ worldSlug: here.slug, sceneSlug: null, setParams: { new: null, activity: null, job: null, asset: null } });
+    else if (scene.slug) navigateTo({ worldSlug: here.slug, sceneSlug: scene.slug, setParams: { new: null, activity: null } });
+  }, []);
+  const openDraft = useCallback((isPrivate: boolean) => {
+    const here = currentWorld.current;
+    if (here) navigateTo({ worldSlug: here.slug, sceneSlug: null, setParams: { new: isPrivate ? "private" : "1", job: null, asset: null, activity: null } });
+  }, []);
+  const openActivity = useCallback(() => {
+    const here = currentWorld.current;
+    if (here) navigateTo({ worldSlug: here.slug, sceneSlug: null, setParams: { activity: "1", new: null, job: null, asset: null } });
+  }, []);
+  const openFromActivity = useCallback((sceneId: string, open: { asset?: string | null; job?: string | null } = {}) => {
+    const here = currentWorld.current;
+    const scene = currentScenes.current?.find((s) => s.id === sceneId);
+    if (!here) return;
+    navigateTo({
+      worldSlug: here.slug,
+      sceneSlug: scene && scene.id !== here.id ? scene.slug : null,
+      setParams: { asset: open.asset ?? null, job: open.job ?? null, activity: null, new: null },
+    });
+  }, []);
+
+  // Leaving the draft page forgets what was chosen on it.
+  const drafting = (newParam === "1" || newParam === "private") && !sceneSlug && !!world;
+  useEffect(() => {
+    if (!drafting) setIdentity({});
+  }, [drafting]);
+
+  // --- operations ---
+  const ops = useMemo(
+    () =>
+      createSceneOps({
+        service: {
+          create: (fields) => scenesApi.create(fields),
+          update: (id, fields) => scenesApi.update(id, fields),
+          children: (id) => scenesApi.children(id),
+          nest: (id, parent, confirm, order) => scenesApi.nest(id, parent, confirm, order),
+          shareLink: scenesApi.getShareLink,
+        },
+        world: () => currentWorld.current,
+        scenes: () => currentScenes.current,
+        setScenes: (update) =>
+          setWorldScenes((current) => (current && current.worldId === currentWorld.current?.id ? { ...current, list: update(current.list) } : current)),
+        selectedId: () => selectedRef.current,
+        userId: user.id,
+        identity: () => identityRef.current,
+        draftPrivate: () => readQueryParam("new") === "private",
+        toast: (text) => toast(text),
+        navigate: (slug, setParams, otherWorld) => navigateTo({ worldSlug: otherWorld ?? currentWorld.current?.slug, sceneSlug: slug, setParams }),
+        rememberPendingJob: (id, job) => pendingJobs.current.set(id, job),
+        askAudience: (ask, sceneId) => setAudience((current) => (ask ? ask : current?.scene.id === sceneId ? null : current)),
+        copyText: (text) => navigator.clipboard.writeText(text),
+      }),
+    [user.id, toast],
+  );
+  const selectedRef = useRef<string | null>(null);
+  selectedRef.current = selected?.id ?? null;
+  const identityRef = useRef(identity);
+  identityRef.current = identity;
+
+  const canArrange = !guest && mayArrange(world);
+
+  const onRowMenu = (event: MouseEvent, scene: Scene, selection: { scenes: Scene[]; clear: () => void }) => {
+    if (!world || !scenes) return;
+    const entries = rowMenu(scenes, world, scene, selection, {
+      pin: (s, pinned) => void ops.pin(s, pinned),
+      newInside: (s) => void ops.newInside(s),
+      move: (s, mode) => setMoving({ scene: s, mode }),
+      group: (list) => void ops.group(list),
+      ungroup: (s) => void ops.ungroup(s),
+      settings: (s) => setSceneSettings(s),
+      share: (s) => void ops.share(s.id),
+      archive: (s) => void ops.archive(s),
+    });
+    contextMenu.open(event, kitEntries(entries));
+  };
+
+  const onBackgroundMenu = (event: MouseEvent) => {
+    if (!world?.slug || !canArrange) return;
+    contextMenu.open(
+      event,
+      kitEntries([
+        { label: "New scene", icon: "plus", onSelect: () => openDraft(false) },
+        { label: "New private scene", icon: "plus", onSelect: () => openDraft(true) },
+        SEPARATOR,
+        { label: "New group", icon: "group", onSelect: () => void ops.newGroup() },
+      ]),
+    );
+  };
+
+  // --- sidebar size ---
+  useEffect(() => setDockSidebarWidth(size.collapsed ? SIDEBAR_COLLAPSED : size.width), [size]);
+  const toggleCollapsed = useCallback(() => {
+    setSize((current) => {
+      const next = { ...current, collapsed: !current.collapsed };
+      storeSize(next);
+      return next;
+    });
+  }, []);
+  const onOpenSidebar = useCallback(() => (narrow ? setDrawerOpen(true) : toggleCollapsed()), [narrow, toggleCollapsed]);
+  const drag = useRef<{ x: number; visible: number; before: number } | null>(null);
+  const latestSize = useRef(size);
+  latestSize.current = size;
+
+  const endDividerDrag = (event: ReactPointerEvent<HTMLDivElement>) => {
+    if (!drag.current) return;
+    drag.current = null;
+    event.currentTarget.releasePointerCapture?.(event.pointerId);
+    document.body.classList.remove("col-resizing");
+    storeSize(latestSize.current);
+  };
+
+  useEffect(() => setDrawerOpen(false), [worldSlug, sceneSlug]);
+  useEffect(() => {
+    if (!drawerOpen) return;
+    const onKey = (event: KeyboardEvent) => event.key === "Escape" && setDrawerOpen(false);
+    document.addEventListener("keydown", onKey);
+    return () => document.removeEventListener("keydown", onKey);
+  }, [drawerOpen]);
+
+  // --- arrivals ---
+  useEffect(() => {
+    if (world && arrivals?.some((a) => a.world_id === world.id)) void markSeen(world.id);
+  }, [world, arrivals, markSeen]);
+  const otherArrivals = !!arrivals?.some((a) => a.world_id !== world?.id);
+
+  const openArrival = async (arrival: Arrival) => {
+    let target = roots?.find((w) => w.id === arrival.world_id);
+    if (!target) target = (await refresh({ force: true }).catch(() => null))?.find((w) => w.id === arrival.world_id);
+    if (!target?.slug) {
+      toast(`Couldn't open ${arrival.world_name}`);
+      return;
+    }
+    const slug = arrival.scene_id === arrival.world_id ? null : ((arrival as Arrival & { scene_slug?: string | null }).scene_slug ?? null);
+    if (target.id === world?.id) await ops.reload();
+    navigateTo({ worldSlug: target.slug, sceneSlug: slug, setParams: { new: null } });
+    safeSetItem(LAST_ROOT_KEY, target.id);
+    void markSeen(arrival.scene_id);
+  };
+
+  // An unknown world slug waits for one more look at the worlds before anything is said.
+  const awaitingWorld = wantsWorld && !!roots && !world && !!worldSlug && (!refetchedSlugs.current.has(worldSlug) || refetching === worldSlug);
+
+  // --- window title ---
+  const activityShown = activityParam === "1" && !sceneSlug && !!world;
+  useWindowTitle(drafting ? ["New scene", world?.name] : activityShown ? ["Activity", world?.name] : selected && selected.id !== world?.id ? [] : [world?.name]);
+
+  // --- main pane ---
+  let main = null;
+  if (drafting && world) {
+    main = (
+      <NewScenePage
+        worldId={world.id}
+        world={world}
+        me={user}
+        isPrivate={newParam === "private"}
+        identity={identity}
+        onSaveIdentity={(patch) => setIdentity((current) => ({ ...current, ...patch }))}
+        onSetPrivate={(isPrivate) => replaceQueryParam("new", isPrivate ? "private" : "1")}
+        onStart={(job) => ops.startFromMessage(job)}
+        onAdd={(providerId) => void ops.addToNewScene(providerId)}
+        onOpenSidebar={onOpenSidebar}
+        sidebarCollapsed={size.collapsed}
+      />
+    );
+  } else if (activityShown && world) {
+    main = (
+      <WorldActivityPage
+        worldId={world.id}
+        worldName={world.name || "This world"}
+        onOpenScene={openFromActivity}
+        onOpenSidebar={onOpenSidebar}
+        sidebarCollapsed={size.collapsed}
+      />
+    );
+  } else if (selected && world) {
+    main = (
+      <ScenePage
+        key={selected.id}
+        sceneId={selected.id}
+        worldId={world.id}
+        onOpenSidebar={onOpenSidebar}
+        sidebarCollapsed={size.collapsed}
+        initialPendingJob={pendingJobs.current.get(selected.id) ?? null}
+        onSceneChange={(changed) => ops.merge(changed)}
+        world={world}
+        worldScenes={scenes ? (fromArchive ? [...scenes, fromArchive] : scenes) : fromArchive ? [fromArchive] : null}
+        onOpenScene={openScene}
+        onOpenActivity={openActivity}
+        onOpenFromActivity={openFromActivity}
+        onAsk={(job) => void ops.startFromMessage(job, { private: job.is_private })}
+      />
+    );
+  } else if (!awaitingWorld && !archivedPending) {
+    main = (
+      <div className="shell-empty">
+        <p>Select a scene to get started.</p>
+        <button type="button" className="scene-nav-pill scene-nav-drawer" onClick={() => setDrawerOpen(true)}>
+          Show scenes
+        </button>
+      </div>
+    );
+  }
+
+  const collapsed = size.collapsed && !narrow;
+  const sidebarWidth = collapsed ? SIDEBAR_COLLAPSED : size.width;
+  const shellClasses = ["app-shell", collapsed ? "sidebar-collapsed" : "", narrow ? "narrow" : "", drawerOpen ? "drawer-open" : ""].filter(Boolean).join(" ");
 
   return (
-    <main className="app-shell container">
-      <h1>{user.name || user.email}</h1>
-      {user.name && user.email ? <p className="muted">{user.email}</p> : null}
-      {error ? <p className="error pad">{error}</p> : null}
-      {roots === null && !error ? <p className="muted">Loading worlds…</p> : null}
-      {roots !== null ? (
-        <ul aria-label="Worlds">
-          {roots.map((root) => (
-            <li key={root.id}>
-              <SlugLink worldSlug={root.slug}>{root.name}</SlugLink>
-            </li>
-          ))}
-        </ul>
+    <div className={shellClasses}>
+      <aside className="sidebar" aria-label="Scenes" style={narrow ? undefined : { width: sidebarWidth }}>
+        <header className="sidebar-head">
+          <WorldPicker
+            worlds={roots}
+            world={world}
+            open={pickerOpen}
+            arrivals={arrivals}
+            otherArrivals={otherArrivals}
+            guest={guest}
+            onOpen={() => {
+              setPickerOpen((open) => !open);
+              void refresh().catch(() => undefined);
+            }}
+            onChoose={(w) => {
+              setPickerOpen(false);
+              navigateTo({ worldSlug: w.slug, sceneSlug: null, setParams: { new: null, activity: null, job: null, asset: null } });
+            }}
+            onNewWorld={() => {
+              setPickerOpen(false);
+              setNewWorldOpen(true);
+            }}
+            onSettings={() => {
+              setPickerOpen(false);
+              setWorldSettings(true);
+            }}
+          />
+          {narrow ? null : (
+            <button type="button" className="sidebar-collapse" aria-label="Hide sidebar" aria-expanded={!size.collapsed} title="Hide sidebar  ⌘\" onClick={toggleCollapsed}>
+              <svg width="16" height="16" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="1.8" aria-hidden="true">
+                <rect x="3" y="4" width="18" height="16" rx="3" />
+                <path d="M9 4v16" />
+              </svg>
+            </button>
+          )}
+        </header>
+        {world ? (
+          <SceneTree
+            scenes={scenes}
+            selectedSceneId={selected?.id ?? null}
+            drafting={drafting}
+            home={!!selected && selected.id === world.id && !drafting && !activityShown}
+            onHome={() => openScene(world)}
+            error={treeError}
+            onNew={openDraft}
+            onOpen={openScene}
+            worldId={world.id}
+            open={openFolders}
+            onToggle={toggle}
+            onMove={(list, parentId, sceneOrder) => void ops.move(list, parentId, sceneOrder)}
+            onGroup={(list) => void ops.group(list)}
+            onBackgroundMenu={onBackgroundMenu}
+            onMenu={onRowMenu}
+            onPin={(scene, pinned) => void ops.pin(scene, pinned)}
+            onArchive={(scene) => void ops.archive(scene)}
+            guest={guest}
+            canArrange={canArrange}
+            collapsed={collapsed}
+          />
+        ) : treeError ? (
+          <p className="scene-tree-error error">{treeError}</p>
+        ) : null}
+        {collapsed ? null : (
+          <ArrivalNotice arrivals={arrivals ?? []} onOpen={(a) => void openArrival(a)} onDismiss={(a) => void markSeen(a.scene_id)} onMore={() => setPickerOpen(true)} />
+        )}
+        <AccountButton user={user} open={popoverOpen} onToggle={() => setPopoverOpen((open) => !open)} onClose={() => setPopoverOpen(false)} onLogout={onLogout} />
+      </aside>
+      {narrow ? null : (
+        <div
+          className="sidebar-divider"
+          role="separator"
+          aria-orientation="vertical"
+          aria-label="Resize sidebar"
+          aria-valuemin={SIDEBAR_COLLAPSED}
+          aria-valuemax={SIDEBAR_MAX}
+          aria-valuenow={size.collapsed ? SIDEBAR_COLLAPSED : size.width}
+          tabIndex={0}
+          onPointerDown={(event) => {
+            drag.current = { x: event.clientX, visible: size.collapsed ? SIDEBAR_COLLAPSED : size.width, before: size.width };
+            event.currentTarget.setPointerCapture?.(event.pointerId);
+            document.body.classList.add("col-resizing");
+          }}
+          onPointerMove={(event) => {
+            const start = drag.current;
+            if (start) setSize(dragSize(start.visible, start.before, event.clientX - start.x));
+          }}
+          onPointerUp={endDividerDrag}
+          onPointerCancel={endDividerDrag}
+          onDoubleClick={() => {
+            const next = { width: SIDEBAR_DEFAULT, collapsed: false };
+            setSize(next);
+            storeSize(next);
+          }}
+          onKeyDown={(event) => {
+            const next = keySize(size, event.key, event.shiftKey);
+            if (!next) return;
+            event.preventDefault();
+            setSize(next);
+            storeSize(next);
+          }}
+        />
+      )}
+      {narrow ? (
+        <button type="button" className="drawer-scrim" aria-label="Close scenes" tabIndex={drawerOpen ? 0 : -1} onClick={() => setDrawerOpen(false)} />
       ) : null}
-      {wantsWorld && roots !== null && !world ? <p className="muted">No world at this address.</p> : null}
-      {world ? <InterimWorldView key={world.id} world={world} sceneSlug={sceneSlug} /> : null}
-      <button type="button" className="link" onClick={onSignOut}>
-        Sign out
+      <main className="shell-main">{main}</main>
+
+      <NewWorldSheet
+        open={newWorldOpen}
+        onClose={() => setNewWorldOpen(false)}
+        onCreated={(created) => {
+          setNewWorldOpen(false);
+          const made = created.user_role ? created : { ...created, user_role: "owner" as const };
+          patchRoots([made, ...(roots ?? []).filter((w) => w.id !== made.id)]);
+          navigateTo({ worldSlug: made.slug, sceneSlug: null, setParams: { new: null, activity: null, job: null, asset: null } });
+        }}
+      />
+      <SceneSettingsSheet
+        scene={worldSettings ? world : null}
+        section="1"
+        onSection={() => undefined}
+        onClose={() => setWorldSettings(false)}
+        onUpdated={(changed) => patchRoots((roots ?? []).map((w) => (w.id === changed.id ? { ...w, ...changed } : w)))}
+        isWorld
+      />
+      <SceneSettingsSheet
+        scene={sceneSettings}
+        section="1"
+        onSection={() => undefined}
+        onClose={() => setSceneSettings(null)}
+        onUpdated={(changed) => ops.merge(changed)}
+      />
+      <MoveSceneSheet
+        scene={moving?.scene ?? null}
+        mode={moving?.mode ?? "move"}
+        world={world}
+        worldScenes={scenes}
+        worlds={roots}
+        onClose={() => setMoving(null)}
+        onNest={(scene, parentId) => void ops.nest(scene, parentId)}
+        onDone={(sceneId, target) => {
+          const mode = moving?.mode ?? "move";
+          setMoving(null);
+          void ops.moveDone(sceneId, target, mode);
+        }}
+      />
+      {audience ? (
+        <MoveAudienceDialog
+          sceneName={audience.scene.name}
+          targetName={placeName(scenes ?? [], audience.parentId, world)}
+          worldName={worldLabel(world)}
+          audience={audience.audience}
+          onCancel={() => setAudience(null)}
+          onConfirm={() => ops.confirmNest(audience)}
+        />
+      ) : null}
+      <SearchSheet
+        open={searchParam !== null}
+        onClose={() => {
+          replaceQueryParam("search", null);
+          replaceQueryParam("q", null);
+        }}
+        places={searchPlaces(roots ?? [], world, scenes ?? [], selected?.id ?? null)}
+        onStartJob={world?.slug ? (query) => void ops.startFromSearch(query) : undefined}
+        worldName={world?.name}
+      />
+    </div>
+  );
+}
+
+function WorldBadge({ world, size = 16 }: { world: Scene; size?: number }) {
+  return (
+    <span className="root-badge scene-icon" style={tintStyle(world.tint) as CSSProperties}>
+      <SceneIcon name={world.icon_name || "building.2"} url={world.icon_url} size={size} />
+    </span>
+  );
+}
+
+function WorldPicker({
+  worlds,
+  world,
+  open,
+  arrivals,
+  otherArrivals,
+  guest,
+  onOpen,
+  onChoose,
+  onNewWorld,
+  onSettings,
+}: {
+  worlds: Scene[] | null;
+  world: Scene | null;
+  open: boolean;
+  arrivals: Arrival[] | null;
+  otherArrivals: boolean;
+  guest: boolean;
+  onOpen: () => void;
+  onChoose: (world: Scene) => void;
+  onNewWorld: () => void;
+  onSettings: () => void;
+}) {
+  return (
+    <div className={open ? "root-picker open" : "root-picker"}>
+      <button
+        type="button"
+        className="root-picker-trigger"
+        aria-haspopup="menu"
+        aria-expanded={open}
+        disabled={worlds === null}
+        title={world ? `Switch world (${world.name})` : "Switch world"}
+        onClick={onOpen}
+      >
+        {world ? <WorldBadge world={world} /> : null}
+        {otherArrivals ? <span className="root-badge-new" aria-label="New" /> : null}
+        <span className="root-picker-name">
+          {worlds === null ? <span className="skeleton-line" style={{ width: 90 }} /> : world ? world.name : worlds.length === 0 ? "No worlds" : "Switch world"}
+        </span>
+        {world && guest ? <span className="guest-tag">Guest</span> : null}
+        <span className="root-picker-chevron" aria-hidden="true">
+          <SceneIcon name="chevron.down" size={13} />
+        </span>
       </button>
-    </main>
+      {worlds && worlds.length > 0 && open ? (
+        <div className="root-menu" role="menu" aria-label="Worlds">
+          {worlds.map((w) => (
+            <button
+              key={w.id}
+              type="button"
+              role="menuitemradio"
+              aria-checked={w.id === world?.id}
+              className={w.id === world?.id ? "scene-row world-row current" : "scene-row world-row"}
+              onClick={() => onChoose(w)}
+            >
+              <WorldBadge world={w} />
+              <span className="scene-name-text">{w.name}</span>
+              {!w.user_role ? <span className="guest-tag">Guest</span> : null}
+              {arrivals?.some((a) => a.world_id === w.id) ? <span className="root-menu-new" aria-label="New" /> : null}
+              {w.id === world?.id ? <SceneIcon name="checkmark.circle" size={13} /> : null}
+            </button>
+          ))}
+          <button type="button" className="root-menu-action" onClick={onNewWorld}>
+            New world
+          </button>
+          {world && !guest ? (
+            <button type="button" className="root-menu-action" title="World settings" aria-label="World settings" onClick={onSettings}>
+              Settings
+            </button>
+          ) : null}
+        </div>
+      ) : null}
+    </div>
+  );
+}
+
+function AccountButton({
+  user,
+  open,
+  onToggle,
+  onClose,
+  onLogout,
+}: {
+  user: User;
+  open: boolean;
+  onToggle: () => void;
+  onClose: () => void;
+  onLogout: () => void;
+}) {
+  const contextMenu = useContextMenu();
+  const appearance = useAppearance();
+  const [language] = useGlobalLanguage();
+  const box = useRef<HTMLDivElement>(null);
+  const server = getServerBase();
+
+  useEffect(() => {
+    if (!open) return;
+    const onDown = (event: globalThis.MouseEvent) => {
+      if (!box.current?.contains(event.target as Node)) onClose();
+    };
+    const onKey = (event: KeyboardEvent) => event.key === "Escape" && onClose();
+    document.addEventListener("mousedown", onDown);
+    document.addEventListener("keydown", onKey);
+    return () => {
+      document.removeEventListener("mousedown", onDown);
+      document.removeEventListener("keydown", onKey);
+    };
+  }, [open, onClose]);
+
+  const chooseLanguage = (code: string | null) => {
+    setGlobalLanguage(code);
+    meApi.setLanguage(code).catch((error: unknown) => console.warn("[language]", error));
+  };
+
+  const row = (label: string, value: string | null, action: (event: MouseEvent) => void, className = "account-row") => (
+    <button
+      type="button"
+      role="menuitem"
+      className={className}
+      onClick={(event) => {
+        onClose();
+        action(event);
+      }}
+    >
+      <span>{label}</span>
+      {value !== null ? <span className="account-row-value">{value}</span> : null}
+    </button>
+  );
+
+  const accounts = readAccounts();
+  return (
+    <div className="sidebar-foot" ref={box}>
+      {open ? (
+        <div className="account-popover account-popover-bottom" role="menu" aria-label="Account" style={{ width: 240 }}>
+          <div className="account-head">
+            <Avatar user={user} size={36} />
+            <div>
+              <div className="account-name">{user.name || serverName(server)}</div>
+              {user.name ? (
+                <div className="account-mail">
+                  {user.email} · {serverName(server)}
+                </div>
+              ) : null}
+            </div>
+          </div>
+          {accounts.map((account) => {
+            const current = account.server === server && account.userId === user.id;
+            return (
+              <div key={`${account.server} ${account.userId}`} className="account-row account-entry">
+                <span>{account.name || serverName(account.server)}</span>
+                <span className="account-row-value">{current ? "✓" : serverName(account.server)}</span>
+              </div>
+            );
+          })}
+          <hr />
+          {row("Language", language ?? "Original", (event) =>
+            contextMenu.open(
+              event,
+              [null, ...(language ? [language] : [])].map((code) => ({
+                label: code ?? "Original",
+                checked: code === language,
+                onSelect: () => chooseLanguage(code),
+              })),
+            ),
+          )}
+          {row("Appearance", APPEARANCE_OPTIONS.find((o) => o.value === appearance)?.label ?? "System", (event) =>
+            contextMenu.open(
+              event,
+              APPEARANCE_OPTIONS.map((option) => ({
+                label: option.label,
+                checked: option.value === appearance,
+                onSelect: () => setAppearance(option.value),
+              })),
+            ),
+          )}
+          {row("What's new", `v${version}`, () => void openExternal(CHANGELOG_URL).catch((error: unknown) => console.warn("[opener]", error)))}
+          <hr />
+          {row("Sign out", null, onLogout, "account-row danger")}
+        </div>
+      ) : null}
+      <button type="button" className="sidebar-account" aria-haspopup="menu" aria-expanded={open} onClick={onToggle}>
+        <Avatar user={user} size={28} />
+        <span className="sidebar-account-text">
+          <span className="account-name">{user.name || user.email}</span>
+          {user.name ? <span className="account-mail">{user.email}</span> : null}
+        </span>
+      </button>
+    </div>
   );
 }

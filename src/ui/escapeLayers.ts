@@ -1,5 +1,6 @@
 import { useEffect, useRef } from "react";
-import { isOwnFrameWindow } from "./frames";
+import { listenToFrameMessages } from "./frames";
+import { chordMatches } from "./keymap";
 
 // Anything that can be closed registers a layer; one press of Escape closes only the top one,
 // wherever the focus is, so a menu over a sheet closes before the sheet.
@@ -9,28 +10,19 @@ type Layer = { close: () => void };
 const stack: Layer[] = [];
 let listening = false;
 
-function isBareEscape(event: KeyboardEvent): boolean {
-  return event.key === "Escape" && !event.shiftKey && !event.ctrlKey && !event.altKey && !event.metaKey;
-}
-
 function listen(): void {
   if (listening) return;
   listening = true;
   window.addEventListener(
     "keydown",
     (event) => {
-      if (!isBareEscape(event) || stack.length === 0) return;
+      if (stack.length === 0 || !chordMatches("escape", event)) return;
       event.preventDefault();
       closeTopLayer();
     },
     true,
   );
-  window.addEventListener("message", (event: MessageEvent) => {
-    const data: unknown = event.data;
-    if (data === null || typeof data !== "object" || (data as { type?: unknown }).type !== "tovrel:escape") return;
-    if (!isOwnFrameWindow(event.source)) return;
-    closeTopLayer();
-  });
+  listenToFrameMessages("tovrel:escape", () => closeTopLayer());
 }
 
 /** Closes the top layer; false when no layer is open. */

@@ -8,3 +8,13 @@ export function isOwnFrameWindow(source: MessageEventSource | null): boolean {
   }
   return false;
 }
+
+/** Listens for page messages of one type sent by the page's own frames. */
+export function listenToFrameMessages(type: string, handle: (data: Record<string, unknown>, source: Window) => void): void {
+  window.addEventListener("message", (event: MessageEvent) => {
+    const data: unknown = event.data;
+    if (data === null || typeof data !== "object" || (data as { type?: unknown }).type !== type) return;
+    if (!isOwnFrameWindow(event.source)) return;
+    handle(data as Record<string, unknown>, event.source as Window);
+  });
+}

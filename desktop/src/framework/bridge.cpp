@@ -3,6 +3,10 @@
 #include <fmt/core.h>
 
 #include <memory>
+#include <mutex>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "framework/detail.hpp"
 
@@ -14,7 +18,8 @@ using nlohmann::json;
 constexpr const char* kWorld = "tovrel-bridge";
 constexpr const char* kHandler = "tovrelBridge";
 
-// The page's world. A call is "{id} {json}"; an answer is "{id} {json of {ok, value}}".
+// The page's world. A call is "{id} {json of {name, args, bytes}}"; an answer is "{id} {1|0}{json}",
+// 1 when the call succeeded, and the JSON is the result or the rejection's value.
 constexpr const char* kPageScript = R"js((() => {
   'use strict';
   if (Object.prototype.hasOwnProperty.call(window, '__TOVREL_HOST__')) return;
@@ -28,14 +33,14 @@ constexpr const char* kPageScript = R"js((() => {
     const call = pending.get(id);
     if (!call) return;
     pending.delete(id);
-    let reply;
+    let value;
     try {
-      reply = JSON.parse(detail.slice(space + 1));
+      value = JSON.parse(detail.slice(space + 2));
     } catch (error) {
       call.reject(String(error));
       return;
     }
-    (reply.ok ? call.resolve : call.reject)(reply.value);
+    (detail[space + 1] === '1' ? call.resolve : call.reject)(value);
   });
   const invoke = (name, args) => new Promise((resolve, reject) => {
     if (typeof name !== 'string') {
@@ -62,28 +67,21 @@ constexpr const char* kPageScript = R"js((() => {
   });
 })();)js";
 
-// The isolated world: adds the address it sees itself and posts the call to the host.
+// The isolated world: puts the address it sees itself in front of the call and posts it to the host,
+// whose reply is already the answer the page reads. The call's text is passed on whole: a large call
+// is copied once, when WebKit serialises the message.
 constexpr const char* kWorldScript = R"js((() => {
   'use strict';
   const handler = window.webkit.messageHandlers.tovrelBridge;
   window.addEventListener('tovrel-bridge:call', (event) => {
     const detail = event.detail;
     if (typeof detail !== 'string') return;
-    const space = detail.indexOf(' ');
-    if (space < 0) return;
-    const id = detail.slice(0, space);
-    const answer = (reply) =>
-      window.dispatchEvent(new CustomEvent('tovrel-bridge:answer', { detail: id + ' ' + reply }));
-    handler.postMessage(location.href + '\n' + detail.slice(space + 1)).then(answer, (error) =>
-      answer(JSON.stringify({ ok: false, value: String(error && error.message ? error.message : error) })));
+    const answer = (reply) => window.dispatchEvent(new CustomEvent('tovrel-bridge:answer', { detail: reply }));
+    handler.postMessage(location.href + '\n' + detail).then(answer, (error) =>
+      answer(detail.slice(0, detail.indexOf(' ')) + ' 0' +
+        JSON.stringify(String(error && error.message ? error.message : error))));
   });
 })();)js";
-
-// Lives as long as the window's content manager.
-struct BridgeTarget {
-  AppHandle app;
-  std::string window_label;
-};
 
 // A reply that WebKit waits for. Its objects belong to the main thread, also when the last
 // reference goes away on another one.
@@ -121,43 +119,99 @@ class PendingReply {
   JSCContext* context_;
 };
 
-std::string reply_text(bool ok, const nlohmann::ordered_json& value) {
-  return nlohmann::ordered_json{{"ok", ok}, {"value", value}}.dump(-1, ' ', false, json::error_handler_t::replace);
-}
+// Answers made on worker threads wait here for the main thread, which takes all that are ready at
+// each visit: a burst of calls costs one main-loop wake-up per batch, not one per answer.
+class AnswerQueue : public std::enable_shared_from_this<AnswerQueue> {
+ public:
+  explicit AnswerQueue(AppHandle app) : app_(std::move(app)) {}
 
-gboolean on_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
-  const auto* target = static_cast<const BridgeTarget*>(data);
-  const AppHandle& app = target->app;
-
-  char* raw = jsc_value_to_string(message);
-  const std::string text = raw ? raw : "";
-  g_free(raw);
-  const size_t newline = text.find('\n');
-  json parsed = newline == std::string::npos ? json() : json::parse(text.substr(newline + 1), nullptr, false);
-  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
-  if (!parsed.is_object() || !parsed["name"].is_string()) {
-    pending->send(reply_text(false, "malformed call"));
-    return TRUE;
+  void push(std::shared_ptr<PendingReply> reply, std::string text) {
+    {
+      std::lock_guard lock(mutex_);
+      ready_.emplace_back(std::move(reply), std::move(text));
+      if (scheduled_) return;
+      scheduled_ = true;
+    }
+    app_.post_to_main([queue = shared_from_this()] { queue->send_ready(); });
   }
 
+ private:
+  void send_ready() {
+    std::vector<std::pair<std::shared_ptr<PendingReply>, std::string>> ready;
+    {
+      std::lock_guard lock(mutex_);
+      ready.swap(ready_);
+      scheduled_ = false;
+    }
+    for (auto& [reply, text] : ready) reply->send(text);
+  }
+
+  AppHandle app_;
+  std::mutex mutex_;
+  std::vector<std::pair<std::shared_ptr<PendingReply>, std::string>> ready_;
+  bool scheduled_ = false;
+};
+
+// Lives as long as the window's content manager.
+struct BridgeTarget {
+  AppHandle app;
+  std::string window_label;
+  std::shared_ptr<AnswerQueue> answers;
+};
+
+// "{id} {1|0}{json}", the JSON written straight after the prefix rather than copied there.
+std::string answer_text(std::string_view id, bool ok, const nlohmann::ordered_json& value) {
+  std::string text;
+  text.reserve(id.size() + 2);
+  text.append(id).append(ok ? " 1" : " 0");
+  nlohmann::detail::serializer<nlohmann::ordered_json> writer(nlohmann::detail::output_adapter<char, std::string>(text),
+                                                              ' ', json::error_handler_t::replace);
+  writer.dump(value, false, false, 0);
+  return text;
+}
+
+// Worker thread: reads the call "{address}\n{id} {json}" once and hands it to the application.
+void serve_call(const BridgeTarget& target, std::string_view message, const std::shared_ptr<PendingReply>& reply) {
+  const size_t newline = message.find('\n');
+  const size_t space = newline == std::string_view::npos ? newline : message.find(' ', newline + 1);
+  const std::string_view id =
+      newline == std::string_view::npos ? std::string_view() : message.substr(newline + 1, space - newline - 1);
+  json parsed = space == std::string_view::npos
+                    ? json()
+                    : json::parse(message.data() + space + 1, message.data() + message.size(), nullptr, false);
+  if (!parsed.is_object() || !parsed["name"].is_string()) {
+    target.answers->push(reply, answer_text(id, false, "malformed call"));
+    return;
+  }
   Invoke call{.command = parsed["name"].get<std::string>(),
               .args = std::move(parsed["args"]),
               .bytes_payload = parsed["bytes"].is_boolean() && parsed["bytes"].get<bool>(),
-              .origin = InvokeOrigin{.window_label = target->window_label,
-                                     .url = text.substr(0, newline),
+              .origin = InvokeOrigin{.window_label = target.window_label,
+                                     .url = std::string(message.substr(0, newline)),
                                      // The isolated world's script is injected into the top frame only.
                                      .top_frame = true},
-              .responder = std::make_shared<Responder>([app, pending](bool ok, nlohmann::ordered_json value) {
-                app.post_to_main([pending, answer = reply_text(ok, value)] { pending->send(answer); });
-              })};
-  app.runtime().spawn_blocking([app, call = std::move(call)]() mutable {
-    const auto responder = call.responder;
-    try {
-      app.dispatch(std::move(call));
-    } catch (const std::exception& error) {
-      responder->reject_text(error.what());
-    }
-  });
+              .responder = std::make_shared<Responder>(
+                  [answers = target.answers, reply, id = std::string(id)](bool ok, nlohmann::ordered_json value) {
+                    answers->push(reply, answer_text(id, ok, value));
+                  })};
+  const auto responder = call.responder;
+  try {
+    target.app.dispatch(std::move(call));
+  } catch (const std::exception& error) {
+    responder->reject_text(error.what());
+  }
+}
+
+// Main thread: takes the call's text out of JavaScript and leaves the rest to a worker, so a large
+// call is read while the window goes on.
+gboolean on_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
+  const auto* target = static_cast<const BridgeTarget*>(data);
+  std::unique_ptr<char, decltype(&g_free)> text(jsc_value_to_string(message), g_free);
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
+  target->app.runtime().spawn_blocking(
+      [target = *target, text = std::shared_ptr<char>(std::move(text)), pending = std::move(pending)] {
+        serve_call(target, text ? std::string_view(text.get()) : std::string_view(), pending);
+      });
   return TRUE;
 }
 
@@ -179,7 +233,8 @@ void install_bridge(const AppHandle& app, const std::string& window_label, WebKi
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandler, kWorld);
   const std::string signal = fmt::format("script-message-with-reply-received::{}", kHandler);
   g_signal_connect_data(
-      content, signal.c_str(), G_CALLBACK(on_call), new BridgeTarget{app, window_label},
+      content, signal.c_str(), G_CALLBACK(on_call),
+      new BridgeTarget{app, window_label, std::make_shared<AnswerQueue>(app)},
       [](gpointer data, GClosure*) { delete static_cast<BridgeTarget*>(data); }, GConnectFlags{});
 }
 

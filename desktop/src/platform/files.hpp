@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -46,8 +47,14 @@ SystemResult<FileFacts> examine(const FileHandle& file);
 SystemResult<std::string> read_link(const std::filesystem::path& path);
 
 // Both open without following a final link and without waiting (a FIFO opens at once).
+// DirectoryListing::open below opens the same way.
 SystemResult<FileHandle> open_for_reading(const std::filesystem::path& path);
 SystemResult<FileHandle> open_directory(const std::filesystem::path& path);
+
+// Test seam: called with the path just before each of the three opens above, so a test can
+// swap what the path names between the policy's verdict and the open, which no timing can do
+// reliably. Empty by default; set only while no other thread opens files.
+void set_before_open_hook(std::function<void(const std::filesystem::path&)> hook);
 
 // Where an open file or folder really is now, whatever path it was opened by.
 SystemResult<std::filesystem::path> real_path(const FileHandle& file);

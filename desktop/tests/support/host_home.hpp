@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/temp_dir.hpp"
 
@@ -12,6 +13,9 @@ namespace tovrel::test {
 class HostHome {
  public:
   HostHome();
+  ~HostHome();
+  HostHome(const HostHome&) = delete;
+  HostHome& operator=(const HostHome&) = delete;
 
   const std::filesystem::path& path() const { return home_.path(); }
   const std::filesystem::path& outside() const { return outside_.path(); }
@@ -24,8 +28,15 @@ class HostHome {
   // Replaces "{home}" and "{outside}" in a text by the two folders.
   std::string expand(std::string text) const;
 
+  // Folders beside the profile folder whose names begin with its name ("{home}-x", "{home}2"),
+  // each holding "a.txt" and "sub/b.txt", removed with the object. Their paths begin with the
+  // profile folder's path as text, yet they lie outside it.
+  static constexpr const char* kPrefixSiblings[] = {"-x", "2"};
+  void make_prefix_siblings();
+
  private:
   TempDir home_, outside_;
+  std::vector<std::filesystem::path> siblings_;
   ScopedEnv home_env_, config_env_;
 };
 

@@ -31,7 +31,7 @@ export const scenesApi = {
     }
   },
 
-  async nest(sceneId: string, parentId: string, confirm: boolean, order?: number): Promise<NestResult> {
+  async nest(sceneId: string, parentId: string, confirm: boolean, order?: string[]): Promise<NestResult> {
     const body: Record<string, unknown> = { target_parent_id: parentId, within_world: true };
     if (confirm) body.confirm = true;
     if (order !== undefined) body.order = order;

@@ -13,6 +13,15 @@ namespace {
 
 constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
+std::function<void(const std::filesystem::path&)>& before_open_hook() {
+  static std::function<void(const std::filesystem::path&)> hook;
+  return hook;
+}
+
+void before_open(const std::filesystem::path& path) {
+  if (const auto& hook = before_open_hook()) hook(path);
+}
+
 EntryKind kind_of(mode_t mode) {
   if (S_ISREG(mode)) return EntryKind::file;
   if (S_ISDIR(mode)) return EntryKind::directory;
@@ -92,13 +101,19 @@ SystemResult<FileFacts> examine(const FileHandle& file) {
 
 SystemResult<std::string> read_link(const std::filesystem::path& path) { return read_link_text(path.c_str()); }
 
+void set_before_open_hook(std::function<void(const std::filesystem::path&)> hook) {
+  before_open_hook() = std::move(hook);
+}
+
 SystemResult<FileHandle> open_for_reading(const std::filesystem::path& path) {
+  before_open(path);
   const int descriptor = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (descriptor < 0) return std::unexpected(errno);
   return FileHandle(descriptor);
 }
 
 SystemResult<FileHandle> open_directory(const std::filesystem::path& path) {
+  before_open(path);
   const int descriptor = open(path.c_str(), kDirectoryFlags);
   if (descriptor < 0) return std::unexpected(errno);
   return FileHandle(descriptor);
@@ -158,6 +173,7 @@ SystemResult<void> replace_file(const FileHandle& folder, const std::string& nam
 }
 
 SystemResult<DirectoryListing> DirectoryListing::open(const std::filesystem::path& path) {
+  before_open(path);
   const int descriptor = ::open(path.c_str(), kDirectoryFlags);
   if (descriptor < 0) return std::unexpected(errno);
   DIR* stream = fdopendir(descriptor);

@@ -1,13 +1,17 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import type { ReactNode } from "react";
 import { writeCachedScene } from "../lib/sceneCache";
 import { setServerBase, setSessionToken } from "../lib/server";
 import { FakeEventSource, jsonResponse, requestUrl } from "../lib/testSupport";
 import type { Cell, Scene } from "../lib/types";
-import { AppShell } from "../shell/AppShell";
+import { ContextMenuProvider } from "../ui/ContextMenuProvider";
+import { ToastHost } from "../ui/ToastHost";
+import { AppShell, avatarColor, defaultWorld, initialsOf } from "./AppShell";
 
-const world: Scene = { id: "scn_acme", name: "Acme Works", slug: "acme", parent_id: null };
+const world: Scene = { id: "scn_acme", name: "Acme Works", slug: "acme", parent_id: null, user_role: "owner", last_activity_at: "2026-01-02" };
+const studio: Scene = { id: "scn_studio", name: "Side Studio", slug: "studio", parent_id: null, user_role: "owner", last_activity_at: "2026-01-01" };
 const scenes: Scene[] = [
   { id: "scn_ops", name: "Operations", slug: "operations", parent_id: "scn_acme", sort_order: 2 },
   { id: "scn_launch", name: "Launch plan", slug: "launch-plan", former_slugs: ["launch"], parent_id: "scn_acme", sort_order: 1 },
@@ -26,7 +30,7 @@ beforeEach(() => {
   FakeEventSource.instances = [];
   vi.stubGlobal("EventSource", FakeEventSource);
   fetchAnswers = {
-    "/api/worlds": () => [world],
+    "/api/worlds": () => [studio, world],
     "/api/me/arrivals": () => ({ arrivals: [] }),
     "/api/scenes/scn_acme/children": () => scenes,
     "/api/scenes/scn_launch/fetch": () => ({
@@ -52,46 +56,67 @@ afterEach(() => {
 });
 
 const user = { id: "usr_dev", name: "Dev User", email: "dev@tovrel.local" };
+const Providers = ({ children }: { children: ReactNode }) => (
+  <ContextMenuProvider>
+    <ToastHost>{children}</ToastHost>
+  </ContextMenuProvider>
+);
+const shell = () => render(<AppShell user={user} onLogout={() => undefined} />, { wrapper: Providers });
+const treeRows = () => within(screen.getByRole("list", { name: "Pinned" })).getAllByRole("button").map((b) => b.textContent);
 const cellNames = () => within(screen.getByRole("list", { name: "Cells" })).getAllByRole("listitem").map((li) => li.textContent);
 const sceneStreams = () => FakeEventSource.open().filter((source) => source.url.includes("/api/scenes/"));
 
-describe("the interim workspace", () => {
-  it("leads from a world to its scenes by links, without a reload", async () => {
+describe("the app shell", () => {
+  it("opens the most recently active world at start and leads to a scene through the tree, without a reload", async () => {
     window.history.replaceState({}, "", "/home");
-    render(<AppShell user={user} onSignOut={() => undefined} />);
+    shell();
+    await waitFor(() => expect(window.location.pathname).toBe("/acme"));
+    await waitFor(() => expect(treeRows()).toEqual(["Launch plan1", "Operations"]));
 
-    await userEvent.click(await screen.findByRole("link", { name: "Acme Works" }));
-    expect(window.location.pathname).toBe("/acme");
-    const nav = await screen.findByRole("navigation", { name: "Scenes" });
-    expect(within(nav).getAllByRole("link").map((link) => link.getAttribute("href"))).toEqual([
-      "/acme/launch-plan",
-      "/acme/website",
-      "/acme/operations",
-    ]);
-
-    await userEvent.click(within(nav).getByRole("link", { name: "Launch plan" }));
+    await userEvent.click(screen.getByRole("button", { name: /Launch plan/ }));
     expect(window.location.pathname).toBe("/acme/launch-plan");
     await waitFor(() => expect(cellNames()).toEqual(["Launch brief", "Milestones"]));
     expect(screen.getByRole("heading", { name: "Launch plan" })).toBeInTheDocument();
     expect(requests).toContain("/api/scenes/scn_launch/fetch");
+    await userEvent.click(screen.getByTitle("Unfold: 1 inside"));
+    expect(treeRows()).toEqual(["Launch plan", "Website", "Operations"]);
+    expect(window.location.pathname).toBe("/acme/launch-plan");
+    expect(JSON.parse(localStorage.getItem("tovrel.sceneTree.open.scn_acme")!)).toEqual(["scn_launch"]);
   });
 
-  it("says so when the address names no world or scene", async () => {
+  it("opens the world last shown when it still exists, and asks again for a world it does not know", async () => {
+    localStorage.setItem("tovrel.lastRootId", "scn_studio");
     window.history.replaceState({}, "", "/index.html");
-    const start = render(<AppShell user={user} onSignOut={() => undefined} />);
-    await screen.findByRole("link", { name: "Acme Works" });
-    expect(screen.queryByText("No world at this address.")).toBeNull();
+    const start = shell();
+    await waitFor(() => expect(window.location.pathname).toBe("/studio"));
     start.unmount();
 
     window.history.replaceState({}, "", "/nowhere");
-    const first = render(<AppShell user={user} onSignOut={() => undefined} />);
-    expect(await screen.findByText("No world at this address.")).toBeInTheDocument();
+    shell();
+    await waitFor(() => expect(screen.getByText("Select a scene to get started.")).toBeInTheDocument());
+    expect(requests.filter((path) => path === "/api/worlds").length).toBeGreaterThanOrEqual(2);
+  });
+
+  it("rewrites an old scene slug, and looks among archived scenes for one it cannot find", async () => {
+    window.history.replaceState({}, "", "/acme/launch");
+    const first = shell();
+    await waitFor(() => expect(window.location.pathname).toBe("/acme/launch-plan"));
     first.unmount();
 
-    window.history.replaceState({}, "", "/acme/gone");
-    render(<AppShell user={user} onSignOut={() => undefined} />);
-    expect(await screen.findByText("No scene at this address.")).toBeInTheDocument();
-    expect(requests.some((path) => path.includes("/fetch"))).toBe(false);
+    fetchAnswers["/api/scenes/scn_acme/children"] = () => scenes;
+    const archivedAnswer = [...scenes, { id: "scn_old", name: "Old plan", slug: "old-plan", parent_id: "scn_acme", is_archived: true }];
+    const plain = fetchAnswers["/api/scenes/scn_acme/children"];
+    vi.mocked(fetch).mockImplementation((input: RequestInfo | URL) => {
+      const url = new URL(requestUrl(input));
+      requests.push(url.pathname + url.search);
+      if (url.pathname === "/api/scenes/scn_acme/children") return Promise.resolve(jsonResponse(url.search ? archivedAnswer : plain()));
+      const answer = fetchAnswers[url.pathname]?.() ?? new Response('{"error":"not found"}', { status: 404 });
+      return Promise.resolve(answer instanceof Response ? answer : jsonResponse(answer));
+    });
+    window.history.replaceState({}, "", "/acme/old-plan");
+    shell();
+    expect(await screen.findByRole("heading", { name: "Old plan" })).toBeInTheDocument();
+    expect(requests).toContain("/api/scenes/scn_acme/children?includeArchived=true");
   });
 
   it("shows the cached scene at once, asks only for what changed since its head, then follows the stream", async () => {
@@ -102,7 +127,7 @@ describe("the interim workspace", () => {
       assets: { changed: [note("ast_new", "New since h0")], removed: [] },
     });
     window.history.replaceState({}, "", "/acme/launch");
-    render(<AppShell user={user} onSignOut={() => undefined} />);
+    shell();
 
     await waitFor(() => expect(cellNames()).toEqual(["Cached brief"]));
     await waitFor(() => expect(cellNames()).toEqual(["Cached brief", "New since h0"]));
@@ -138,8 +163,32 @@ describe("the interim workspace", () => {
   it("shows the service's error when the scene cannot be fetched, and opens no stream", async () => {
     fetchAnswers["/api/scenes/scn_launch/fetch"] = () => jsonResponse({ error: "scene unavailable" }, { status: 503 });
     window.history.replaceState({}, "", "/acme/launch-plan");
-    render(<AppShell user={user} onSignOut={() => undefined} />);
+    shell();
     expect(await screen.findByText("scene unavailable")).toBeInTheDocument();
     expect(sceneStreams()).toEqual([]);
+  });
+});
+
+describe("account and start rules", () => {
+  it.each([
+    [{ name: "Ada Park", email: "a@x" }, "AP"],
+    [{ name: "ada", email: "a@x" }, "AD"],
+    [{ name: "", email: "zed@x" }, "ZE"],
+    [{ name: "  ", email: "" }, "?"],
+  ])("initials of %o are %s", (who, initials) => {
+    expect(initialsOf(who)).toBe(initials);
+  });
+
+  it("colours an avatar by the e-mail, else the id", () => {
+    expect(avatarColor({ id: "u", email: "a" })).toBe(`hsl(${(7 * 31 + 97) % 360}, 38%, 30%)`);
+    expect(avatarColor({ id: "a", email: "" })).toBe(avatarColor({ id: "x", email: "a" }));
+  });
+
+  it("chooses the last world, else the most recently active, the first on a tie", () => {
+    const w = (id: string, at?: string): Scene => ({ id, name: id, parent_id: null, last_activity_at: at });
+    expect(defaultWorld([w("a", "1"), w("b", "2")], "a")?.id).toBe("a");
+    expect(defaultWorld([w("a", "1"), w("b", "2")], "gone")?.id).toBe("b");
+    expect(defaultWorld([w("a", "2"), w("b", "2"), w("c")], null)?.id).toBe("a");
+    expect(defaultWorld([], null)).toBeNull();
   });
 });

@@ -1,0 +1,101 @@
+import { describe, expect, it } from "vitest";
+import type { ChatMessage, ToolCall } from "./records";
+import { applyAnswer, applyRead, applyToolEvent, appendDelta, queuedRows, shownTranscript } from "./transcript";
+
+const user = (id: string, text: string, extra: Partial<ChatMessage> = {}): ChatMessage => ({ id, role: "user", parts: [{ type: "text", text }], ...extra });
+const assistant = (id: string, parts: ChatMessage["parts"] = []): ChatMessage => ({ id, role: "assistant", parts });
+const call = (change: Partial<ToolCall> = {}): ToolCall => ({ id: "c1", name: "search", input: { q: "a" }, status: "running", ...change });
+
+describe("events on the transcript", () => {
+  it("changes only the message an event touches; the others keep their identity", () => {
+    const first = user("u1", "hi");
+    const tooled = assistant("a1", [{ type: "tool", tool: call() }]);
+    const current = assistant("a2", [{ type: "text", text: "Hel" }]);
+    const messages = [first, tooled, current];
+
+    const texted = appendDelta(messages, "a2", "text", "lo");
+    expect(texted[2].parts).toEqual([{ type: "text", text: "Hello" }]);
+    expect(texted[0]).toBe(first);
+    expect(texted[1]).toBe(tooled);
+
+    // A completion lands on the message that holds the call, keeping the input the start brought.
+    const completed = applyToolEvent(texted, "a2", { id: "c1", name: "", status: "completed", output: 3 });
+    expect(completed[1].parts[0]).toEqual({ type: "tool", tool: { id: "c1", name: "", input: { q: "a" }, status: "completed", output: 3 } });
+    expect(completed[2]).toBe(texted[2]);
+    expect(completed[0]).toBe(first);
+  });
+
+  it("writes into the last assistant message when the current one is gone, and makes one when there is none", () => {
+    expect(appendDelta([assistant("old"), user("u", "x")], "live-reattach", "reasoning", "r").map((m) => m.parts)).toEqual([[{ type: "reasoning", text: "r" }], [{ type: "text", text: "x" }]]);
+    expect(appendDelta([user("u", "x")], "live-reattach", "text", "t")[1]).toEqual({ id: "live-reattach", role: "assistant", parts: [{ type: "text", text: "t" }] });
+    const afterText = appendDelta([assistant("a", [{ type: "text", text: "x" }])], "a", "reasoning", "y");
+    expect(afterText[0].parts).toEqual([{ type: "text", text: "x" }, { type: "reasoning", text: "y" }]);
+  });
+});
+
+describe("applyRead", () => {
+  const queuedNext = user("q1", "also", { queued: "next", later: { at: "2030-01-01T00:00:00Z" } });
+  it.each<[string, ChatMessage[], string[], { id: string; content: string }[], string[]]>([
+    ["nothing named: unchanged", [user("u", "a"), assistant("a")], ["zz"], [], ["u", "a"]],
+    ["a queued message moves to the end without its marks", [user("u", "a"), queuedNext, assistant("a")], ["q1"], [], ["u", "a", "q1", "new"]],
+    ["a local row becomes a user message", [user("u", "a"), assistant("a")], ["loc"], [{ id: "loc", content: "from row" }], ["u", "a", "loc", "new"]],
+    ["a row the transcript already holds is not added twice", [user("u", "a"), queuedNext], ["q1"], [{ id: "q1", content: "dup" }], ["u", "q1", "new"]],
+  ])("%s", (_name, messages, ids, rows, order) => {
+    const result = applyRead(messages, ids, rows, "new");
+    expect(result.map((m) => m.id)).toEqual(order);
+    if (order.includes("new")) {
+      expect(result.at(-1)).toEqual({ id: "new", role: "assistant", parts: [] });
+      for (const message of result) expect(message).not.toHaveProperty("queued");
+      for (const row of rows) if (!messages.some((m) => m.id === row.id)) expect(result.find((m) => m.id === row.id)?.parts).toEqual([{ type: "text", text: row.content }]);
+    } else expect(result).toBe(messages);
+  });
+});
+
+describe("applyAnswer", () => {
+  it.each<[string, Partial<ToolCall>, Parameters<typeof applyAnswer>[1], Partial<ToolCall>]>([
+    ["an answer completes the call", { input: { sent: "draft" } }, { reply: "yes" }, { status: "completed", output: { sent: "draft", reply: "yes" } }],
+    ["files and sent come along", {}, { sent: "s", files: ["f"] }, { status: "completed", output: { sent: "s", reply: null, files: ["f"] } }],
+    [
+      "a handoff whose card waits for a reply stays suspended awaiting the reply",
+      { awaits: { form: "handoff" }, card: { waitsForReply: true }, status: "suspended" },
+      { sent: "hello", reply: "r" },
+      { status: "suspended", input: { q: "a", sent: "hello" }, awaits: { form: "reply" } },
+    ],
+    ["a handoff without that card completes", { awaits: { form: "handoff" }, status: "suspended" }, { sent: "hello", reply: "r" }, { status: "completed" }],
+  ])("%s", (_name, change, answer, expected) => {
+    expect(applyAnswer(call(change), answer)).toMatchObject(expected);
+  });
+});
+
+describe("what the view is shown", () => {
+  const plan = call({ id: "p1", name: "run_program", status: "running" });
+  const done = call({ id: "p2", name: "run_program", status: "completed" });
+  const client = call({ id: "h1", name: "host_exec", status: "suspended", target: "client" });
+  const messages = [user("q", "later", { queued: "later", later: { at: "2030-01-01T00:00:00Z", says: "soon" } }), assistant("a", [{ type: "tool", tool: plan }, { type: "tool", tool: done }, { type: "tool", tool: client }])];
+
+  it("shows handled calls running, sent-now messages unqueued and cancelled plans failed, and leaves a finished plan alone", () => {
+    const shown = shownTranscript(messages, { handled: new Set(["h1"]), sendingNow: new Set(["q"]), cancelledPlans: new Set(["p1", "p2"]) });
+    expect(shown[0]).not.toHaveProperty("queued");
+    expect(shown[1].parts.map((p) => p.type === "tool" && [p.tool.status, p.tool.error])).toEqual([
+      ["failed", "Cancelled by you."],
+      ["completed", undefined],
+      ["running", undefined],
+    ]);
+    const untouched = shownTranscript(messages, { handled: new Set(), sendingNow: new Set(), cancelledPlans: new Set() });
+    untouched.forEach((message, i) => expect(message).toBe(messages[i]));
+  });
+
+  it("lists queued rows from the transcript, then local rows, hiding withdrawn and sent ones and showing new times", () => {
+    const rows = queuedRows([...messages, user("n", "next one", { queued: "next" })], {
+      local: [{ id: "n", content: "dup" }, { id: "loc1", content: "mine", attachments: 2 }, { id: "gone", content: "x" }],
+      withdrawn: new Set(["gone"]),
+      sendingNow: new Set(),
+      newTimes: new Map([["q", "2031-01-01T00:00:00Z"]]),
+    });
+    expect(rows).toEqual([
+      { id: "q", content: "later", hold: "later", at: "2031-01-01T00:00:00Z", says: "soon" },
+      { id: "n", content: "next one" },
+      { id: "loc1", content: "mine", attachments: 2 },
+    ]);
+  });
+});
