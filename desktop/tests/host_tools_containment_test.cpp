@@ -31,7 +31,8 @@ std::string names_of(const std::vector<DirEntry>& entries) {
   return names;
 }
 
-// One row per tool: how it is called on a folder, and what it answers, reduced to one text.
+// One row per tool: how it is called on a folder, and what it answers, reduced to one text. The
+// own data folder plays no part here, so none is named.
 struct Tool {
   const char* name;
   const char* leaf;  // the name the tool reaches inside the folder; "" for the folder itself
@@ -41,27 +42,27 @@ struct Tool {
 const Tool kTools[] = {
     {"host_read_file", "/a.txt",
      [](const std::string& folder) {
-       return answer_of<ReadFileOutput>(host_read_file({.path = folder + "/a.txt"}),
+       return answer_of<ReadFileOutput>(host_read_file({.path = folder + "/a.txt"}, {}),
                                         [](const auto& out) { return "read " + out.content; });
      }},
     {"host_write_file", "/new.txt",
      [](const std::string& folder) {
-       return answer_of<WriteFileOutput>(host_write_file({.path = folder + "/new.txt", .content = "x"}),
+       return answer_of<WriteFileOutput>(host_write_file({.path = folder + "/new.txt", .content = "x"}, {}),
                                          [](const auto&) { return std::string("wrote"); });
      }},
     {"host_list_dir", "",
      [](const std::string& folder) {
-       return answer_of<ListDirOutput>(host_list_dir({.path = folder}),
+       return answer_of<ListDirOutput>(host_list_dir({.path = folder}, {}),
                                        [](const auto& out) { return "listed " + names_of(out.entries); });
      }},
     {"host_search_files", "",
      [](const std::string& folder) {
-       return answer_of<SearchFilesOutput>(host_search_files({.path = folder, .pattern = "*.txt"}),
+       return answer_of<SearchFilesOutput>(host_search_files({.path = folder, .pattern = "*.txt"}, {}),
                                            [](const auto& out) { return "found " + names_of(out.matches); });
      }},
     {"host_exec", "",
      [](const std::string& folder) {
-       return answer_of<ExecOutput>(host_exec({.command = "cat a.txt", .workdir = folder}),
+       return answer_of<ExecOutput>(host_exec({.command = "cat a.txt", .workdir = folder}, {}),
                                     [](const auto& out) { return "ran " + out.stdout_text; });
      }},
 };
