@@ -147,8 +147,8 @@ function cellBody(cell: Cell): string {
   if (Array.isArray(fields.links)) {
     const links = fields.links
       .filter((link: unknown): link is { label: string; url: string } => {
-        const { label, url } = (link ?? {}) as { label?: unknown; url?: unknown };
-        return typeof label === "string" && typeof url === "string";
+        const candidate = link as { label?: unknown; url?: unknown } | null;
+        return typeof candidate?.label === "string" && typeof candidate.url === "string";
       })
       .map((link) => `<li><a href="${escape(link.url)}">${escape(link.label)}</a></li>`)
       .join("");

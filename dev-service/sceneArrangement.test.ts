@@ -66,10 +66,10 @@ describe("other scene operations", () => {
     expect(asked.status).toBe(409);
     expect((asked.body.would_lose_access as { id: string }[]).map((p) => p.id)).toEqual(["usr_ada"]);
     expect((await call("POST", "/api/scenes/scn_website/move", { target_parent_id: "scn_studio", grant_access: true })).status).toBe(200);
-    expect((await children("scn_studio")).map((s) => `${String(s.id)}<${String(s.parent_id)}@${String(s.root_scene_id)}`).sort()).toEqual([
-      "scn_copy<scn_website@scn_studio",
-      "scn_sketches<scn_studio@scn_studio",
-      "scn_website<scn_studio@scn_studio",
+    expect((await children("scn_studio")).map((s) => [s.id, s.parent_id, s.root_scene_id].map(String).join("|")).sort()).toEqual([
+      "scn_copy|scn_website|scn_studio",
+      "scn_sketches|scn_studio|scn_studio",
+      "scn_website|scn_studio|scn_studio",
     ]);
   });
 

@@ -240,7 +240,8 @@ export class TurnEngine {
   /** A new message: a job's next turn, or a new job in a scene. */
   startMessage(userId: string, body: Json): TurnAnswer {
     const said = readUserInput(body.input);
-    const script = this.scripts.shift();
+    // The next script is taken only once the request is accepted, so a refused one does not use it up.
+    let script: TurnScript | undefined = this.scripts[0];
     let job: TurnJob;
     let createdJob = false;
     if (text(body.job_id) && body.job_id) {
@@ -253,6 +254,7 @@ export class TurnEngine {
     } else {
       throw new BadRequest("job_id or scene_id is required");
     }
+    script = this.scripts.shift();
     const parts: Part[] = said.text ? [{ type: "text", text: said.text }] : [];
     for (const file of said.files) parts.push({ type: "file", ...file });
     job.messages.push({ id: newId("msg_"), role: "user", parts, createdAt: nowIso() });

@@ -153,9 +153,12 @@ describe("turns", () => {
 
     await agent({ turns: [{ responseId: "resp_long", steps: [{ pause: 2000 }] }] });
     const long = await post("/v1/responses", token, { stream: true, input: "wait", job_id: "job_a" });
+    await agent({ turns: [{ responseId: "resp_after", steps: [{ text: "after" }] }] });
     expect((await post("/v1/responses", token, { stream: true, input: "again", job_id: "job_a" })).status).toBe(409);
     expect((await post("/v1/responses/resp_long/cancel", token)).status).toBe(200);
     expect(await long.text()).toContain('"finish_reason":"cancelled"');
+    // The refused message did not use up the next script.
+    expect(await (await post("/v1/responses", token, { stream: true, input: "now", job_id: "job_a" })).text()).toContain('"id":"resp_after"');
     expect((await post("/v1/responses/resp_long/cancel", token)).status).toBe(409);
     expect((await post("/v1/responses/resp_none/cancel", token)).status).toBe(404);
   });

@@ -84,10 +84,7 @@ test("a file read for this computer runs once through the host and its output is
         invoke: (name: string, args: { input?: { path?: string } } = {}) => {
           calls.push({ name, args });
           const answer = answers[name];
-          // The host refuses with its error text, not an Error.
-          // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors
-          if (!answer) return Promise.reject(`Command ${name} not found`);
-          return Promise.resolve(answer(args));
+          return answer ? Promise.resolve(answer(args)) : Promise.reject(new Error(`Command ${name} not found`));
         },
       }),
     });

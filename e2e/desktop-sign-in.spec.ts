@@ -15,7 +15,7 @@ test("the developer sign-in on a local server leads into the workspace", async (
   await expect(page.getByRole("button", { name: "Self-hosted? Change server" })).toBeVisible();
 
   await page.getByRole("button", { name: "Dev sign-in (localhost)" }).click();
-  await expect(page.getByRole("list", { name: "Worlds" })).toContainText("Acme Works");
+  await expect(page.locator(".root-picker-trigger")).toContainText("Acme Works");
 
   const token = await page.evaluate(() => localStorage.getItem("tovrel.token"));
   expect(token).toMatch(/^dev_/);
@@ -32,7 +32,7 @@ test("the developer sign-in on a local server leads into the workspace", async (
 test("e-mail sign-in asks the host for the token and stores it", async ({ page, request, baseURL }) => {
   await openInHost(page);
   await page.getByRole("button", { name: "Continue with email" }).click();
-  await expect(page.getByRole("list", { name: "Worlds" })).toContainText("Acme Works");
+  await expect(page.locator(".root-picker-trigger")).toContainText("Acme Works");
 
   expect((await hostCalls(page)).filter((call) => call.name === "oauth_login")).toEqual([
     { name: "oauth_login", args: { server: baseURL, provider: "email" } },

@@ -6,7 +6,7 @@ test.beforeEach(async ({ request }) => resetService(request));
 test("'?' opens the list of shortcuts; '?' and Escape close it; a field keeps its letters", async ({ page, request, baseURL }) => {
   await seedStorage(page, { "tovrel.server": baseURL!, "tovrel.token": await devToken(request) });
   await page.goto("/home");
-  await expect(page.getByRole("list", { name: "Worlds" })).toBeVisible();
+  await expect(page.locator(".root-picker-trigger")).toContainText("Acme Works");
 
   await page.keyboard.press("Shift+Slash");
   const dialog = page.getByRole("dialog", { name: "Keyboard shortcuts" });
@@ -31,5 +31,5 @@ test("'?' opens the list of shortcuts; '?' and Escape close it; a field keeps it
   await expect(dialog).toHaveCount(0);
   // With nothing open Escape does nothing here.
   await page.keyboard.press("Escape");
-  await expect(page.getByRole("list", { name: "Worlds" })).toBeVisible();
+  await expect(page.locator(".root-picker-trigger")).toContainText("Acme Works");
 });

@@ -40,11 +40,12 @@ test("a change pushed on the scene stream shows without a reload", async ({ page
   expect(log.find((r) => r.path === "/api/scenes/scn_acme/children")?.authorization).toBe(`Bearer ${token}`);
 });
 
-test("a world's scenes are links that open a scene without a reload", async ({ page, request }) => {
+test("a world's scenes in the tree open a scene without a reload", async ({ page, request }) => {
   await seedStorage(page, { "tovrel.token": await devToken(request) });
   await page.goto("/acme");
   await page.evaluate(() => ((window as unknown as { __noReload: boolean }).__noReload = true));
-  await page.getByRole("navigation", { name: "Scenes" }).getByRole("link", { name: "Website" }).click();
+  // A first visit unfolds the folders that hold the user's own scenes.
+  await page.getByRole("list", { name: "Pinned" }).getByRole("button", { name: "Website" }).click();
 
   await expect(page).toHaveURL(/\/acme\/website$/);
   await expect(page.getByRole("heading", { name: "Website" })).toBeVisible();

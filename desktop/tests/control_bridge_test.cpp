@@ -1,6 +1,12 @@
+#include <arpa/inet.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +19,7 @@
 #include "control/bridge/bridge_config.hpp"
 #include "control/bridge/handlers.hpp"
 #include "control/bridge/serve_bridge.hpp"
+#include "platform/limits.hpp"
 #include "support/log_lines.hpp"
 #include "support/loopback_http.hpp"
 #include "support/temp_dir.hpp"
@@ -340,6 +347,108 @@ TEST_F(BridgeTest, IdleConnectionsAreClosed) {
   LoopbackClient slow(port);
   slow.send("GET /health HTTP/1.1\r\n");
   EXPECT_TRUE(slow.closed_by_peer());
+}
+
+TEST_F(BridgeTest, ConnectionsBeyondTheCapTakeTheLongestWaitingPlace) {
+  start();
+  // The oldest connection is in the middle of a request: it keeps its place.
+  LoopbackClient busy(port);
+  busy.send("GET /health HTTP/1.1\r\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::vector<std::unique_ptr<LoopbackClient>> waiting;
+  for (size_t i = 1; i < kMaxConnections; ++i) waiting.push_back(std::make_unique<LoopbackClient>(port));
+
+  // Every place is taken: a new connection takes the place of the one that has waited longest.
+  const auto health = exchange("GET /health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(health.status, 200);
+  EXPECT_TRUE(waiting.front()->closed_by_peer());
+  busy.send("Host: x\r\n\r\n");
+  const auto answered = busy.read_response();
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(answered->status, 200);
+}
+
+TEST_F(BridgeTest, WhenEveryConnectionIsBusyTheNewestIsRefused) {
+  start();
+  std::vector<std::unique_ptr<LoopbackClient>> busy;
+  for (size_t i = 0; i < kMaxConnections; ++i) {
+    busy.push_back(std::make_unique<LoopbackClient>(port));
+    busy.back()->send("GET /health HTTP/1.1\r\n");
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  LoopbackClient refused(port);
+  EXPECT_TRUE(refused.closed_by_peer(std::chrono::seconds(1)));
+  busy.front()->send("Host: x\r\n\r\n");
+  const auto answered = busy.front()->read_response();
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(answered->status, 200);
+}
+
+TEST(BridgeLimits, OpenFileLimitRisesToTheHardLimit) {
+  rlimit limit;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  if (limit.rlim_max <= 256) GTEST_SKIP() << "hard limit too low to lower the soft one";
+  limit.rlim_cur = 256;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+  platform::raise_open_file_limit();
+  rlimit raised;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &raised), 0);
+  EXPECT_EQ(raised.rlim_cur, limit.rlim_max);
+}
+
+TEST(BridgeLimits, IdleConnectionsCannotStarveTheProcess) {
+  // The server in a child process held to 1,024 descriptors, a desktop session's usual limit,
+  // and 2,000 connections that never send a byte: /health still answers at once.
+  rlimit mine;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &mine), 0);
+  if (mine.rlim_max < 2200) GTEST_SKIP() << "the test itself needs more than 2,000 descriptors";
+  mine.rlim_cur = mine.rlim_max;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &mine), 0);
+
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit held{1024, 1024};
+    setrlimit(RLIMIT_NOFILE, &held);
+    framework::Runtime runtime{2, 4};
+    LogLines log;
+    serve_bridge(runtime, BridgeConfig{0, kToken, std::nullopt}, BridgeOptions{.log = log.sink()});
+    const uint16_t bound = listening_port(log);
+    (void)!write(ready[1], &bound, sizeof bound);
+    pause();
+    _exit(0);
+  }
+  close(ready[1]);
+  uint16_t server_port = 0;
+  const bool started = read(ready[0], &server_port, sizeof server_port) == sizeof server_port;
+  close(ready[0]);
+  const auto stop_child = [&] {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  };
+  if (!started || server_port == 0) {
+    stop_child();
+    FAIL() << "the server did not start";
+  }
+
+  std::vector<int> idle;
+  for (int i = 0; i < 2000; ++i) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{.sin_family = AF_INET, .sin_port = htons(server_port), .sin_addr = {htonl(INADDR_LOOPBACK)}};
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) idle.push_back(fd);
+  }
+  const auto before = std::chrono::steady_clock::now();
+  const auto health = http_exchange(server_port, "GET /health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  const auto took = std::chrono::steady_clock::now() - before;
+  for (const int fd : idle) close(fd);
+  stop_child();
+
+  EXPECT_EQ(idle.size(), 2000u);
+  ASSERT_TRUE(health) << "no answer";
+  EXPECT_EQ(health->status, 200);
+  EXPECT_LT(took, std::chrono::seconds(1));
 }
 
 TEST(BridgeStart, TakenPortEndsTheTaskAndLeavesTheOldFile) {

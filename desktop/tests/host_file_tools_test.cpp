@@ -1,9 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "host_tools/file_tools.hpp"
 #include "support/host_home.hpp"
@@ -213,6 +218,52 @@ TEST(HostWriteFile, FailuresLeaveTheDiskAsItWas) {
   EXPECT_EQ(host_write_file({.path = "~/folder", .content = "x"}, home.app_data()).error(),
             "cannot write file: Is a directory (os error 21)");
   EXPECT_EQ(host_write_file({.path = "", .content = "x"}, home.app_data()).error(), "path is required");
+}
+
+TEST(HostWriteFile, MissingFoldersAreCreatedInsideHome) {
+  HostHome home;
+  fs::create_directories(home / "deep");
+  const auto written = host_write_file({.path = "~/deep/a/b/c/file.txt", .content = "x"}, home.app_data());
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_EQ(read_file(home / "deep/a/b/c/file.txt"), "x");
+  EXPECT_TRUE(host_write_file({.path = "~/deep/a/b/c/other.txt", .content = "y"}, home.app_data()));
+}
+
+TEST(HostWriteFile, ASwappedLinkDuringFolderCreationLeadsNowhereOutside) {
+  // One thread swaps ~/a between a real folder and a link to a folder outside, as fast as it
+  // can, while writes create new folders below ~/a: whatever each write answers, no folder may
+  // appear outside.
+  HostHome home;
+  fs::create_directories(home / "a");
+  fs::create_directories(home.outside() / "target");
+  fs::create_symlink(home.outside() / "target", home / "swap");
+  std::atomic<bool> stop = false;
+  std::thread swapper([&] {
+    const auto a = (home / "a").string(), swap = (home / "swap").string();
+    while (!stop) renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE);
+  });
+  int written = 0;
+  for (int i = 0; i < 3000; ++i) {
+    if (host_write_file({.path = "~/a/n" + std::to_string(i) + "/m/file.txt", .content = "x"}, home.app_data()))
+      ++written;
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_TRUE(fs::is_empty(home.outside() / "target")) << "folders were created outside HOME";
+  EXPECT_GT(written, 0) << "no write got through: the race was not run";
+}
+
+TEST(HostWriteFile, AFolderIsRefusedBeforeAnyTemporaryFile) {
+  HostHome home;
+  fs::create_directories(home / "folder");
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, home.path().c_str(), IN_CREATE), 0);
+  EXPECT_EQ(host_write_file({.path = "~/folder", .content = "x"}, home.app_data()).error(),
+            "cannot write file: Is a directory (os error 21)");
+  alignas(inotify_event) char events[4096];
+  EXPECT_LE(read(watch, events, sizeof events), 0) << "a file was created beside the folder";
+  close(watch);
 }
 
 }  // namespace

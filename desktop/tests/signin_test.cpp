@@ -191,6 +191,102 @@ TEST(SignInListenerTest, RefusalsThatEndTheAttempt) {
   }
 }
 
+// A request as a browser sends it, with its fetch metadata.
+std::string callback_request(std::string_view method, std::string_view query, std::string_view mode,
+                             std::string_view dest) {
+  return fmt::format(
+      "{} /callback?{} HTTP/1.1\r\nHost: 127.0.0.1:19285\r\nSec-Fetch-Site: cross-site\r\nSec-Fetch-Mode: "
+      "{}\r\nSec-Fetch-Dest: {}\r\n\r\n",
+      method, query, mode, dest);
+}
+
+TEST(SignInListenerTest, OnlyTheBrowsersNavigationSignsIn) {
+  // Another site's page can make the browser call the listener while a sign-in waits; none of
+  // these may sign in to the token it chose, nor end the attempt with an error.
+  const std::string refused =
+      "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain\r\nContent-Length: 11\r\nConnection: "
+      "close\r\n\r\nBad Request";
+  struct Case {
+    const char* name;
+    std::string request;
+  };
+  const Case cases[] = {
+      {"image", callback_request("GET", "token=forged", "no-cors", "image")},
+      {"no-cors fetch", callback_request("GET", "token=forged", "no-cors", "empty")},
+      {"cors fetch", callback_request("GET", "token=forged", "cors", "empty")},
+      {"form post", callback_request("POST", "token=forged", "navigate", "document")},
+      {"frame", callback_request("GET", "token=forged", "navigate", "iframe")},
+      {"error from an image", callback_request("GET", "error=denied", "no-cors", "image")},
+      {"mode only", "GET /?token=forged HTTP/1.1\r\nsec-fetch-mode:  no-cors \r\n\r\n"},
+      {"head", "HEAD /?token=forged HTTP/1.1\r\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeBrowser browser;
+    browser.requests = {c.request, callback_request("GET", "token=tok", "navigate", "document")};
+    EXPECT_EQ(sign_in_loopback("https://tovrel.example", "google", browser.listener()), "tok");
+    EXPECT_EQ(browser.replies.get(), (std::vector<std::string>{refused, success_page()}));
+  }
+}
+
+TEST(SignInCallback, RequestsAreReadNoFurtherThanTheirCaps) {
+  using State = CallbackRequest::State;
+  const std::string line_at_cap = "GET /?token=" + std::string(kMaxCallbackLine - 23, 'a') + " HTTP/1.1\r\n";
+  ASSERT_EQ(line_at_cap.size(), kMaxCallbackLine);
+  const std::string header_at_cap = "X: " + std::string(kMaxCallbackHeaders - 7, 'b') + "\r\n";
+  struct Case {
+    const char* name;
+    std::string received;
+    bool ended;
+    State state;
+    size_t headers;
+  };
+  const Case cases[] = {
+      {"line without its end", "GET /?token=a", false, State::incomplete, 0},
+      {"line then close", "GET /?token=a", true, State::complete, 0},
+      {"headers still coming", "GET / HTTP/1.1\r\nA: 1\r\nB:", false, State::incomplete, 1},
+      {"headers end", "GET / HTTP/1.1\r\nA: 1\nB: 2\r\n\r\nbody", false, State::complete, 2},
+      {"line at the cap", line_at_cap + "\r\n", false, State::complete, 0},
+      {"line over the cap", "G" + line_at_cap, false, State::too_large, 0},
+      {"endless line", std::string(kMaxCallbackLine + 1, 'x'), false, State::too_large, 0},
+      {"headers at the cap", "GET / HTTP/1.1\r\n" + header_at_cap + "\r\n", false, State::complete, 1},
+      {"headers over the cap", "GET / HTTP/1.1\r\n" + header_at_cap + "C: 1\r\n", false, State::too_large, 1},
+      {"endless header", "GET / HTTP/1.1\r\n" + std::string(kMaxCallbackHeaders + 1, 'h'), false, State::too_large, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto request = split_callback_request(c.received, c.ended);
+    EXPECT_EQ(request.state, c.state);
+    if (c.state != State::too_large) {
+      EXPECT_EQ(request.headers.size(), c.headers);
+    }
+  }
+}
+
+TEST(SignInListenerTest, AnEndlessLineIsCutOffAndTheAttemptGoesOn) {
+  // A peer that sends 64 MiB without a line feed: the listener stops reading and closes long
+  // before that, and the real callback after it still signs in.
+  const uint16_t port = free_port();
+  std::future<size_t> flooded;
+  const SignInListener listener{.port = port, .give_up = std::chrono::seconds(20), .open_url = [&](const std::string&) {
+                                  flooded = std::async(std::launch::async, [port] {
+                                    asio::io_context io;
+                                    tcp::socket flood(io);
+                                    flood.connect(tcp::endpoint(asio::ip::address_v4::loopback(), port));
+                                    const std::string chunk(64 * 1024, 'x');
+                                    boost::system::error_code error;
+                                    size_t sent = 0;
+                                    while (!error && sent < 64 * 1024 * 1024)
+                                      sent += asio::write(flood, asio::buffer(chunk), error);
+                                    exchange(port, "GET /?token=tok HTTP/1.1\r\n\r\n");
+                                    return sent;
+                                  });
+                                  return std::expected<void, std::string>();
+                                }};
+  EXPECT_EQ(sign_in_loopback("https://tovrel.example", "google", listener), "tok");
+  EXPECT_LT(flooded.get(), 32u * 1024 * 1024) << "the listener read on past its cap";
+}
+
 TEST(SignInListenerTest, RefusesBeforeOpeningAnything) {
   struct Case {
     const char* server;

@@ -1,12 +1,7 @@
-#include <fcntl.h>
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 #include <sodium.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-#include <map>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -16,86 +11,70 @@
 #include "support/headless_app.hpp"
 #include "support/loopback_server.hpp"
 #include "support/temp_dir.hpp"
+#include "support/update_feed_fixture.hpp"
+#include "support/update_key.hpp"
 #include "updater_commands/http_get.hpp"
 #include "updater_commands/minisign.hpp"
+#include "updater_commands/package_version.hpp"
 #include "updater_commands/update_commands.hpp"
 #include "updater_commands/updater_plugin.hpp"
-
-extern char** environ;
 
 namespace tovrel {
 namespace {
 
 using nlohmann::json;
+using test::base64;
+using test::FeedServer;
 using test::ScopedEnv;
+using test::SigningKey;
 using test::TempDir;
 
 const std::expected<std::optional<UpdateInfo>, std::string> kNoUpdate{std::nullopt};
-constexpr const char* kPackage = "#!/bin/sh\necho 'Tovrel 2.0.0'\n";
+
+void put_le(std::string& bytes, size_t at, uint64_t value, size_t width) {
+  for (size_t i = 0; i < width; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// The smallest executable that says its version the way the build writes it: an ELF header,
+// one note program header and the note (owner, type, version).
+std::string versioned_package(std::string_view version, std::string_view owner = "Tovrel", uint32_t type = 1) {
+  const auto padded = [](size_t n) { return (n + 3) / 4 * 4; };
+  std::string note(12, '\0');
+  put_le(note, 0, owner.size() + 1, 4);
+  put_le(note, 4, version.size() + 1, 4);
+  put_le(note, 8, type, 4);
+  note += owner;
+  note.resize(padded(note.size() + 1), '\0');
+  note += version;
+  note.resize(padded(note.size() + 1), '\0');
+
+  std::string bytes(120, '\0');
+  bytes.replace(0, 6,
+                "\x7f"
+                "ELF\x02\x01");
+  bytes[6] = 1;
+  put_le(bytes, 0x10, 2, 2);     // executable
+  put_le(bytes, 0x12, 0x3e, 2);  // x86-64
+  put_le(bytes, 0x14, 1, 4);
+  put_le(bytes, 0x20, 64, 8);  // program headers right after the file header
+  put_le(bytes, 0x34, 64, 2);
+  put_le(bytes, 0x36, 56, 2);
+  put_le(bytes, 0x38, 1, 2);
+  put_le(bytes, 64, 4, 4);  // a note segment
+  put_le(bytes, 64 + 8, 120, 8);
+  put_le(bytes, 64 + 32, note.size(), 8);
+  put_le(bytes, 64 + 40, note.size(), 8);
+  put_le(bytes, 64 + 48, 4, 8);
+  return bytes + note + "payload";
+}
+
+const std::string kPackage = versioned_package("2.0.0");
 
 // The error text of a result, for readable failures.
 template <class T>
 std::string error_of(const std::expected<T, std::string>& result) {
   return result ? "<no error>" : result.error();
 }
-
-// Runs a program to its end with no shell in between; answers whether it exited with 0.
-bool run_program(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-std::string base64(const std::string& bytes) {
-  std::string text(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                    sodium_base64_VARIANT_ORIGINAL);
-  text.resize(text.size() - 1);
-  return text;
-}
-
-// A minisign key pair made by the minisign program itself, in a temporary folder.
-class SigningKey {
- public:
-  explicit SigningKey(const TempDir& dir, std::string name) : dir_(dir), name_(std::move(name)) {
-    created_ = run_program({"minisign", "-G", "-W", "-p", path(".pub"), "-s", path(".key")});
-  }
-  SigningKey(const TempDir& dir, std::string name, const std::filesystem::path& secret_key)
-      : dir_(dir), name_(std::move(name)), secret_key_(secret_key), created_(true) {}
-
-  bool created() const { return created_; }
-  // The configuration form of the public key: Base64 of the key file's text.
-  std::string public_key() const { return base64(test::read_file(path(".pub"))); }
-
-  // The feed form of a signature: Base64 of the signature file's text.
-  std::string sign(const std::string& data, bool legacy = false, const std::string& trusted_comment = "tovrel test") {
-    const auto file = dir_.write(name_ + ".data", data);
-    std::vector<std::string> args{
-        "minisign", "-S",          "-s", secret_key_.empty() ? path(".key") : secret_key_.string(),
-        "-m",       file.string(), "-t", trusted_comment};
-    if (legacy) args.push_back("-l");
-    if (!run_program(args)) return "";
-    return base64(test::read_file(file.string() + ".minisig"));
-  }
-
- private:
-  std::string path(const char* extension) const { return (dir_ / (name_ + extension)).string(); }
-  const TempDir& dir_;
-  std::string name_;
-  std::filesystem::path secret_key_;
-  bool created_ = false;
-};
 
 std::string edit_trusted_comment(const std::string& base64_signature) {
   std::string text(base64_signature.size(), '\0');
@@ -107,37 +86,6 @@ std::string edit_trusted_comment(const std::string& base64_signature) {
   text.insert(at, "edited ");
   return base64(text);
 }
-
-// The update feed and its packages on loopback: each path answers a fixed status and body.
-class FeedServer {
- public:
-  struct Reply {
-    int status = 200;
-    std::string body;
-  };
-
-  std::string url(std::string_view path = "") const { return server_.url(path); }
-  std::vector<std::string> requests() { return server_.requests(); }
-  void route(const std::string& path, Reply reply) {
-    std::lock_guard lock(mutex_);
-    routes_[path] = std::move(reply);
-  }
-
- private:
-  std::string answer(const std::string& head) {
-    Reply reply{404, ""};
-    {
-      std::lock_guard lock(mutex_);
-      if (const auto found = routes_.find(test::request_target(head)); found != routes_.end()) reply = found->second;
-    }
-    return fmt::format("HTTP/1.1 {} Whatever\r\nContent-Length: {}\r\nConnection: close\r\n\r\n{}", reply.status,
-                       reply.body.size(), reply.body);
-  }
-
-  std::mutex mutex_;
-  std::map<std::string, Reply> routes_;
-  test::LoopbackServer server_{[this](const std::string& head) { return answer(head); }};
-};
 
 json feed_answer(const FeedServer& server, const std::string& signature, const std::string& version = "2.0.0") {
   return {{"version", version},
@@ -228,6 +176,54 @@ TEST(Minisign, ReadsTheConfiguredKeyForm) {
   EXPECT_FALSE(parse_minisign_public_key(fixture));
 }
 
+TEST(PackageVersion, ReadsTheVersionNote) {
+  const std::string package = versioned_package("2.0.0");
+  std::string wrong_class = package;
+  wrong_class[4] = 1;  // 32-bit
+  std::string note_past_the_end = package;
+  put_le(note_past_the_end, 64 + 32, 1 << 20, 8);
+  std::string huge_name = package;
+  put_le(huge_name, 120, 0xffffffff, 4);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::optional<std::string> version;
+  };
+  const Case cases[] = {
+      {"versioned", package, "2.0.0"},
+      {"pre-release", versioned_package("2.1.0-rc.1"), "2.1.0-rc.1"},
+      {"another owner", versioned_package("2.0.0", "GNU"), std::nullopt},
+      {"another type", versioned_package("2.0.0", "Tovrel", 2), std::nullopt},
+      {"script", "#!/bin/sh\necho 2.0.0\n", std::nullopt},
+      {"32-bit", wrong_class, std::nullopt},
+      {"cut short", package.substr(0, 130), std::nullopt},
+      {"note past the end", note_past_the_end, std::nullopt},
+      {"name past the end", huge_name, std::nullopt},
+      {"empty", "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(package_version(c.bytes), c.version);
+  }
+}
+
+TEST(PackageVersion, TheBuiltExecutableCarriesItsVersion) {
+  const auto executable = std::filesystem::path(TOVREL_BINARY_DIR) / "Tovrel";
+  if (!std::filesystem::exists(executable)) GTEST_SKIP() << "the executable is not built";
+  EXPECT_EQ(package_version(test::read_file(executable)), TOVREL_VERSION);
+}
+
+TEST(UpdateKey, TheBuiltExecutableDoesNotTrustTheFixtureKey) {
+  // The fixture's secret half is committed: a build that trusted it would install anyone's update.
+  const auto executable = std::filesystem::path(TOVREL_BINARY_DIR) / "Tovrel";
+  if (!std::filesystem::exists(executable)) GTEST_SKIP() << "the executable is not built";
+  const auto fixture = test::read_file(std::filesystem::path(TOVREL_FIXTURES_DIR) / "update/test.pub");
+  const std::string key_line = fixture.substr(fixture.find('\n') + 1, 56);
+  const std::string built = test::read_file(executable);
+  EXPECT_EQ(built.find(base64(fixture)), std::string::npos);
+  EXPECT_EQ(built.find(key_line), std::string::npos);
+}
+
 TEST(UpdateFeedText, DateKeepsTheFeedsOwnOffset) {
   const std::pair<const char*, const char*> valid[] = {
       {"2026-07-15T12:04:05Z", "2026-07-15 12:04:05.0 +00:00:00"},
@@ -264,7 +260,7 @@ TEST_F(UpdateFeedTest, CheckThenDownloadKeepsTheVerifiedPackage) {
   ASSERT_FALSE(server.requests().empty());
   EXPECT_TRUE(server.requests()[0].starts_with("GET /api/desktop/update/linux/1.9.11 HTTP/1.1\r\n"));
 
-  EXPECT_EQ(update_download(pending, settings), std::strlen(kPackage));
+  EXPECT_EQ(update_download(pending, settings), kPackage.size());
   EXPECT_NE(server.requests().back().find("\r\nAccept: application/octet-stream"), std::string::npos);
   const auto package = pending.take_package();
   ASSERT_TRUE(package);
@@ -291,11 +287,20 @@ TEST_F(UpdateFeedTest, RefusedPackagesAreNotStored) {
       {"another key", kPackage, other.sign(kPackage), "the update was signed with another key"},
       {"edited trusted comment", kPackage, edit_trusted_comment(signature),
        "update signature verification failed: the trusted comment was changed"},
+      // Really signed by our key, but not the version the feed announced: a rollback.
+      {"older package", versioned_package("1.9.0"), key.sign(versioned_package("1.9.0")),
+       "the update package is version 1.9.0, not the announced 99.0.0"},
+      {"newer package", versioned_package("99.0.1"), key.sign(versioned_package("99.0.1")),
+       "the update package is version 99.0.1, not the announced 99.0.0"},
+      {"no version", "#!/bin/sh\necho 99.0.0\n", key.sign("#!/bin/sh\necho 99.0.0\n"),
+       "the update package does not say its version"},
+      {"version of another owner", versioned_package("99.0.0", "GNU"), key.sign(versioned_package("99.0.0", "GNU")),
+       "the update package does not say its version"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    server.route("/packages/Tovrel-2.0.1", {200, c.package});
-    serve_feed(feed_answer(server, c.signature, "2.0.1"));
+    server.route("/packages/Tovrel-99.0.0", {200, c.package});
+    serve_feed(feed_answer(server, c.signature, "99.0.0"));
     ASSERT_TRUE(update_check(pending, settings));
     EXPECT_FALSE(pending.has_package()) << "a check drops the earlier download";
     pending.store_package({.version = "2.0.0", .signature = signature, .bytes = kPackage});
@@ -391,7 +396,7 @@ TEST_F(UpdateFeedTest, EndpointFromTheEnvironment) {
   settings.allow_http = false;
   EXPECT_EQ(update_check(pending, settings),
             std::unexpected(fmt::format("update endpoint `{}` must be an https address", settings.endpoints[0])));
-  EXPECT_EQ(update_check(pending, {.current_version = "1.9.11"}),
+  EXPECT_EQ(update_check(pending, {.pubkey = key.public_key(), .current_version = "1.9.11"}),
             std::unexpected(std::string("no update endpoint is configured")));
 }
 
@@ -415,12 +420,32 @@ class UpdateCommandsTest : public UpdateFeedTest {
     state.plugins.push_back(make_updater_plugin());
   }
 
-  test::HeadlessApp app{generated_context(framework::AssetTable{}), handle_invoke};
+  // Only the tests trust the fixture key; the build itself has no key unless a release passes one.
+  test::HeadlessApp app{test::context_with_update_key(), handle_invoke};
   std::shared_ptr<PendingUpdate> managed = std::make_shared<PendingUpdate>();
 };
 
+TEST_F(UpdateCommandsTest, ABuildWithoutAKeyFetchesNothing) {
+  test::HeadlessApp keyless{test::context_with_update_key(""), handle_invoke};
+  auto& state = keyless.handle().internals();
+  state.managed[typeid(PendingUpdate)] = managed;
+  state.plugins.push_back(make_updater_plugin());
+  ScopedEnv endpoint("TOVREL_UPDATE_ENDPOINT",
+                     server.url("/api/desktop/update/{{target}}/{{current_version}}").c_str());
+  managed->set_update(UpdateRecord{.version = "2.0.0", .download_url = server.url("/packages/Tovrel-2.0.0")});
+
+  for (const char* command : {"update_check", "update_download", "update_install", "plugin:updater|check",
+                              "plugin:updater|download", "plugin:updater|download_and_install"}) {
+    SCOPED_TRACE(command);
+    const auto answer = keyless.call(command);
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(answer->ok);
+    EXPECT_EQ(answer->value, "this build has no update key");
+  }
+  EXPECT_TRUE(server.requests().empty());
+}
+
 TEST_F(UpdateCommandsTest, ChecksDownloadsAndRefusesThroughTheBridge) {
-  if (std::string(TOVREL_UPDATE_PUBKEY).empty()) GTEST_SKIP() << "built without an update key";
   SigningKey release(dir, "configured", std::filesystem::path(TOVREL_FIXTURES_DIR) / "update/test.key");
   serve_feed(feed_answer(server, release.sign(kPackage)));
   ScopedEnv endpoint("TOVREL_UPDATE_ENDPOINT",
@@ -441,7 +466,7 @@ TEST_F(UpdateCommandsTest, ChecksDownloadsAndRefusesThroughTheBridge) {
   }
   const auto downloaded = app.call("update_download");
   ASSERT_TRUE(downloaded && downloaded->ok) << (downloaded ? downloaded->value.dump() : "no answer");
-  EXPECT_EQ(downloaded->value, std::strlen(kPackage));
+  EXPECT_EQ(downloaded->value, kPackage.size());
   EXPECT_TRUE(managed->has_package());
 
   serve_feed(feed_answer(server, signature));  // signed with a key other than the configured one

@@ -1,8 +1,6 @@
-#include <fcntl.h>
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 #include <sodium.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,9 +15,9 @@
 #include "lib/dispatcher.hpp"
 #include "support/headless_app.hpp"
 #include "support/temp_dir.hpp"
+#include "support/update_feed_fixture.hpp"
+#include "support/update_key.hpp"
 #include "updater_commands/update_commands.hpp"
-
-extern char** environ;
 
 namespace tovrel {
 namespace {
@@ -58,7 +56,7 @@ TEST(UpdateInstallChild, PlaysTheRunningApplication) {
   setenv("TOVREL_TEST_OLD_PID", std::to_string(getpid()).c_str(), 1);
   const std::filesystem::path folder(dir);
 
-  test::HeadlessApp app(generated_context(framework::AssetTable{}), handle_invoke);
+  test::HeadlessApp app(test::context_with_update_key(), handle_invoke);
   auto& state = app.handle().internals();
   auto pending = std::make_shared<PendingUpdate>(folder / "Tovrel");
   set_downloaded(*pending, test::read_file(folder / "package"));
@@ -79,19 +77,10 @@ TEST(UpdateInstall, ReplacesTheExecutableAndStartsTheNewOneAfterExit) {
   std::filesystem::copy_file("/bin/true", installed);
   dir.write("package", kNewVersion);
 
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::string filter = "--gtest_filter=UpdateInstallChild.*";
-  char* argv[] = {const_cast<char*>(self.c_str()), filter.data(), nullptr};
-  const std::string out = (dir / "child.out").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const auto out = dir / "child.out";
   test::ScopedEnv child_dir(kChildDirVariable, dir.path().c_str());
-  pid_t child;
-  ASSERT_EQ(posix_spawn(&child, self.c_str(), &actions, nullptr, argv, environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  waitpid(child, &status, 0);
+  const int status = test::run_self_as_child("UpdateInstallChild.*", out);
+  ASSERT_NE(status, -1) << "the child did not start";
 
   const std::string child_output = test::read_file(out);
   ASSERT_TRUE(WIFEXITED(status)) << child_output;

@@ -1,8 +1,10 @@
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "framework/detail.hpp"
 #include "support/temp_dir.hpp"
@@ -80,7 +82,24 @@ TEST(WindowRestartPhase, DISABLED_Run) {
   });
 }
 
+// What in the folder others could enter or read, as "mode path" lines.
+std::vector<std::string> open_to_others(const std::filesystem::path& root) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> found;
+  const auto check = [&](const fs::path& path) {
+    const auto status = fs::symlink_status(path);
+    if (fs::is_symlink(status)) return;
+    if ((status.permissions() & (fs::perms::group_all | fs::perms::others_all)) != fs::perms::none) {
+      found.push_back(fmt::format("{:o} {}", static_cast<unsigned>(status.permissions()), path.string()));
+    }
+  };
+  check(root);
+  for (const auto& entry : fs::recursive_directory_iterator(root)) check(entry.path());
+  return found;
+}
+
 TEST_F(WindowFoundation, LocalStorageSurvivesARestart) {
+  const auto app_data = config_home.path() / "dev.tovrel.desktop";
   for (const char* phase : {"write", "read"}) {
     const std::string command =
         "TOVREL_TEST_PHASE=" + std::string(phase) + " /proc/" + std::to_string(getpid()) +
@@ -88,6 +107,8 @@ TEST_F(WindowFoundation, LocalStorageSurvivesARestart) {
         (config_home.path() / "phase.log").string() + " 2>&1";
     const int status = std::system(command.c_str());
     EXPECT_EQ(status, 0) << phase << ":\n" << test::read_file(config_home.path() / "phase.log");
+    // Saved accounts and session tokens live in there: nothing of it is open to others.
+    EXPECT_EQ(open_to_others(app_data), std::vector<std::string>{}) << "after " << phase;
   }
 }
 

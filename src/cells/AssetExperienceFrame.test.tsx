@@ -2,8 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, render, screen } from "@testing-library/react";
 import type { Cell } from "../lib/types";
 import { AssetExperienceFrame } from "./AssetExperienceFrame";
-import type { FindTarget } from "./pageFinder";
 import { CellContext, type CellContextValue } from "./CellContext";
+import type { FindTarget } from "./pageFinder";
 import { buildExperienceContext, buildExperienceDocument, hasExperience, isFindableCell, tokenSubject } from "./experiences";
 
 const BASE = "https://svc.test";
@@ -167,14 +167,14 @@ describe("AssetExperienceFrame messages", () => {
   });
 
   it("hands a find target to the sheet once the page is ready and passes its reports on", async () => {
-    const onFindTarget = vi.fn<(target: FindTarget | null) => void>();
+    const onFindTarget = vi.fn<(target: FindTarget) => void>();
     const onFindResult = vi.fn();
     const onFindOpen = vi.fn();
     const { send, posted } = await mount(note, { autoFocus: true, onFindTarget, onFindResult, onFindOpen });
     send({ type: "ready" });
     expect(postedTypes(posted)).toContain("focus");
-    onFindTarget.mock.calls[0][0]?.find("brief");
-    onFindTarget.mock.calls[0][0]?.step(-1);
+    onFindTarget.mock.calls[0][0].find("brief");
+    onFindTarget.mock.calls[0][0].step(-1);
     expect(posted).toHaveBeenCalledWith({ source: "tovrelHost", type: "find", query: "brief" }, "*");
     expect(posted).toHaveBeenCalledWith({ source: "tovrelHost", type: "findStep", by: -1 }, "*");
     send({ type: "findResult", count: 3, at: 1 });
@@ -236,12 +236,14 @@ describe("the experience document", () => {
     expect(scripts).toHaveLength(2);
     expect(scripts[1].textContent).toBe("own()");
     expect(doc.head.firstElementChild!.getAttribute("href")).toBe(`${BASE}/api/asset-experiences/tovrel/note/`);
-    // The subject is the context script the frame's page runs, so the test runs it the same way.
-    // eslint-disable-next-line @typescript-eslint/no-implied-eval
-    const injected = (new Function(`var window={};${scripts[0].textContent};return window;`) as () => unknown)() as Record<string, { asset: { fields: unknown } } & { fields: unknown }>;
-    expect(injected.__TOVREL_EXPERIENCE_CONTEXT.asset.fields).toEqual(hostile.fields);
-    expect(injected.__CELL__.fields).toEqual(hostile.fields);
-    expect(injected.__TOVREL_WEB).toBe(true);
+    const script = scripts[0].textContent ?? "";
+    expect(script).not.toMatch(/<\/script|<!--/i);
+    const prefix = "window.__TOVREL_EXPERIENCE_CONTEXT=";
+    const json = script.slice(prefix.length, script.indexOf(";(function(c)"));
+    expect(script.startsWith(prefix)).toBe(true);
+    expect((JSON.parse(json) as typeof experienceContext).asset.fields).toEqual(hostile.fields);
+    expect(script).toContain("g.fields=c.asset.fields");
+    expect(script.endsWith("window.__TOVREL_WEB=true;")).toBe(true);
     expect(doc.querySelector("style[data-tovrel-host-chrome]")!.textContent).toContain("--top-inset:10px;--note-top-inset:24px;--note-bottom-inset:48px");
   });
 

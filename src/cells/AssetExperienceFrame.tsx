@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import type { Cell } from "../lib/types";
 import { openExternal } from "../lib/openExternal";
 import { useCellContext } from "./CellContext";
@@ -71,17 +71,23 @@ export function AssetExperienceFrame(props: Props) {
   const commitTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const binding = useRef<Binding>({ cellId: asset.id, cellName: asset.name, sceneId, base, token, editable });
 
-  const post = (type: string, fields: Record<string, unknown> = {}) =>
-    postToFrame(frame.current, { source: "tovrelHost", type, ...fields });
+  // What a load reads without being a reason to load again (a new cell object, say, after a save).
+  const loadInputs = useRef({ asset, canUpload, theme: context.theme, chromeInset });
+  loadInputs.current = { asset, canUpload, theme: context.theme, chromeInset };
 
-  const cancelTimers = () => {
+  const post = useCallback(
+    (type: string, fields: Record<string, unknown> = {}) => postToFrame(frame.current, { source: "tovrelHost", type, ...fields }),
+    [],
+  );
+
+  const cancelTimers = useCallback(() => {
     clearTimeout(draftTimer.current);
     clearTimeout(commitTimer.current);
     draftTimer.current = undefined;
     commitTimer.current = undefined;
-  };
+  }, []);
 
-  const save = async (kind: "draft" | "commit", bound: Binding = binding.current) => {
+  const save = useCallback(async (kind: "draft" | "commit", bound: Binding = binding.current) => {
     if (!bound.editable || !bound.base || !bound.sceneId) return;
     const fields = pending.current;
     const form = canonicalFields(fields);
@@ -110,15 +116,10 @@ export function AssetExperienceFrame(props: Props) {
       lastCommitted.current = null;
       post("saveFailed");
     }
-  };
-
-  // The effects below run on their own keys and read the rest as it stands at that render.
-  const current = useRef({ asset, experience, save, canUpload, chromeInset, theme: context.theme });
-  current.current = { asset, experience, save, canUpload, chromeInset, theme: context.theme };
+  }, [post]);
 
   // Bound to one cell: re-binding or going away commits what was typed, at once.
   useEffect(() => {
-    const { experience, save } = current.current;
     const bound: Binding = { cellId: asset.id, cellName: asset.name, sceneId, base, token, editable };
     binding.current = bound;
     return () => {
@@ -126,13 +127,13 @@ export function AssetExperienceFrame(props: Props) {
       latest.current.onExit?.({ empty: experience?.isEmpty(pending.current) ?? false });
       void save("commit", bound);
     };
-  }, [asset.id, asset.name, editable, token, sceneId, base]);
+  }, [asset.id, asset.name, editable, token, sceneId, base, experience, cancelTimers, save]);
 
   useEffect(() => {
-    const { asset, experience, canUpload, chromeInset, theme } = current.current;
+    const { asset: cell, canUpload: uploads, theme, chromeInset: inset } = loadInputs.current;
     setDoc(null);
     setFailed(false);
-    pending.current = fieldsObject(asset);
+    pending.current = fieldsObject(cell);
     pendingName.current = null;
     lastSaved.current = lastCommitted.current = canonicalFields(pending.current);
     if (!experience || !base) return;
@@ -143,17 +144,8 @@ export function AssetExperienceFrame(props: Props) {
     ]).then(
       ([page, members]) => {
         if (!live) return;
-        const experienceContext = buildExperienceContext({
-          cell: asset,
-          sceneId,
-          editable,
-          size,
-          canUpload,
-          theme,
-          members,
-          token,
-        });
-        setDoc(buildExperienceDocument(page, experienceContext, experiencePageUrl(base, experience.id), chromeInset));
+        const experienceContext = buildExperienceContext({ cell, sceneId, editable, size, canUpload: uploads, theme, members, token });
+        setDoc(buildExperienceDocument(page, experienceContext, experiencePageUrl(base, experience.id), inset));
       },
       (error: unknown) => {
         if (!live) return;
@@ -164,13 +156,13 @@ export function AssetExperienceFrame(props: Props) {
     return () => {
       live = false;
     };
-  }, [asset.id, experience?.id, size, editable, base, token, sceneId]);
+  }, [asset.id, experience, size, editable, base, token, sceneId]);
 
   // A change made elsewhere reaches the page; the echo of this frame's own save does not.
   const stamp = changeStamp(fieldsObject(asset));
   useEffect(() => {
-    if (doc && stamp !== ownStamp.current) post("setFields", { fields: fieldsObject(current.current.asset) });
-  }, [doc, stamp]);
+    if (doc && stamp !== ownStamp.current) post("setFields", { fields: fieldsObject(loadInputs.current.asset) });
+  }, [doc, stamp, post]);
 
   const change = (data: FrameMessage) => {
     if (!editable || !experience) return;

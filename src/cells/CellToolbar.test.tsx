@@ -46,7 +46,7 @@ describe("cell toolbar", () => {
     expect(container).toBeEmptyDOMElement();
   });
 
-  it("asks before an action with a confirmation; a second press or Cancel closes it without running", async () => {
+  it("asks before an action with a confirmation; a second press or Cancel closes it without running", () => {
     const runAction = vi.fn(() => Promise.resolve());
     render(<Harness runAction={runAction} />);
     const wipe = screen.getByRole("button", { name: "Wipe" });
@@ -67,7 +67,9 @@ describe("cell toolbar", () => {
     fireEvent.click(wipe);
     const verb = screen.getAllByRole("button", { name: "Wipe" }).find((b) => b.classList.contains("ctx-confirm-btn"))!;
     expect(verb).toHaveClass("danger");
-    await act(() => Promise.resolve(fireEvent.click(verb)));
+    act(() => {
+      fireEvent.click(verb);
+    });
     expect(runAction).toHaveBeenCalledWith("wipe");
   });
 
@@ -85,7 +87,10 @@ describe("cell toolbar", () => {
     fireEvent.click(screen.getByRole("button", { name: "Wipe" }));
     expect(screen.queryByRole("dialog")).toBeNull();
 
-    await act(() => Promise.resolve(sync.reject(new Error("offline"))));
+    await act(async () => {
+      sync.reject(new Error("offline"));
+      await sync.promise.catch(() => undefined);
+    });
     const failed = screen.getByRole("button", { name: "Sync failed: offline" });
     expect(failed).toHaveAttribute("data-state", "failed");
     expect(failed).toBeEnabled();

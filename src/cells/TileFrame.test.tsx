@@ -64,6 +64,35 @@ describe("TileFrame", () => {
     ]);
   });
 
+  it("tells the page its mode, the cell's anchors and language at load, and again when they change", () => {
+    const anchors: Anchor[] = [
+      { asset_id: "ast_t", anchor: "row-1", name: "First" },
+      { asset_id: "ast_t", anchor: "row-2" },
+      { asset_id: "ast_t" },
+      { asset_id: "ast_other", anchor: "x" },
+    ];
+    const { frame, rerender, container } = renderTile(table, { openLink: vi.fn() }, { anchors });
+    const posted = vi.spyOn(frame.contentWindow!, "postMessage");
+    fireEvent.load(frame);
+    expect(frame).toHaveClass("painted");
+    expect(container.querySelector(".wt-webview-loading")).toBeNull();
+    expect(posted.mock.calls.map(([message]) => message as unknown)).toEqual(
+      expect.arrayContaining([
+        { type: "tovrel:links", navigate: true },
+        { type: "tovrel:setMode", on: false },
+        { type: "tovrel:setSelected", list: [{ anchor: "row-1", label: "First" }, { anchor: "row-2", label: "" }] },
+        { type: "tovrel:setTranslate", lang: null },
+      ]),
+    );
+    posted.mockClear();
+    rerender(
+      <CellContext.Provider value={{ serverBaseUrl: "https://svc.test", authToken: "T", openLink: vi.fn() }}>
+        <TileFrame asset={table} size="medium" anchors={anchors} selectMode />
+      </CellContext.Provider>,
+    );
+    expect(posted.mock.calls.map(([message]) => message as unknown)).toEqual([{ type: "tovrel:setMode", on: true }]);
+  });
+
   it("lets an interactive tile's page take the pointer, with an expand button that opens the cell", () => {
     const onClick = vi.fn();
     const { container } = renderTile({ ...table, view_config: { interactive: true } }, {}, { onClick });

@@ -59,13 +59,18 @@ export function fieldsObject(cell: Pick<Cell, "fields">): Record<string, unknown
 
 /** The first of the cell's change stamps that is a text. */
 export function changeStamp(fields: Record<string, unknown>): string | null {
-  for (const key of ["todos_updated_at", "content_updated_at", "updated_at"]) if (typeof fields[key] === "string") return fields[key];
+  for (const key of ["todos_updated_at", "content_updated_at", "updated_at"]) {
+    const value = fields[key];
+    if (typeof value === "string") return value;
+  }
   return null;
 }
 
 /** The fields as compared for saving: a stamp that moved on its own is no change. */
 export function canonicalFields(fields: Record<string, unknown>): string {
-  const { todos_updated_at: _todos, content_updated_at: _content, ...rest } = fields;
+  const rest = { ...fields };
+  delete rest.todos_updated_at;
+  delete rest.content_updated_at;
   return JSON.stringify(rest);
 }
 

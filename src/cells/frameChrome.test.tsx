@@ -14,7 +14,8 @@ function setup(props: { src: string; enabled?: boolean }) {
   const utils = render(<Harness {...props} />);
   const frameWindow = utils.container.querySelector("iframe")!.contentWindow!;
   const posted = vi.spyOn(frameWindow, "postMessage");
-  const send = (data: unknown) => act(() => {
+  const send = (data: unknown) =>
+    act(() => {
       window.dispatchEvent(new MessageEvent("message", { data, source: frameWindow, origin: "null" }));
     });
   return { ...utils, posted, send };
@@ -45,8 +46,12 @@ describe("useFrameChrome", () => {
     const readText = vi.fn().mockResolvedValueOnce("hello").mockRejectedValueOnce(new Error("denied"));
     Object.defineProperty(navigator, "clipboard", { value: { readText }, configurable: true });
     posted.mockClear();
-    await act(() => Promise.resolve(chrome.invoke("paste")));
-    await act(() => Promise.resolve(chrome.invoke("paste")));
+    const settled = () => new Promise((resolve) => setTimeout(resolve, 0));
+    for (let press = 0; press < 2; press++)
+      await act(async () => {
+        chrome.invoke("paste");
+        await settled();
+      });
     chrome.invoke("off");
     chrome.invoke("unknown");
     expect(posted.mock.calls).toEqual([

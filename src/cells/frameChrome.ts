@@ -3,7 +3,7 @@ import { readToolbarItems, type ToolbarItem } from "./cellFrame";
 import { frameLinkTarget, postToFrame, useFrameMessages, type FrameRef } from "./frameMessages";
 
 export type FrameInsets = { top: number; right: number };
-export type FrameChrome = { items: ToolbarItem[]; invoke(id: string): void; announce(): void };
+export type FrameChrome = { items: ToolbarItem[]; invoke: (id: string) => void; announce: () => void };
 
 async function clipboardText(): Promise<string | null> {
   try {
@@ -60,7 +60,7 @@ export function useFrameChrome(
 }
 
 /** With a handler, the page leaves navigation to the client: its links arrive as "tovrel:navigate". */
-export function useFrameLinks(frame: FrameRef, navigate: ((url: string) => void) | null | undefined): { announce(): void } {
+export function useFrameLinks(frame: FrameRef, navigate: ((url: string) => void) | null | undefined): { announce: () => void } {
   useFrameMessages(
     frame,
     (data) => {

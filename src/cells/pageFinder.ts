@@ -25,7 +25,7 @@ export function readFindReport(data: Record<string, unknown>): FindResult {
   };
 }
 
-export type PageFinder = { find(query: string): FindResult; step(by: number): FindResult; refresh(): FindResult };
+export type PageFinder = { find: (query: string) => FindResult; step: (by: number) => FindResult; refresh: () => FindResult };
 
 type HighlightRegistry = { set(name: string, value: unknown): void; delete(name: string): void };
 type HighlightConstructor = new (...ranges: Range[]) => unknown;

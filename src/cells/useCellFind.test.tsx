@@ -140,8 +140,8 @@ describe("find in a framed page", () => {
     const posted = vi.spyOn(frameWindow, "postMessage");
     const send = (data: object, source: MessageEventSource = frameWindow) =>
       act(() => {
-      window.dispatchEvent(new MessageEvent("message", { data, source, origin: "null" }));
-    });
+        window.dispatchEvent(new MessageEvent("message", { data, source, origin: "null" }));
+      });
 
     send({ type: "tovrel:find-open" }, window);
     expect(screen.queryByRole("search")).toBeNull();

@@ -12,9 +12,15 @@ const FAILURE_SHOWN_MS = 5_000;
 export type ToolbarEntry = ToolbarItem & { running?: boolean; failure?: string };
 export type CellToolbarState = {
   items: ToolbarEntry[];
-  invoke(id: string): void;
-  asking: { id: string; answer(yes: boolean): void } | null;
+  invoke: (id: string) => void;
+  asking: { id: string; answer: (yes: boolean) => void } | null;
 };
+
+function without(failures: Record<string, string>, id: string): Record<string, string> {
+  const rest = { ...failures };
+  delete rest[id];
+  return rest;
+}
 
 function messageOf(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
@@ -53,7 +59,7 @@ export function useCellToolbar({
     async (id: string) => {
       if (!runAction) return;
       clearTimeout(failureTimers.current.get(id));
-      setFailures(({ [id]: _dropped, ...rest }) => rest);
+      setFailures((current) => without(current, id));
       runningNow.current = id;
       setRunning(id);
       try {
@@ -63,7 +69,7 @@ export function useCellToolbar({
         clearTimeout(failureTimers.current.get(id));
         failureTimers.current.set(
           id,
-          setTimeout(() => setFailures(({ [id]: _expired, ...rest }) => rest), FAILURE_SHOWN_MS),
+          setTimeout(() => setFailures((current) => without(current, id)), FAILURE_SHOWN_MS),
         );
       } finally {
         runningNow.current = null;

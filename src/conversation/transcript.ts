@@ -62,7 +62,12 @@ export function applyRead(messages: ChatMessage[], ids: string[], rows: QueuedMe
     .filter((row) => named.has(row.id) && !known.has(row.id))
     .map((row) => ({ id: row.id, role: "user", parts: [{ type: "text", text: row.content }] }));
   if (consumed.length === 0 && fresh.length === 0) return messages;
-  const delivered = consumed.map(({ queued: _queued, later: _later, ...message }) => message);
+  const delivered = consumed.map((message) => {
+    const copy = { ...message };
+    delete copy.queued;
+    delete copy.later;
+    return copy;
+  });
   return [...messages.filter((m) => !consumed.includes(m)), ...delivered, ...fresh, { id: newId, role: "assistant", parts: [] }];
 }
 
@@ -129,8 +134,8 @@ export function shownTranscript(messages: ChatMessage[], adjust: ShownAdjustment
   return messages.map((message) => {
     let next = message;
     if (adjust.sendingNow.has(message.id) && message.queued) {
-      const { queued: _queued, ...rest } = message;
-      next = rest;
+      next = { ...message };
+      delete next.queued;
     }
     if (next.parts.some((p) => p.type === "tool" && toolShown(p.tool) !== p.tool))
       next = { ...next, parts: next.parts.map((p) => (p.type === "tool" ? { type: "tool", tool: toolShown(p.tool) } : p)) };

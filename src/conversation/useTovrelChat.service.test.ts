@@ -39,9 +39,9 @@ describe("the queue during a turn", () => {
 
     let queued!: Promise<void>;
     act(() => void (queued = result.current.enqueue("also this")));
-    expect(result.current.queued).toEqual([{ id: expect.stringMatching(/^[0-9a-z]{9}$/) as string, content: "also this" }]);
+    expect(result.current.queued).toEqual([{ id: expect.stringMatching(/^[0-9a-z]{9}$/) as unknown, content: "also this" }]);
     await act(() => queued);
-    expect(result.current.queued).toEqual([{ id: expect.stringMatching(/^msg_/) as string, content: "also this" }]);
+    expect(result.current.queued).toEqual([{ id: expect.stringMatching(/^msg_/) as unknown, content: "also this" }]);
 
     await waitFor(() => expect(result.current.isStreaming).toBe(false));
     expect(result.current.queued).toEqual([]);
@@ -52,7 +52,7 @@ describe("the queue during a turn", () => {
       ["assistant", "Read it."],
     ]);
     const posted = (await requests()).find((r) => r.path === "/v2/messages");
-    expect(posted).toMatchObject({ body: { job_id: "job_q", content: "also this" }, contentType: "application/json", timezone: expect.any(String) as string });
+    expect(posted).toMatchObject({ body: { job_id: "job_q", content: "also this" }, contentType: "application/json", timezone: expect.any(String) as unknown });
   });
 
   it("holds, reschedules and withdraws a queued message", async () => {
@@ -80,7 +80,7 @@ describe("posts, plans, waits and stop", () => {
     const onJobIdCreated = vi.fn();
     const { result } = mountChat(onJobIdCreated);
     await act(() => result.current.post("for the record"));
-    expect(onJobIdCreated).toHaveBeenCalledWith(expect.stringMatching(/^job_/) as string);
+    expect(onJobIdCreated).toHaveBeenCalledWith(expect.stringMatching(/^job_/));
     expect(result.current.replyMode).toBe("mentions");
     await waitFor(() => expect(result.current.messages.map(messageText)).toEqual(["for the record"]));
     expect((await requests()).filter((r) => r.path === "/v1/responses")).toEqual([]);

@@ -2,7 +2,6 @@ import { act, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ChatMessage, JobSnapshot, ToolCall } from "./records";
 import { useTovrelChat, type ChatOptions } from "./useTovrelChat";
-import { requestUrl } from "../lib/testSupport";
 
 // A fake service: each request is logged with the fake clock's time and answered by the first
 // route that matches, in the order the test lists them.
@@ -12,7 +11,7 @@ type Route = (req: Logged) => Response | Promise<Response> | undefined;
 function fakeService(routes: Route[]) {
   const log: Logged[] = [];
   const fetch = vi.fn(async (input: RequestInfo | URL, init: RequestInit = {}) => {
-    const url = new URL(requestUrl(input));
+    const url = new URL(input instanceof Request ? input.url : input);
     const req: Logged = {
       method: init.method ?? "GET",
       path: url.pathname,
@@ -149,7 +148,7 @@ describe("turn requests", () => {
     const [post] = service.of("POST", "/v1/responses");
     expect(post.query.get("stream_detail")).toBe("verbose");
     expect(post.body).toEqual({ stream: true, input: "hello", scene_id: "scn_1", program_mode: "program", mentions: ["@ada"], selected_asset_ids: [] });
-    expect(post.headers).toMatchObject({ authorization: "Bearer tok", "content-type": "application/json", "x-tovrel-timezone": expect.any(String) as string });
+    expect(post.headers).toMatchObject({ authorization: "Bearer tok", "content-type": "application/json", "x-tovrel-timezone": expect.any(String) as unknown });
     expect(onJobIdCreated.mock.calls).toEqual([["job_new"]]);
     expect(service.of("GET", "/v2/jobs/job_new")).toHaveLength(1);
     expect(result.current.messages.map((m) => m.id)).toEqual(["srv"]);
@@ -242,35 +241,36 @@ describe("turn requests", () => {
 
 describe("calls for this computer", () => {
   const harness = { kind: "workstation" as const, targetId: "host_me", platform: "linux", name: "box", hostname: "box", osVersion: "1", workdir: "/home/u" };
-  const suspended = (id: string, name: string, target?: string) =>
-    frame("tovrel.tool_suspended", { id, name, input: { path: "~/a" }, target: "client", awaits: { form: "result" }, ...(target ? { target_asset_id: target } : {}) });
+  const calls: [string, string, string?][] = [
+    ["c_any", "host_read_file"],
+    ["c_mine", "host_list_dir", "host_me"],
+    ["c_other", "host_read_file", "host_other"],
+    ["c_unknown", "browser_click"],
+  ];
 
-  function clientService(streamText: string, closeAfter: number) {
+  // The turn suspends the calls; the snapshot after the stream shows them still suspended, as the
+  // service keeps them until their outputs arrive.
+  function clientService() {
+    const stream =
+      frame("response.created", { response: { id: "resp_own" } }) +
+      calls.map(([id, name, target]) => frame("tovrel.tool_suspended", { id, name, input: { path: "~/a" }, target: "client", awaits: { form: "result" }, ...(target ? { target_asset_id: target } : {}) })).join("") +
+      frame("tovrel.done", { finish_reason: "suspended" });
+    const tools = calls.map(([id, name, target]): ToolCall => ({ id, name, input: {}, status: "suspended", target: "client", awaits: { form: "result" }, ...(target ? { targetAssetId: target } : {}) }));
+    const messages: ChatMessage[] = [{ id: "srv", role: "assistant", parts: tools.map((tool) => ({ type: "tool", tool })) }];
     let posts = 0;
     return fakeService([
       (req) =>
         req.method === "POST" && req.path === "/v1/responses"
           ? posts++ === 0
-            ? sse(streamText, { closeAfter, headers: { "X-Tovrel-Job-Id": "job_c" } })
+            ? sse(stream, { closeAfter: 2_000, headers: { "X-Tovrel-Job-Id": "job_c" } })
             : sse(frame("tovrel.done", { finish_reason: "stop" }))
           : undefined,
-      // The snapshot after the stream shows the calls still suspended, as the service keeps them.
-      (req) => {
-        if (req.method !== "GET") return undefined;
-        return json(snapshot({ resumeResponseId: "resp_own", stateHash: "same" }));
-      },
+      snapshots(snapshot({ messages, resumeResponseId: "resp_own", stateHash: "same" })),
     ]);
   }
 
   it("runs eligible calls once, after the stream that suspended them ended, and posts their results", async () => {
-    const stream =
-      frame("response.created", { response: { id: "resp_own" } }) +
-      suspended("c_any", "host_read_file") +
-      suspended("c_mine", "host_list_dir", "host_me") +
-      suspended("c_other", "host_read_file", "host_other") +
-      suspended("c_unknown", "browser_click") +
-      frame("tovrel.done", { finish_reason: "suspended" });
-    const service = clientService(stream, 2_000);
+    const service = clientService();
     const onClientTool = vi.fn((call: ToolCall) => Promise.resolve(call.name === "host_list_dir" ? { error: "cannot list" } : { output: { content: "hi" } }));
     const { result } = mount({ scene: "scn_1", onClientTool, localHarness: harness, clientToolTargetId: "host_me", clientToolNames: ["host_read_file", "host_list_dir"] });
 
@@ -294,6 +294,9 @@ describe("calls for this computer", () => {
         expect.objectContaining({ input: [{ type: "function_call_output", call_id: "c_mine", output: "cannot list" }] }),
       ]),
     );
+    // A host failure shows the call declined until the service's own events say otherwise.
+    const shown = result.current.messages.flatMap((m) => m.parts).find((p) => p.type === "tool" && p.tool.id === "c_mine");
+    expect(shown).toMatchObject({ tool: { status: "rejected" } });
     // Later snapshots that still show the calls suspended do not run them again.
     act(() => result.current.refresh());
     await act(() => vi.advanceTimersByTimeAsync(5_000));

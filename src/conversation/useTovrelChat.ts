@@ -521,7 +521,7 @@ export function useTovrelChat(options: ChatOptions) {
     [setTranscript, appendPlaceholder, runTurnRequest],
   );
 
-  const approveRef = useRef<(callId: string, options?: ApproveOptions) => Promise<void>>(() => Promise.resolve(undefined));
+  const approveRef = useRef<(callId: string, options?: ApproveOptions) => Promise<void>>(() => Promise.resolve());
 
   const runClientCall = useCallback(
     async (call: ToolCall) => {

@@ -4,7 +4,8 @@ import { errorText } from "../lib/apiFetch";
 import { readCachedScene, writeCachedScene } from "../lib/sceneCache";
 import { useSceneStream } from "../lib/sceneStream";
 import type { Scene, SceneDelta } from "../lib/types";
-import { navigateTo, pathForSlugs, slugMatches } from "../lib/urlState";
+import { navigateTo, pathForSlugs, pushQueryParam, slugMatches, useQueryParam } from "../lib/urlState";
+import { InterimCellPanel } from "./InterimCellPanel";
 import { mergeSceneDelta, type SceneSnapshot } from "./mergeSceneDelta";
 
 // The interim workspace's scene view until the scene page is built: a world's scenes as links, and
@@ -119,6 +120,8 @@ export function InterimSceneView({ scene }: { scene: Scene }) {
   // The stream starts from the head the first fetch brought, so no change falls between the two.
   useSceneStream({ sceneId: scene.id, head: snapshot?.state_hash ?? null, onFetch: apply, enabled: loaded });
 
+  const [openCellId] = useQueryParam("asset");
+  const openCell = openCellId ? (snapshot?.assets.find((cell) => cell.id === openCellId) ?? null) : null;
   const name = typeof snapshot?.name === "string" ? snapshot.name : scene.name;
   return (
     <article className="interim-scene" aria-label={name}>
@@ -129,10 +132,15 @@ export function InterimSceneView({ scene }: { scene: Scene }) {
       {snapshot !== null && snapshot.assets.length > 0 ? (
         <ul aria-label="Cells">
           {snapshot.assets.map((cell) => (
-            <li key={cell.id}>{cell.name}</li>
+            <li key={cell.id}>
+              <button type="button" className="interim-cell-link" onClick={() => pushQueryParam("asset", cell.id)}>
+                {cell.name}
+              </button>
+            </li>
           ))}
         </ul>
       ) : null}
+      {openCell ? <InterimCellPanel key={openCell.id} cell={openCell} sceneId={scene.id} onClose={() => pushQueryParam("asset", null)} /> : null}
     </article>
   );
 }

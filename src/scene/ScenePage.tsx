@@ -17,8 +17,15 @@ export type ScenePageProps = {
 };
 
 // Stand-in until the scene page is built: the scene's name and its cells, live.
-export function ScenePage({ sceneId, world, worldScenes }: ScenePageProps) {
+export function ScenePage({ sceneId, world, worldScenes, onOpenSidebar }: ScenePageProps) {
   const scene = world?.id === sceneId ? world : (worldScenes ?? []).find((candidate) => candidate.id === sceneId);
   if (!scene) return null;
-  return <InterimSceneView scene={scene} />;
+  return (
+    <>
+      <button type="button" className="scene-nav-pill scene-nav-drawer" onClick={onOpenSidebar}>
+        Show scenes
+      </button>
+      <InterimSceneView scene={scene} />
+    </>
+  );
 }

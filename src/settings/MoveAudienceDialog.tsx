@@ -48,13 +48,7 @@ export function MoveAudienceDialog({
           disabled={running}
           onClick={() => {
             setRunning(true);
-            void (async () => {
-              try {
-                await onConfirm();
-              } finally {
-                setRunning(false);
-              }
-            })();
+            void Promise.resolve(onConfirm()).finally(() => setRunning(false));
           }}
         >
           Move

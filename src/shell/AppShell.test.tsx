@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { act, cleanup, render, screen, waitFor, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import type { ReactNode } from "react";
 import { writeCachedScene } from "../lib/sceneCache";
@@ -107,7 +107,7 @@ describe("the app shell", () => {
     const archivedAnswer = [...scenes, { id: "scn_old", name: "Old plan", slug: "old-plan", parent_id: "scn_acme", is_archived: true }];
     const plain = fetchAnswers["/api/scenes/scn_acme/children"];
     vi.mocked(fetch).mockImplementation((input: RequestInfo | URL) => {
-      const url = new URL(requestUrl(input));
+      const url = new URL(input instanceof Request ? input.url : input);
       requests.push(url.pathname + url.search);
       if (url.pathname === "/api/scenes/scn_acme/children") return Promise.resolve(jsonResponse(url.search ? archivedAnswer : plain()));
       const answer = fetchAnswers[url.pathname]?.() ?? new Response('{"error":"not found"}', { status: 404 });
@@ -166,6 +166,30 @@ describe("the app shell", () => {
     shell();
     expect(await screen.findByText("scene unavailable")).toBeInTheDocument();
     expect(sceneStreams()).toEqual([]);
+  });
+});
+
+describe("moving between scenes", () => {
+  it("from the world's own page, previous opens the last scene of the order and next the first", async () => {
+    window.history.replaceState({}, "", "/acme");
+    shell();
+    await waitFor(() => expect(treeRows()).toEqual(["Launch plan1", "Operations"]));
+    fireEvent.keyDown(document.body, { key: "k" });
+    expect(window.location.pathname).toBe("/acme/operations");
+    fireEvent.keyDown(document.body, { key: "j" });
+    expect(window.location.pathname).toBe("/acme/launch-plan");
+    fireEvent.keyDown(document.body, { key: "2" });
+    expect(window.location.pathname).toBe("/acme/operations");
+    fireEvent.keyDown(document.body, { key: "9" });
+    expect(window.location.pathname).toBe("/acme/operations");
+  });
+
+  it("sends a guest of the world to the first scene it can see", async () => {
+    fetchAnswers["/api/worlds"] = () => [{ ...world, user_role: undefined }];
+    window.history.replaceState({}, "", "/acme");
+    shell();
+    await waitFor(() => expect(window.location.pathname).toBe("/acme/launch-plan"));
+    expect(screen.queryByRole("button", { name: "New scene" })).toBeNull();
   });
 });
 

@@ -1,8 +1,10 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties, type MouseEvent, type PointerEvent as ReactPointerEvent } from "react";
 import { version } from "../../package.json";
-import { setGlobalLanguage, useGlobalLanguage } from "../cells/canvasLanguage";
+import { AccountSheet } from "../app/AccountSheet";
+import { AddAccountSheet } from "../app/AddAccountSheet";
+import { clearCanvasOverrides, hasCanvasOverrides, languageName, setGlobalLanguage, useGlobalLanguage, useLanguageOptions } from "../cells/canvasLanguage";
 import { SceneIcon } from "../icons/Icon";
-import { readAccounts, serverName } from "../lib/accounts";
+import { isCurrentAccount, listAccounts, serverName, switchAccount } from "../lib/accounts";
 import { resolveCurrentAddress } from "../lib/addresses";
 import { meApi } from "../lib/api/people";
 import { scenesApi } from "../lib/api/scenes";
@@ -12,6 +14,7 @@ import { openExternal } from "../lib/openExternal";
 import { useRootsStore } from "../lib/rootsStore";
 import { safeSetItem } from "../lib/sceneCache";
 import { getServerBase } from "../lib/server";
+import { useServerConfig } from "../lib/serverConfig";
 import type { Arrival, PendingJob, Scene, User } from "../lib/types";
 import { navigateTo, readQueryParam, replaceQueryParam, replaceSceneSlug, slugMatches, usePathSlugs, useQueryParam } from "../lib/urlState";
 import { useWindowTitle } from "../lib/windowTitle";
@@ -25,6 +28,7 @@ import { MoveSceneSheet } from "../settings/MoveSceneSheet";
 import { SceneSettingsSheet } from "../settings/SceneSettingsSheet";
 import { ArrivalNotice } from "../ui/ArrivalNotice";
 import { useContextMenu, type MenuEntry as KitMenuEntry } from "../ui/ContextMenuProvider";
+import { findBinding, displayChords, keyCaps, openShortcutsDialog, tooltipShortcut, useKeyBinding } from "../ui/keymap";
 import { useToast } from "../ui/ToastHost";
 import { tintStyle } from "./colors";
 import { setDockSidebarWidth } from "./dockStore";
@@ -118,6 +122,17 @@ export function AppShell({ user, onLogout }: { user: User; onLogout: () => void 
   const [moving, setMoving] = useState<{ scene: Scene; mode: "move" | "copy" } | null>(null);
   const [audience, setAudience] = useState<AudienceAsk | null>(null);
   const [newWorldOpen, setNewWorldOpen] = useState(false);
+  const [accountSheet, setAccountSheet] = useState<{ open: boolean; address: string }>({ open: false, address: "" });
+  const [addAccountOpen, setAddAccountOpen] = useState(false);
+  const { offerTovrelCloud } = useServerConfig();
+
+  // "settings" in the address at start opens the account sheet there, once.
+  useEffect(() => {
+    const address = readQueryParam("settings");
+    if (address === null) return;
+    replaceQueryParam("settings", null);
+    setAccountSheet({ open: true, address });
+  }, []);
 
   const wantsWorld = worldSlug !== null && !NO_WORLD_SEGMENTS.has(worldSlug);
   const world = wantsWorld && roots ? (roots.find((root) => root.slug === worldSlug) ?? null) : null;
@@ -270,10 +285,10 @@ export function AppShell({ user, onLogout }: { user: User; onLogout: () => void 
       createSceneOps({
         service: {
           create: (fields) => scenesApi.create(fields),
-          update: (id, fields) => scenesApi.update(id, fields),
+          update: (id, body) => scenesApi.update(id, body),
           children: (id) => scenesApi.children(id),
-          nest: (id, parent, confirm, order) => scenesApi.nest(id, parent, confirm, order),
-          shareLink: scenesApi.getShareLink,
+          nest: (id, parentId, confirm, order) => scenesApi.nest(id, parentId, confirm, order),
+          shareLink: (id) => scenesApi.getShareLink(id),
         },
         world: () => currentWorld.current,
         scenes: () => currentScenes.current,
@@ -382,6 +397,35 @@ export function AppShell({ user, onLogout }: { user: User; onLogout: () => void 
   // --- window title ---
   const activityShown = activityParam === "1" && !sceneSlug && !!world;
   useWindowTitle(drafting ? ["New scene", world?.name] : activityShown ? ["Activity", world?.name] : selected && selected.id !== world?.id ? [] : [world?.name]);
+
+  // --- keys ---
+  useKeyBinding("palette", () => {
+    if (readQueryParam("search") === null) navigateTo({ worldSlug, sceneSlug, setParams: { search: "1" } });
+    else {
+      navigateTo({ worldSlug, sceneSlug, setParams: { search: null } });
+      replaceQueryParam("q", null);
+    }
+  });
+  useKeyBinding("scene.focus", toggleCollapsed);
+  useKeyBinding("scene.new", () => openDraft(false), !!world && !guest);
+  useKeyBinding("scene.newPrivate", () => openDraft(true), !!world && !guest);
+  useKeyBinding(
+    "scene.goto",
+    (chord) => {
+      const digit = Number(chord.slice(-1));
+      const scene = order[digit - 1];
+      if (scene) openScene(scene);
+    },
+    order.length > 0,
+  );
+  const step = (by: 1 | -1) => {
+    if (order.length === 0) return;
+    const at = order.findIndex((s) => s.id === selected?.id);
+    const next = at === -1 ? (by === 1 ? order[0] : order[order.length - 1]) : order[(at + by + order.length) % order.length];
+    openScene(next);
+  };
+  useKeyBinding("scene.next", () => step(1), order.length > 0);
+  useKeyBinding("scene.previous", () => step(-1), order.length > 0);
 
   // --- main pane ---
   let main = null;
@@ -503,6 +547,8 @@ export function AppShell({ user, onLogout }: { user: User; onLogout: () => void 
             guest={guest}
             canArrange={canArrange}
             collapsed={collapsed}
+            newShortcut={tooltipShortcut("scene.new")}
+            newPrivateShortcut={tooltipShortcut("scene.newPrivate")}
           />
         ) : treeError ? (
           <p className="scene-tree-error error">{treeError}</p>
@@ -510,7 +556,16 @@ export function AppShell({ user, onLogout }: { user: User; onLogout: () => void 
         {collapsed ? null : (
           <ArrivalNotice arrivals={arrivals ?? []} onOpen={(a) => void openArrival(a)} onDismiss={(a) => void markSeen(a.scene_id)} onMore={() => setPickerOpen(true)} />
         )}
-        <AccountButton user={user} open={popoverOpen} onToggle={() => setPopoverOpen((open) => !open)} onClose={() => setPopoverOpen(false)} onLogout={onLogout} />
+        <AccountButton
+          user={user}
+          open={popoverOpen}
+          offerCloud={offerTovrelCloud}
+          onToggle={() => setPopoverOpen((open) => !open)}
+          onClose={() => setPopoverOpen(false)}
+          onLogout={onLogout}
+          onAddAccount={() => setAddAccountOpen(true)}
+          onAccountSettings={() => setAccountSheet({ open: true, address: "" })}
+        />
       </aside>
       {narrow ? null : (
         <div
@@ -562,6 +617,19 @@ export function AppShell({ user, onLogout }: { user: User; onLogout: () => void 
           navigateTo({ worldSlug: made.slug, sceneSlug: null, setParams: { new: null, activity: null, job: null, asset: null } });
         }}
       />
+      <AccountSheet
+        open={accountSheet.open}
+        address={accountSheet.address}
+        onClose={() => setAccountSheet({ open: false, address: "" })}
+        onSignedOut={onLogout}
+        onOpenScene={(path) => {
+          const [toWorld, toScene] = path.replace(/^\/+/, "").split("/");
+          if (!toWorld) return;
+          setAccountSheet({ open: false, address: "" });
+          navigateTo({ worldSlug: toWorld, sceneSlug: toScene || null, setParams: { new: null, activity: null, job: null, asset: null } });
+        }}
+      />
+      <AddAccountSheet open={addAccountOpen} offerTovrelCloud={offerTovrelCloud} onClose={() => setAddAccountOpen(false)} />
       <SceneSettingsSheet
         scene={worldSettings ? world : null}
         section="1"
@@ -702,19 +770,26 @@ function WorldPicker({
 function AccountButton({
   user,
   open,
+  offerCloud,
   onToggle,
   onClose,
   onLogout,
+  onAddAccount,
+  onAccountSettings,
 }: {
   user: User;
   open: boolean;
+  offerCloud: boolean;
   onToggle: () => void;
   onClose: () => void;
   onLogout: () => void;
+  onAddAccount: () => void;
+  onAccountSettings: () => void;
 }) {
   const contextMenu = useContextMenu();
   const appearance = useAppearance();
   const [language] = useGlobalLanguage();
+  const languages = useLanguageOptions(getServerBase());
   const box = useRef<HTMLDivElement>(null);
   const server = getServerBase();
 
@@ -752,7 +827,16 @@ function AccountButton({
     </button>
   );
 
-  const accounts = readAccounts();
+  const languageLabel = language ? (languages.find((l) => l.code === language)?.name ?? languageName(language) ?? language) : "Original";
+  const openLanguages = (event: MouseEvent) => {
+    const entries: KitMenuEntry[] = [
+      { label: "Original", checked: language === null, onSelect: () => chooseLanguage(null) },
+      ...languages.map((option) => ({ label: option.name, checked: option.code === language, onSelect: () => chooseLanguage(option.code) })),
+    ];
+    if (hasCanvasOverrides()) entries.push(SEPARATOR, { label: "Reset cells set individually", onSelect: clearCanvasOverrides });
+    contextMenu.open(event, entries);
+  };
+
   return (
     <div className="sidebar-foot" ref={box}>
       {open ? (
@@ -768,26 +852,28 @@ function AccountButton({
               ) : null}
             </div>
           </div>
-          {accounts.map((account) => {
-            const current = account.server === server && account.userId === user.id;
+          {listAccounts(offerCloud).map((account) => {
+            const current = isCurrentAccount(account, user.id);
             return (
-              <div key={`${account.server} ${account.userId}`} className="account-row account-entry">
-                <span>{account.name || serverName(account.server)}</span>
-                <span className="account-row-value">{current ? "✓" : serverName(account.server)}</span>
-              </div>
+              <button
+                key={`${account.server} ${account.userId}`}
+                type="button"
+                role="menuitem"
+                className="account-row account-entry"
+                onClick={() => {
+                  onClose();
+                  if (!current) switchAccount(account);
+                }}
+              >
+                <span>{account.userId ? account.name || account.email : serverName(account.server)}</span>
+                <span className="account-row-value">{current ? "✓" : account.userId ? serverName(account.server) : "Sign in"}</span>
+              </button>
             );
           })}
+          {row("Add account…", null, onAddAccount)}
           <hr />
-          {row("Language", language ?? "Original", (event) =>
-            contextMenu.open(
-              event,
-              [null, ...(language ? [language] : [])].map((code) => ({
-                label: code ?? "Original",
-                checked: code === language,
-                onSelect: () => chooseLanguage(code),
-              })),
-            ),
-          )}
+          {row("Account settings", null, onAccountSettings)}
+          {row("Language", languageLabel, openLanguages)}
           {row("Appearance", APPEARANCE_OPTIONS.find((o) => o.value === appearance)?.label ?? "System", (event) =>
             contextMenu.open(
               event,
@@ -799,6 +885,7 @@ function AccountButton({
             ),
           )}
           {row("What's new", `v${version}`, () => void openExternal(CHANGELOG_URL).catch((error: unknown) => console.warn("[opener]", error)))}
+          {row("Keyboard shortcuts", keyCaps(displayChords(findBinding("app.shortcuts"))[0]).join(""), openShortcutsDialog)}
           <hr />
           {row("Sign out", null, onLogout, "account-row danger")}
         </div>

@@ -9,7 +9,7 @@ import {
   dropOrder,
   dropParent,
   dropZone,
-  needsYouCount,
+  needsYouCounts,
   sidebarSections,
   topDropAllowed,
   TOP_TARGET,
@@ -87,6 +87,7 @@ export function SceneTree(props: SceneTreeProps) {
     [scenes, selectedSceneId, open],
   );
   const order = useMemo(() => sections?.order ?? [], [sections]);
+  const waiting = useMemo(() => needsYouCounts(scenes ?? []), [scenes]);
   const [picked, setPicked] = useState<string[]>([]);
   const anchor = useRef<string | null>(null);
   const [showAll, setShowAll] = useState(false);
@@ -207,7 +208,7 @@ export function SceneTree(props: SceneTreeProps) {
   const renderRow = (row: TreeRow) => {
     const { scene, depth, inside } = row;
     const folder = inside > 0;
-    const waits = folder && !row.open ? needsYouCount(scenes ?? [], scene.id) : scene.needs_you ? 1 : 0;
+    const waits = folder && !row.open ? (waiting.get(scene.id) ?? 0) : scene.needs_you ? 1 : 0;
     return (
       <li key={scene.id}>
         <button

@@ -58,8 +58,22 @@ const hex = (c: Rgb) => `#${c.map((v) => Math.round(v * 255).toString(16).padSta
 
 export type TintStyle = { "--scene-tint-light"?: string; "--scene-tint-dark"?: string };
 
+// A world uses a handful of tints across many rows; each is worked out once.
+const tintCache = new Map<string, TintStyle>();
+const TINT_CACHE_LIMIT = 512;
+
 export function tintStyle(tint: string | null | undefined): TintStyle {
-  const rgb = tint ? parseTint(tint) : null;
+  if (!tint) return {};
+  const known = tintCache.get(tint);
+  if (known) return { ...known };
+  const style = computeTintStyle(tint);
+  if (tintCache.size >= TINT_CACHE_LIMIT) tintCache.clear();
+  tintCache.set(tint, style);
+  return { ...style };
+}
+
+function computeTintStyle(tint: string): TintStyle {
+  const rgb = parseTint(tint);
   if (!rgb) return {};
   const [r, g, b] = rgb;
   const darker = (u: number): Rgb => [r * (1 - u), g * (1 - u), b * (1 - u)];

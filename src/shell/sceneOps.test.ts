@@ -1,4 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
+import type { NestResult } from "../lib/api/scenes";
 import type { Scene } from "../lib/types";
 import {
   cleanMenu,
@@ -111,10 +112,12 @@ function harness(scenes: Scene[], service: Partial<ScenesService> = {}) {
   const navigations: unknown[] = [];
   const pending = new Map<string, unknown>();
   const full: ScenesService = {
-    create: vi.fn((fields: Record<string, unknown>) => Promise.resolve(s(`new${Object.keys(fields).length}`, String(fields.parentId), { name: String(fields.name) }))),
+    create: vi.fn((fields: Record<string, unknown>) =>
+      Promise.resolve(s(`new${Object.keys(fields).length}`, fields.parentId as string, { name: fields.name as string })),
+    ),
     update: vi.fn((id: string) => Promise.resolve(s(id, W))),
     children: vi.fn(() => Promise.resolve(scenes)),
-    nest: vi.fn(() => Promise.resolve({ scene: {} })),
+    nest: vi.fn(() => Promise.resolve<NestResult>({ scene: {} })),
     shareLink: vi.fn(() => Promise.resolve({ url: "https://share/x" })),
     ...service,
   };
@@ -151,7 +154,7 @@ describe("scene operations", () => {
   });
 
   it("a search start is private, ignores the identity and toasts its failure", async () => {
-    const h = harness([], { create: vi.fn(async () => Promise.reject(new Error("boom"))) });
+    const h = harness([], { create: vi.fn(() => Promise.reject(new Error("boom"))) });
     await h.ops.startFromSearch("find it");
     expect(h.service.create).toHaveBeenCalledWith({ name: "find it", parentId: W, pinned: false, autoName: true, isVisibleToOrg: false });
     expect(h.toasts).toEqual(["Couldn't start the job"]);
@@ -165,7 +168,7 @@ describe("scene operations", () => {
     expect(ok.toasts).toEqual(["Pinned to Acme"]);
     expect(ok.service.update).toHaveBeenCalledWith("r", { settings: { pinned: true } });
 
-    const refused = harness(scenes, { update: vi.fn(async () => Promise.reject(new Error("500 x"))) });
+    const refused = harness(scenes, { update: vi.fn(() => Promise.reject(new Error("500 x"))) });
     await refused.ops.pin(scenes[0], false);
     expect(refused.toasts).toEqual(["Unpinned, now in Recent", "Couldn't unpin scene"]);
     expect(refused.service.children).toHaveBeenCalled();
@@ -177,7 +180,7 @@ describe("scene operations", () => {
     ["without", new Error("502 Bad Gateway"), "Couldn't archive scene"],
   ])("archiving the open scene leaves it; a failure %s", async (_name, failure, text) => {
     const scenes = [s("open", W), s("b", W)];
-    const h = harness(scenes, { update: vi.fn(async () => Promise.reject(failure)) });
+    const h = harness(scenes, { update: vi.fn(() => Promise.reject(failure)) });
     await h.ops.archive(scenes[0]);
     expect(h.navigations[0]).toEqual([null, { new: null, activity: null, job: null, asset: null }]);
     expect(h.toasts).toEqual([text]);
@@ -186,7 +189,7 @@ describe("scene operations", () => {
 
   it("asks who can see it when the service wants confirmation, and confirming sends confirm", async () => {
     const audience = { gains: [], losses: [{ id: "p", name: "Pat" }] };
-    const nest = vi.fn((_id: string, _parent: string, confirm: boolean) => Promise.resolve(confirm ? { scene: {} } : { audience }));
+    const nest = vi.fn((_id: string, _parent: string, confirm: boolean) => Promise.resolve<NestResult>(confirm ? { scene: {} } : { audience }));
     const scenes = [s("a", W), s("b", W)];
     const h = harness(scenes, { nest });
     await h.ops.nest(scenes[0], "b");
@@ -199,7 +202,7 @@ describe("scene operations", () => {
 
   it("moving several names those that stayed put", async () => {
     const scenes = [s("a", W), s("b", W), s("t", W)];
-    const nest = vi.fn((id: string) => Promise.resolve(id === "b" ? { audience: { gains: [], losses: [] } } : { scene: {} }));
+    const nest = vi.fn((id: string) => Promise.resolve<NestResult>(id === "b" ? { audience: { gains: [], losses: [] } } : { scene: {} }));
     const h = harness(scenes, { nest });
     await h.ops.move([scenes[0], scenes[1]], "t", ["a", "b"]);
     expect(nest.mock.calls.map((c) => c[0])).toEqual(["a", "b"]);
@@ -228,7 +231,7 @@ describe("scene operations", () => {
     const scenes = [s("a", W), s("b", W)];
     const h = harness(scenes, {
       create: vi.fn(() => Promise.resolve(s("g", W))),
-      nest: vi.fn((id: string) => Promise.resolve(id === "g" ? { scene: {} } : { audience: { gains: [], losses: [] } })),
+      nest: vi.fn((id: string) => Promise.resolve<NestResult>(id === "g" ? { scene: {} } : { audience: { gains: [], losses: [] } })),
     });
     await h.ops.group(scenes);
     expect(h.service.update).toHaveBeenCalledWith("g", { isArchived: true });

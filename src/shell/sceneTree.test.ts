@@ -9,6 +9,7 @@ import {
   dropParent,
   dropZone,
   needsYouCount,
+  needsYouCounts,
   roomBelow,
   sceneCoverLine,
   sceneTreeRows,
@@ -63,6 +64,8 @@ describe("tree walks", () => {
     ["subtreeHeight inside a cycle is capped", () => subtreeHeight(cycle, "x") <= 16, true],
     ["needsYouCount of a", () => needsYouCount(world, "a"), 1],
     ["needsYouCount of b", () => needsYouCount(world, "b"), 0],
+    ["needsYouCounts agrees with needsYouCount", () => [...needsYouCounts(world)].every(([id, n]) => n === needsYouCount(world, id)), true],
+    ["needsYouCounts ends on a cycle", () => needsYouCounts([...cycle, s("q", "x", { needs_you: { kind: "send", title: "" } })]).get("q"), 1],
   ])("%s", (_name, run, expected) => {
     expect(run()).toEqual(expected);
   });
@@ -167,7 +170,7 @@ describe("dropping scenes", () => {
   ])("%s: %s", (_name, scenes, dragged, row, zone, allowed) => {
     const list = scenes;
     const find = (id: string) => list.find((x) => x.id === id) ?? by(id);
-    expect(dropAllowed(list, dragged.map(find), find(row), zone as "into", W)).toBe(allowed);
+    expect(dropAllowed(list, (dragged).map(find), find(row), zone as "into", W)).toBe(allowed);
   });
 
   it("takes the row's parent for before and after, the world when that parent is not listed", () => {

@@ -146,6 +146,23 @@ export function sceneCoverLine(scene: Scene): CoverLine | null {
   return coverOf([scene], scene);
 }
 
+/** `needsYouCount` of every scene at once, for drawing a whole tree. */
+export function needsYouCounts(scenes: readonly Scene[]): Map<string, number> {
+  const { kids } = buildTree(scenes);
+  const counts = new Map<string, number>();
+  const count = (scene: Scene, depth: number): number => {
+    const known = counts.get(scene.id);
+    if (known !== undefined) return known;
+    counts.set(scene.id, 0); // a cycle counts nothing twice
+    let total = scene.needs_you ? 1 : 0;
+    if (depth < WALK_LIMIT) for (const child of kids.get(scene.id) ?? []) total += count(child, depth + 1);
+    counts.set(scene.id, total);
+    return total;
+  };
+  for (const scene of scenes) count(scene, 0);
+  return counts;
+}
+
 export function needsYouCount(scenes: readonly Scene[], id: string): number {
   const ids = new Set(subtreeIds(scenes, id));
   return scenes.filter((s) => ids.has(s.id) && s.needs_you).length;

@@ -9,11 +9,9 @@
 #include <string>
 #include <string_view>
 
-namespace tovrel::control {
+#include "base/json_string.hpp"
 
-// Appends the text as a JSON string: quotation mark and backslash escaped, the short escapes
-// for \b \t \n \f \r, other control characters as \u00xx, everything else unchanged.
-void append_json_string(std::string& out, std::string_view text);
+namespace tovrel::control {
 
 // Appends a float: null when not finite; plain decimal with at least one digit after the point
 // when 1e-5 <= |value| < 1e16 (12.0, 0.5, 0.0); otherwise digits and an exponent (1e16, 1.5e-7).

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/files.hpp"
 #include "platform/system_error.hpp"
 
 namespace tovrel::control {
@@ -14,26 +15,15 @@ namespace {
 
 std::unexpected<std::string> last_error() { return std::unexpected(platform::system_error_text(errno)); }
 
-std::expected<void, std::string> create_private_folders(const std::filesystem::path& folder) {
-  std::vector<std::filesystem::path> missing;
-  for (auto current = folder; !current.empty(); current = current.parent_path()) {
-    struct stat info;
-    if (::stat(current.c_str(), &info) == 0) break;
-    if (errno != ENOENT) return last_error();
-    missing.push_back(current);
-    if (current == current.parent_path()) break;
-  }
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) return last_error();
-  }
-  return {};
-}
-
 }  // namespace
 
 std::expected<void, std::string> write_private_file(const std::filesystem::path& path, std::string_view bytes) {
   const auto folder = path.parent_path();
-  if (auto created = create_private_folders(folder); !created) return created;
+  if (!folder.empty()) {
+    if (auto created = platform::create_private_folder(folder); !created) {
+      return std::unexpected(platform::system_error_text(created.error()));
+    }
+  }
 
   std::string temp = (folder.empty() ? std::filesystem::path(".") : folder) / ("." + path.filename().string());
   temp += ".tmp-XXXXXX";

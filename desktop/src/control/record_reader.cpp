@@ -11,6 +11,8 @@
 #include <limits>
 #include <optional>
 
+#include "base/json_string.hpp"
+#include "base/utf8.hpp"
 #include "control/json_writer.hpp"
 
 namespace tovrel::control {
@@ -197,24 +199,6 @@ class TextReader {
     return true;
   }
 
-  static void append_utf8(std::string& out, uint32_t code) {
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xc0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3f));
-    } else if (code < 0x10000) {
-      out += static_cast<char>(0xe0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-      out += static_cast<char>(0x80 | (code & 0x3f));
-    } else {
-      out += static_cast<char>(0xf0 | (code >> 18));
-      out += static_cast<char>(0x80 | ((code >> 12) & 0x3f));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-      out += static_cast<char>(0x80 | (code & 0x3f));
-    }
-  }
-
   // Length of the UTF-8 sequence starting at pos_, or 0 when it is not a valid one.
   size_t utf8_sequence_length() const {
     const auto lead = static_cast<unsigned char>(text_[pos_]);
@@ -273,52 +257,27 @@ class TextReader {
       }
       ++pos_;  // the backslash
       if (at_end()) return malformed("EOF while parsing a string");
-      switch (text_[pos_++]) {
-        case '"':
-          out += '"';
-          break;
-        case '\\':
-          out += '\\';
-          break;
-        case '/':
-          out += '/';
-          break;
-        case 'b':
-          out += '\b';
-          break;
-        case 'f':
-          out += '\f';
-          break;
-        case 'n':
-          out += '\n';
-          break;
-        case 'r':
-          out += '\r';
-          break;
-        case 't':
-          out += '\t';
-          break;
-        case 'u': {
-          uint32_t unit;
-          if (!read_hex4(unit)) return false;
-          if (unit >= 0xdc00 && unit <= 0xdfff) return malformed("lone leading surrogate in hex escape");
-          if (unit >= 0xd800 && unit <= 0xdbff) {
-            if (pos_ + 1 >= text_.size() || text_[pos_] != '\\' || text_[pos_ + 1] != 'u') {
-              if (pos_ + 1 >= text_.size()) return malformed("EOF while parsing a string");
-              return malformed("unexpected end of hex escape");
-            }
-            pos_ += 2;
-            uint32_t low;
-            if (!read_hex4(low)) return false;
-            if (low < 0xdc00 || low > 0xdfff) return malformed("lone leading surrogate in hex escape");
-            unit = 0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00);
-          }
-          append_utf8(out, unit);
-          break;
-        }
-        default:
-          return malformed("invalid escape");
+      const char letter = text_[pos_++];
+      if (const char decoded = json_short_escape(letter)) {
+        out += decoded;
+        continue;
       }
+      if (letter != 'u') return malformed("invalid escape");
+      uint32_t unit;
+      if (!read_hex4(unit)) return false;
+      if (unit >= 0xdc00 && unit <= 0xdfff) return malformed("lone leading surrogate in hex escape");
+      if (unit >= 0xd800 && unit <= 0xdbff) {
+        if (pos_ + 1 >= text_.size() || text_[pos_] != '\\' || text_[pos_ + 1] != 'u') {
+          if (pos_ + 1 >= text_.size()) return malformed("EOF while parsing a string");
+          return malformed("unexpected end of hex escape");
+        }
+        pos_ += 2;
+        uint32_t low;
+        if (!read_hex4(low)) return false;
+        if (low < 0xdc00 || low > 0xdfff) return malformed("lone leading surrogate in hex escape");
+        unit = 0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00);
+      }
+      append_utf8(out, unit);
     }
   }
 

@@ -8,7 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/json_string.hpp"
+#include "base/utf8.hpp"
 #include "framework/detail.hpp"
+#include "framework/json_reader.hpp"
 
 namespace tovrel::framework::detail {
 namespace {
@@ -159,16 +162,60 @@ struct BridgeTarget {
   std::shared_ptr<AnswerQueue> answers;
 };
 
-// "{id} {1|0}{json}", the JSON written straight after the prefix rather than copied there.
+// A JSON string as nlohmann's compact dump writes it.
+void write_string(std::string& out, std::string_view text) {
+  if (is_valid_utf8(text)) {
+    append_json_string(out, text);
+  } else {
+    // Ill-formed text keeps the library's replacement characters.
+    out += nlohmann::ordered_json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+  }
+}
+
+void write_json(std::string& out, const nlohmann::ordered_json& value) {
+  switch (value.type()) {
+    case json::value_t::object: {
+      out += '{';
+      bool first = true;
+      for (const auto& [key, member] : value.items()) {
+        if (!first) out += ',';
+        first = false;
+        write_string(out, key);
+        out += ':';
+        write_json(out, member);
+      }
+      out += '}';
+      return;
+    }
+    case json::value_t::array: {
+      out += '[';
+      bool first = true;
+      for (const auto& item : value) {
+        if (!first) out += ',';
+        first = false;
+        write_json(out, item);
+      }
+      out += ']';
+      return;
+    }
+    case json::value_t::string:
+      write_string(out, value.get_ref<const std::string&>());
+      return;
+    default:
+      out += value.dump(-1, ' ', false, json::error_handler_t::replace);
+  }
+}
+
+}  // namespace
+
 std::string answer_text(std::string_view id, bool ok, const nlohmann::ordered_json& value) {
   std::string text;
-  text.reserve(id.size() + 2);
   text.append(id).append(ok ? " 1" : " 0");
-  nlohmann::detail::serializer<nlohmann::ordered_json> writer(nlohmann::detail::output_adapter<char, std::string>(text),
-                                                              ' ', json::error_handler_t::replace);
-  writer.dump(value, false, false, 0);
+  write_json(text, value);
   return text;
 }
+
+namespace {
 
 // Worker thread: reads the call "{address}\n{id} {json}" once and hands it to the application.
 void serve_call(const BridgeTarget& target, std::string_view message, const std::shared_ptr<PendingReply>& reply) {
@@ -176,9 +223,7 @@ void serve_call(const BridgeTarget& target, std::string_view message, const std:
   const size_t space = newline == std::string_view::npos ? newline : message.find(' ', newline + 1);
   const std::string_view id =
       newline == std::string_view::npos ? std::string_view() : message.substr(newline + 1, space - newline - 1);
-  json parsed = space == std::string_view::npos
-                    ? json()
-                    : json::parse(message.data() + space + 1, message.data() + message.size(), nullptr, false);
+  json parsed = space == std::string_view::npos ? json() : read_json(message.substr(space + 1));
   if (!parsed.is_object() || !parsed["name"].is_string()) {
     target.answers->push(reply, answer_text(id, false, "malformed call"));
     return;

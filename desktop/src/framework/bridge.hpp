@@ -31,6 +31,10 @@ inline constexpr std::string_view kHostObjectName = "__TOVREL_HOST__";
 
 namespace detail {
 
+// The answer to the call `id` as the page reads it: "{id} 1{json}" for a result, "{id} 0{json}" for a
+// rejection; the JSON is written exactly as nlohmann's compact dump with replacement characters.
+std::string answer_text(std::string_view id, bool ok, const nlohmann::ordered_json& value);
+
 // Adds the bridge's scripts and message handler to a window's content manager.
 void install_bridge(const AppHandle& app, const std::string& window_label, WebKitUserContentManager* content);
 

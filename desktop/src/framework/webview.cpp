@@ -5,6 +5,8 @@
 #include "framework/assets.hpp"
 #include "framework/bridge.hpp"
 #include "framework/detail.hpp"
+#include "platform/files.hpp"
+#include "platform/system_error.hpp"
 
 namespace tovrel::framework {
 namespace detail {
@@ -29,8 +31,8 @@ void serve_app_scheme(WebKitURISchemeRequest* request, gpointer data) {
     return;
   }
   auto* body = new std::string(std::move(answer->body));
-  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                             [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body->size()));
   webkit_uri_scheme_response_set_status(response, 200, nullptr);
@@ -80,6 +82,16 @@ WebKitWebContext* web_context(const AppHandle& app) {
   if (const auto folder = app.app_data_dir()) {
     const std::string data_dir = (*folder / "webview").string();
     const std::string cache_dir = (*folder / "webview-cache").string();
+    // Local storage holds saved accounts and session tokens: the folders are the user's alone
+    // before WebKit writes into them, and what an earlier run left open to others is narrowed.
+    for (const auto& private_folder : {*folder, std::filesystem::path(data_dir), std::filesystem::path(cache_dir)}) {
+      if (auto made = platform::create_private_folder(private_folder); !made) {
+        fmt::print(stderr, "[webview] cannot make {} private: {}\n", private_folder.string(),
+                   platform::system_error_text(made.error()));
+      }
+    }
+    platform::make_tree_private(data_dir);
+    platform::make_tree_private(cache_dir);
     data_manager = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(), "base-cache-directory",
                                                    cache_dir.c_str(), nullptr);
   } else {
@@ -126,25 +138,35 @@ std::expected<void, std::string> WindowBuilder::build() {
   detail::install_bridge(app_, entry_.label, content);
   for (const auto& plugin : state.plugins) {
     for (const auto& source : plugin->page_scripts()) {
-      WebKitUserScript* script =
-          webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+      WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
       webkit_user_content_manager_add_script(content, script);
       webkit_user_script_unref(script);
     }
   }
+  // WebKit's processes write local storage (saved accounts, session tokens) and caches with the
+  // file mask they start with. They start between here and the first load, so new files are
+  // the owner's alone until then; asking for website data starts the network process now.
+  platform::OwnerOnlyNewFiles owner_only;
   window->webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", detail::web_context(app_),
                                                  "user-content-manager", content, nullptr));
   g_object_unref(content);
+  webkit_website_data_manager_fetch(
+      webkit_web_view_get_website_data_manager(window->webview), WEBKIT_WEBSITE_DATA_LOCAL_STORAGE, nullptr,
+      +[](GObject* manager, GAsyncResult* result, gpointer) {
+        GList* data = webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result, nullptr);
+        g_list_free_full(data, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
+      },
+      nullptr);
 
   window->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window->window), entry_.title.c_str());
   gtk_window_set_default_size(GTK_WINDOW(window->window), entry_.width, entry_.height);
   const Icon& icon = state.context.default_window_icon;
   if (!icon.rgba.empty() && icon.rgba.size() == size_t{icon.width} * icon.height * 4) {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                                 static_cast<int>(icon.width), static_cast<int>(icon.height),
-                                                 static_cast<int>(icon.width * 4), nullptr, nullptr);
+    GdkPixbuf* pixbuf =
+        gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                 static_cast<int>(icon.height), static_cast<int>(icon.width * 4), nullptr, nullptr);
     gtk_window_set_icon(GTK_WINDOW(window->window), pixbuf);
     g_object_unref(pixbuf);
   }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <memory>
+#include <vector>
 
 #include "base/utf8.hpp"
 #include "host_tools/input_decoding.hpp"
@@ -208,6 +209,45 @@ std::expected<ReadFileOutput, std::string> host_read_file(const ReadFileInput& i
   return output;
 }
 
+namespace {
+
+// Opens the folder a write goes into, creating the missing folders one at a time from the
+// nearest existing one. Each is opened without following a link and judged where it really is,
+// so a link swapped in after the policy check cannot lead the creation outside.
+std::expected<platform::FileHandle, std::string> open_creating_folders(const fs::path& folder,
+                                                                       const PathPolicy& policy) {
+  const auto cannot_create = [](int error) {
+    return std::unexpected("cannot create directory: " + platform::system_error_text(error));
+  };
+  const auto judge = [&](const platform::FileHandle& opened) -> std::expected<void, std::string> {
+    const auto real = platform::real_path(opened);
+    if (!real) return std::unexpected("cannot write file: " + platform::system_error_text(real.error()));
+    return policy.check(*real);
+  };
+
+  std::vector<std::string> missing;
+  fs::path existing = folder;
+  auto opened = platform::open_directory(existing);
+  while (!opened && opened.error() == ENOENT && existing.has_relative_path()) {
+    missing.push_back(existing.filename().native());
+    existing = existing.parent_path();
+    opened = platform::open_directory(existing);
+  }
+  if (!opened) return cannot_create(opened.error());
+  if (missing.empty()) return std::move(*opened);
+  if (auto verdict = judge(*opened); !verdict) return std::unexpected(verdict.error());
+  for (auto name = missing.rbegin(); name != missing.rend(); ++name) {
+    if (auto made = platform::make_directory_at(*opened, *name); !made) return cannot_create(made.error());
+    auto next = platform::open_directory_at(*opened, *name);
+    if (!next) return cannot_create(next.error());
+    if (auto verdict = judge(*next); !verdict) return std::unexpected(verdict.error());
+    opened = std::move(next);
+  }
+  return std::move(*opened);
+}
+
+}  // namespace
+
 std::expected<WriteFileOutput, std::string> host_write_file(const WriteFileInput& input, const fs::path& app_data) {
   const auto policy = PathPolicy::current(app_data);
   const auto resolved = policy.resolve(input.path);
@@ -221,16 +261,11 @@ std::expected<WriteFileOutput, std::string> host_write_file(const WriteFileInput
   }
   const std::string_view bytes = input.encoding == "base64" ? std::string_view(decoded) : input.content;
 
-  const fs::path folder = resolved->parent_path();
-  if (auto created = platform::create_directories(folder); !created) {
-    return std::unexpected("cannot create directory: " + platform::system_error_text(created.error()));
-  }
+  auto opened_folder = open_creating_folders(resolved->parent_path(), policy);
+  if (!opened_folder) return std::unexpected(opened_folder.error());
   const std::string name = resolved->filename().native();
   if (name.empty()) return std::unexpected("cannot write file: " + platform::system_error_text(EISDIR));
 
-  auto opened_folder = platform::open_directory(folder);
-  if (!opened_folder)
-    return std::unexpected("cannot write file: " + platform::system_error_text(opened_folder.error()));
   const auto real = platform::real_path(*opened_folder);
   if (!real) return std::unexpected("cannot write file: " + platform::system_error_text(real.error()));
   if (auto verdict = policy.check(*real / name); !verdict) return std::unexpected(verdict.error());

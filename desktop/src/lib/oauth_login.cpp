@@ -2,12 +2,13 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <array>
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/read_until.hpp>
 #include <boost/asio/write.hpp>
+#include <cctype>
 #include <future>
 #include <memory>
 #include <system_error>
@@ -108,6 +109,7 @@ class CallbackServer {
     explicit Connection(tcp::socket s) : socket(std::move(s)) {}
     tcp::socket socket;
     std::string received;
+    std::array<char, 4096> chunk;
   };
 
   void accept_next() {
@@ -117,22 +119,45 @@ class CallbackServer {
         finish(std::unexpected("accept failed: " + os_error_text(error)));
         return;
       }
-      read_first_line(std::make_shared<Connection>(std::move(socket)));
+      read_request(std::make_shared<Connection>(std::move(socket)));
       accept_next();
     });
   }
 
-  void read_first_line(std::shared_ptr<Connection> connection) {
-    asio::async_read_until(connection->socket, asio::dynamic_buffer(connection->received), '\n',
-                           [this, connection](const boost::system::error_code& error, size_t line_length) {
-                             if (outcome_) return;
-                             // A connection that breaks off before a full line counts only for what it sent.
-                             if (error && error != asio::error::eof) return;
-                             const std::string_view line =
-                                 error ? std::string_view(connection->received)
-                                       : std::string_view(connection->received).substr(0, line_length);
-                             answer(*connection, line);
-                           });
+  // Reads the request line and the headers, no further than their caps, then judges them.
+  void read_request(std::shared_ptr<Connection> connection) {
+    connection->socket.async_read_some(
+        asio::buffer(connection->chunk), [this, connection](const boost::system::error_code& error, size_t n) {
+          if (outcome_) return;
+          connection->received.append(connection->chunk.data(), n);
+          // A connection that breaks off early counts only for what it sent.
+          const bool ended = error == asio::error::eof;
+          if (error && !ended) return;
+          const CallbackRequest request = split_callback_request(connection->received, ended);
+          switch (request.state) {
+            case CallbackRequest::State::incomplete:
+              read_request(connection);
+              return;
+            case CallbackRequest::State::too_large:
+              refuse(*connection);
+              return;
+            case CallbackRequest::State::complete:
+              if (request.line.empty()) return;  // nothing asked, nothing answered
+              if (!is_top_level_navigation(request)) {
+                refuse(*connection);
+                return;
+              }
+              answer(*connection, request.line);
+          }
+        });
+  }
+
+  // Anything but the browser's own navigation (an image, a script's fetch, a form post from
+  // some other page) must neither sign in nor end the attempt.
+  static void refuse(Connection& connection) {
+    write_page(connection,
+               "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain\r\nContent-Length: 11\r\nConnection: "
+               "close\r\n\r\nBad Request");
   }
 
   void answer(Connection& connection, std::string_view line) {
@@ -153,7 +178,7 @@ class CallbackServer {
     }
   }
 
-  static void write_page(Connection& connection, const std::string& page) {
+  static void write_page(Connection& connection, std::string_view page) {
     boost::system::error_code ignored;
     asio::write(connection.socket, asio::buffer(page), ignored);
     // The body ends where the connection does.
@@ -194,6 +219,71 @@ std::optional<size_t> find_http_marker(std::string_view request_line) {
   const size_t position = request_line.find(" HTTP");
   if (position == std::string_view::npos) return std::nullopt;
   return position;
+}
+
+CallbackRequest split_callback_request(std::string_view received, bool ended) {
+  CallbackRequest request;
+  const size_t line_end = received.find('\n');
+  if (line_end == std::string_view::npos) {
+    if (received.size() > kMaxCallbackLine) {
+      request.state = CallbackRequest::State::too_large;
+    } else if (ended) {
+      request.state = CallbackRequest::State::complete;
+      request.line = received;
+    }
+    return request;
+  }
+  if (line_end + 1 > kMaxCallbackLine) {
+    request.state = CallbackRequest::State::too_large;
+    return request;
+  }
+  request.line = received.substr(0, line_end + 1);
+  std::string_view rest = received.substr(line_end + 1);
+  size_t header_bytes = 0;
+  while (true) {
+    const size_t end = rest.find('\n');
+    if (end == std::string_view::npos) {
+      if (header_bytes + rest.size() > kMaxCallbackHeaders) {
+        request.state = CallbackRequest::State::too_large;
+      } else if (ended) {
+        request.state = CallbackRequest::State::complete;  // the headers as far as they came
+      }
+      return request;
+    }
+    header_bytes += end + 1;
+    if (header_bytes > kMaxCallbackHeaders) {
+      request.state = CallbackRequest::State::too_large;
+      return request;
+    }
+    std::string_view header = rest.substr(0, end);
+    rest.remove_prefix(end + 1);
+    if (header.ends_with('\r')) header.remove_suffix(1);
+    if (header.empty()) {
+      request.state = CallbackRequest::State::complete;
+      return request;
+    }
+    request.headers.push_back(header);
+  }
+}
+
+bool is_top_level_navigation(const CallbackRequest& request) {
+  if (!request.line.starts_with("GET ")) return false;
+  const auto iequals = [](std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) {
+      return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+  };
+  for (const std::string_view header : request.headers) {
+    const size_t colon = header.find(':');
+    if (colon == std::string_view::npos) continue;
+    const std::string_view name = header.substr(0, colon);
+    std::string_view value = header.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    if (iequals(name, "Sec-Fetch-Mode") && !iequals(value, "navigate")) return false;
+    if (iequals(name, "Sec-Fetch-Dest") && !iequals(value, "document")) return false;
+  }
+  return true;
 }
 
 CallbackQuery parse_callback_line(std::string_view request_line) {

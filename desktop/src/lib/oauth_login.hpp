@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "framework/app.hpp"
 
@@ -39,6 +40,26 @@ struct CallbackQuery {
   std::optional<std::string> error;
 };
 CallbackQuery parse_callback_line(std::string_view request_line);
+
+// How much of one callback connection is read at most: a peer that never ends its line or its
+// headers must not grow the host's memory.
+inline constexpr size_t kMaxCallbackLine = 8 * 1024;
+inline constexpr size_t kMaxCallbackHeaders = 16 * 1024;
+
+// A callback request as far as it has arrived: its first line (line feed included) and its
+// header lines (without line ends).
+struct CallbackRequest {
+  enum class State { incomplete, complete, too_large };
+  State state = State::incomplete;
+  std::string_view line;
+  std::vector<std::string_view> headers;
+};
+// `ended`: the peer has closed its side, so what arrived is all there is.
+CallbackRequest split_callback_request(std::string_view received, bool ended);
+
+// Only the browser's own top-level navigation may end the attempt: a GET whose fetch metadata,
+// when the browser sends it, says "navigate" and "document".
+bool is_top_level_navigation(const CallbackRequest& request);
 
 // The complete HTTP answers written to the browser.
 std::string success_page();

@@ -14,6 +14,7 @@
 #include "lib/acl.hpp"
 #include "lib/app_config.hpp"
 #include "lib/dispatcher.hpp"
+#include "platform/limits.hpp"
 #include "updater_commands/pending_update.hpp"
 #include "updater_commands/updater_plugin.hpp"
 
@@ -66,15 +67,21 @@ int run(const framework::AssetTable& assets) {
   return run(Startup{.assets = &assets, .build_context = generated_context});
 }
 
-int run(const Startup& startup) {
+framework::Builder application_builder(std::shared_ptr<PendingUpdate> pending) {
   framework::Builder builder;
   // The plug-ins, in this order: opening URLs, updating, restarting or exiting the process.
   builder.plugin(
       framework::opener_plugin({.open_links = true, .url_scope = {kOpenerUrlScope.begin(), kOpenerUrlScope.end()}}));
   builder.plugin(make_updater_plugin());
   builder.plugin(framework::process_plugin());
-  builder.manage(std::make_shared<PendingUpdate>());
+  builder.manage(std::move(pending));
   builder.invoke_handler(handle_invoke);
+  return builder;
+}
+
+int run(const Startup& startup) {
+  platform::raise_open_file_limit();
+  framework::Builder builder = application_builder(std::make_shared<PendingUpdate>());
   builder.setup(setup_app);
 
   framework::Context context = build_context_on_big_stack(startup);

@@ -3,9 +3,11 @@
 #include <cstddef>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "framework/app.hpp"
+#include "updater_commands/pending_update.hpp"
 
 namespace tovrel {
 
@@ -21,6 +23,10 @@ struct Startup {
 // Builds the generated context on a thread of its own with the large stack it needs; on failure
 // prints one line and ends the process with code 101.
 framework::Context build_context_on_big_stack(const Startup& startup);
+
+// The application as it runs: its plug-ins, the managed update state and the command handler;
+// the setup hook is left to the caller.
+framework::Builder application_builder(std::shared_ptr<PendingUpdate> pending);
 
 // Builds the application and runs its event loop until it ends; answers the process exit code.
 // Start-up failures print one line on standard error and end the process with code 101.

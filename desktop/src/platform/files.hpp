@@ -63,12 +63,36 @@ SystemResult<void> seek(const FileHandle& file, uint64_t offset);
 // One read request; answers the count it delivered (0 at the end).
 SystemResult<size_t> read_once(const FileHandle& file, std::span<char> buffer);
 
-// Creates the folder and every missing folder above it; existing folders are fine.
-SystemResult<void> create_directories(const std::filesystem::path& path);
+// Inside an open folder: open the folder `name` without following a link (the object is
+// judged by the caller), or create it (an existing one is fine).
+SystemResult<FileHandle> open_directory_at(const FileHandle& folder, const std::string& name);
+SystemResult<void> make_directory_at(const FileHandle& folder, const std::string& name);
+
+// Makes the folder one only its owner can enter (0700): missing folders on the way are created
+// so, and an existing folder that others could enter is narrowed.
+SystemResult<void> create_private_folder(const std::filesystem::path& path);
+// Takes every permission of group and others away from what lies below the folder (links are
+// neither changed nor followed); entries that cannot be changed are left as they are.
+void make_tree_private(const std::filesystem::path& folder);
+
+// While it lives, files and folders the process (and the processes it starts) creates are
+// the owner's alone; the earlier file mask comes back at its end. The mask is the process's:
+// keep the scope short.
+class OwnerOnlyNewFiles {
+ public:
+  OwnerOnlyNewFiles();
+  ~OwnerOnlyNewFiles();
+  OwnerOnlyNewFiles(const OwnerOnlyNewFiles&) = delete;
+  OwnerOnlyNewFiles& operator=(const OwnerOnlyNewFiles&) = delete;
+
+ private:
+  unsigned earlier_mask_;
+};
 
 // Puts a file named `name` with exactly these bytes into the open folder: the bytes go to a
 // new file beside it first, which then takes the name in one step, so readers see either the
-// old content or the new, never a mixture. A replaced file keeps its permission bits.
+// old content or the new, never a mixture. A replaced file keeps its permission bits; an
+// existing folder of that name is refused (EISDIR) before anything is written.
 SystemResult<void> replace_file(const FileHandle& folder, const std::string& name, std::string_view bytes);
 
 // Reads one folder entry by entry, without following links.

@@ -8,6 +8,7 @@ namespace {
 
 constexpr const char* kNoUpdateChecked = "no update checked";
 constexpr const char* kNoUpdateDownloaded = "no update downloaded";
+constexpr const char* kNoUpdateKey = "this build has no update key";
 
 std::expected<std::shared_ptr<PendingUpdate>, std::string> pending_update(framework::AppHandle& app) {
   auto pending = app.state<PendingUpdate>();
@@ -18,6 +19,7 @@ std::expected<std::shared_ptr<PendingUpdate>, std::string> pending_update(framew
 }  // namespace
 
 std::expected<std::optional<UpdateInfo>, std::string> update_check(PendingUpdate& pending, UpdaterSettings settings) {
+  if (settings.pubkey.empty()) return std::unexpected(kNoUpdateKey);
   if (auto overridden = apply_endpoint_override(settings); !overridden) return std::unexpected(overridden.error());
   auto update = fetch_update(settings);
   if (!update) return std::unexpected(update.error());
@@ -40,6 +42,7 @@ std::expected<std::optional<UpdateInfo>, std::string> update_check(framework::Ap
 }
 
 std::expected<size_t, std::string> update_download(PendingUpdate& pending, const UpdaterSettings& settings) {
+  if (settings.pubkey.empty()) return std::unexpected(kNoUpdateKey);
   const auto update = pending.update();
   if (!update) return std::unexpected(kNoUpdateChecked);
   auto bytes = download_verified_package(*update, settings);
@@ -71,6 +74,7 @@ std::expected<void, std::string> update_install(PendingUpdate& pending) {
 }
 
 std::expected<void, std::string> update_install(framework::AppHandle& app) {
+  if (updater_settings(app.context()).pubkey.empty()) return std::unexpected(kNoUpdateKey);
   auto pending = pending_update(app);
   if (!pending) return std::unexpected(pending.error());
   if (auto installed = update_install(**pending); !installed) return installed;

@@ -12,6 +12,7 @@
 #include "framework/semver.hpp"
 #include "updater_commands/http_get.hpp"
 #include "updater_commands/minisign.hpp"
+#include "updater_commands/package_version.hpp"
 
 namespace tovrel {
 namespace {
@@ -268,6 +269,13 @@ std::expected<std::string, std::string> download_verified_package(const UpdateRe
   }
   if (auto verified = verify_minisign(reply->body, update.signature, *public_key); !verified) {
     return std::unexpected(verified.error());
+  }
+  // A genuine but older package offered under a newer version would roll the host back.
+  const auto own_version = package_version(reply->body);
+  if (!own_version) return std::unexpected("the update package does not say its version");
+  if (*own_version != update.version) {
+    return std::unexpected(
+        fmt::format("the update package is version {}, not the announced {}", *own_version, update.version));
   }
   return std::move(reply->body);
 }

@@ -3,10 +3,13 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
+#include <mutex>
+#include <vector>
 
 namespace tovrel::control {
 namespace {
@@ -24,6 +27,72 @@ constexpr size_t kLingerBytes = 16 * 1024 * 1024;
 constexpr auto kLingerTime = std::chrono::seconds(2);
 
 using Parser = http::request_parser<http::string_body>;
+
+// The connections being served. A connection waiting for its next request may be closed to
+// make room for a new one; one in the middle of a request never is.
+class ConnectionSlots {
+ public:
+  struct Slot {
+    asio::any_io_executor strand;
+    // Touched only on the connection's strand.
+    beast::tcp_stream* stream = nullptr;
+    bool evicted = false;
+    // Guarded by the slots' mutex.
+    bool waiting = true;
+    uint64_t waiting_since = 0;
+  };
+
+  explicit ConnectionSlots(size_t cap) : cap_(cap) {}
+
+  // A slot for a new connection, or nothing when every slot is busy with a request.
+  std::shared_ptr<Slot> admit(asio::any_io_executor strand) {
+    std::lock_guard lock(mutex_);
+    if (live_.size() >= cap_) {
+      auto longest = live_.end();
+      for (auto it = live_.begin(); it != live_.end(); ++it) {
+        if ((*it)->waiting && (longest == live_.end() || (*it)->waiting_since < (*longest)->waiting_since)) {
+          longest = it;
+        }
+      }
+      if (longest == live_.end()) return nullptr;
+      evict(std::move(*longest));
+      live_.erase(longest);
+    }
+    auto slot = std::make_shared<Slot>();
+    slot->strand = std::move(strand);
+    slot->waiting_since = ++clock_;
+    live_.push_back(slot);
+    return slot;
+  }
+
+  void set_waiting(Slot& slot, bool waiting) {
+    std::lock_guard lock(mutex_);
+    slot.waiting = waiting;
+    if (waiting) slot.waiting_since = ++clock_;
+  }
+
+  void release(const std::shared_ptr<Slot>& slot) {
+    std::lock_guard lock(mutex_);
+    std::erase(live_, slot);
+  }
+
+ private:
+  static void evict(std::shared_ptr<Slot> slot) {
+    auto strand = slot->strand;
+    asio::post(strand, [slot = std::move(slot)] {
+      slot->evicted = true;
+      if (slot->stream != nullptr) {
+        beast::error_code ignored;
+        slot->stream->socket().close(ignored);
+      }
+    });
+  }
+
+  const size_t cap_;
+  std::mutex mutex_;
+  std::vector<std::shared_ptr<Slot>> live_;
+  uint64_t clock_ = 0;
+};
 
 class ConnectionRequest final : public Request {
  public:
@@ -82,14 +151,18 @@ void finish_response(Response& response, const http::request_header<>& request) 
 }
 
 asio::awaitable<void> serve_connection(beast::tcp_stream stream, std::shared_ptr<const Router> router,
-                                       HttpTimeouts timeouts) {
+                                       HttpTimeouts timeouts, std::shared_ptr<ConnectionSlots> slots,
+                                       std::shared_ptr<ConnectionSlots::Slot> slot) {
+  slot->stream = &stream;
   beast::flat_buffer buffer;
   bool clean_end = true;
-  while (true) {
+  while (!slot->evicted) {
     if (buffer.size() == 0) {
+      slots->set_waiting(*slot, true);
       stream.expires_after(timeouts.idle);
       auto [error, n] = co_await stream.async_read_some(buffer.prepare(kReadChunk), use_tuple);
       if (error) break;
+      slots->set_waiting(*slot, false);
       buffer.commit(n);
     }
     Parser parser;
@@ -127,20 +200,23 @@ asio::awaitable<void> serve_connection(beast::tcp_stream stream, std::shared_ptr
       break;
     }
   }
-  if (!clean_end) {
+  if (!clean_end && !slot->evicted) {
     co_await linger_and_close(stream);
   } else {
     beast::error_code ignored;
     stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
     stream.socket().close(ignored);
   }
+  slot->stream = nullptr;
+  slots->release(slot);
 }
 
 }  // namespace
 
 asio::awaitable<void> accept_connections(tcp::acceptor acceptor, std::shared_ptr<const Router> router,
-                                         HttpTimeouts timeouts) {
+                                         HttpTimeouts timeouts, size_t max_connections) {
   auto executor = acceptor.get_executor();
+  auto slots = std::make_shared<ConnectionSlots>(max_connections);
   while (acceptor.is_open()) {
     // A named strand: GCC 12 destroys temporaries of a co_await expression twice.
     auto strand = asio::make_strand(executor);
@@ -153,9 +229,15 @@ asio::awaitable<void> accept_connections(tcp::acceptor acceptor, std::shared_ptr
       continue;
     }
     beast::error_code ignored;
-    socket.set_option(tcp::no_delay(true), ignored);
     auto connection_executor = socket.get_executor();
-    asio::co_spawn(connection_executor, serve_connection(beast::tcp_stream(std::move(socket)), router, timeouts),
+    auto slot = slots->admit(connection_executor);
+    if (!slot) {
+      socket.close(ignored);
+      continue;
+    }
+    socket.set_option(tcp::no_delay(true), ignored);
+    asio::co_spawn(connection_executor,
+                   serve_connection(beast::tcp_stream(std::move(socket)), router, timeouts, slots, std::move(slot)),
                    asio::detached);
   }
 }

@@ -7,6 +7,7 @@
 #include <boost/asio/ip/tcp.hpp>
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 
 #include "control/bridge/http_router.hpp"
@@ -20,8 +21,15 @@ struct HttpTimeouts {
   std::chrono::milliseconds write{std::chrono::seconds(30)};   // writing an answer
 };
 
+// Connections served at once. Each holds a descriptor, which the whole process shares: idle
+// connections must not be able to starve it.
+inline constexpr size_t kMaxConnections = 256;
+
 // Accepts until the acceptor is closed. A failure on one connection ends only that connection.
+// At `max_connections`, a new connection takes the place of the one that has waited longest for
+// its next request; when none waits, the new one is closed at once.
 boost::asio::awaitable<void> accept_connections(boost::asio::ip::tcp::acceptor acceptor,
-                                                std::shared_ptr<const Router> router, HttpTimeouts timeouts);
+                                                std::shared_ptr<const Router> router, HttpTimeouts timeouts,
+                                                size_t max_connections = kMaxConnections);
 
 }  // namespace tovrel::control

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <random>
+#include <vector>
 
 namespace tovrel::platform {
 namespace {
@@ -119,6 +120,17 @@ SystemResult<FileHandle> open_directory(const std::filesystem::path& path) {
   return FileHandle(descriptor);
 }
 
+SystemResult<FileHandle> open_directory_at(const FileHandle& folder, const std::string& name) {
+  const int descriptor = openat(folder.native(), name.c_str(), kDirectoryFlags);
+  if (descriptor < 0) return std::unexpected(errno);
+  return FileHandle(descriptor);
+}
+
+SystemResult<void> make_directory_at(const FileHandle& folder, const std::string& name) {
+  if (mkdirat(folder.native(), name.c_str(), 0777) != 0 && errno != EEXIST) return std::unexpected(errno);
+  return {};
+}
+
 SystemResult<std::filesystem::path> real_path(const FileHandle& file) { return path_of_descriptor(file.native()); }
 
 SystemResult<void> seek(const FileHandle& file, uint64_t offset) {
@@ -135,18 +147,52 @@ SystemResult<size_t> read_once(const FileHandle& file, std::span<char> buffer) {
   }
 }
 
-SystemResult<void> create_directories(const std::filesystem::path& path) {
-  std::error_code error;
-  std::filesystem::create_directories(path, error);
-  if (error) return std::unexpected(error.value());
+SystemResult<void> create_private_folder(const std::filesystem::path& path) {
+  std::vector<std::filesystem::path> missing;
+  for (auto current = path; !current.empty(); current = current.parent_path()) {
+    struct stat info;
+    if (stat(current.c_str(), &info) == 0) break;
+    if (errno != ENOENT) return std::unexpected(errno);
+    missing.push_back(current);
+    if (current == current.parent_path()) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(errno);
+  }
+  // Followed when it is a link: the user may keep the folder elsewhere.
+  const int descriptor = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return std::unexpected(errno);
+  FileHandle folder(descriptor);
+  struct stat info;
+  // Narrowing is best effort: a folder that is not ours stays usable as it is.
+  if (fstat(descriptor, &info) == 0 && (info.st_mode & 077) != 0) (void)fchmod(descriptor, info.st_mode & 0700);
   return {};
+}
+
+OwnerOnlyNewFiles::OwnerOnlyNewFiles() : earlier_mask_(umask(077)) {}
+OwnerOnlyNewFiles::~OwnerOnlyNewFiles() { umask(earlier_mask_); }
+
+void make_tree_private(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
+       !error && it != end; it.increment(error)) {
+    const auto status = it->symlink_status(error);
+    if (error || fs::is_symlink(status)) continue;
+    if ((status.permissions() & (fs::perms::group_all | fs::perms::others_all)) == fs::perms::none) continue;
+    fs::permissions(it->path(), fs::perms::group_all | fs::perms::others_all, fs::perm_options::remove, error);
+    error.clear();
+  }
 }
 
 SystemResult<void> replace_file(const FileHandle& folder, const std::string& name, std::string_view bytes) {
   mode_t mode = 0666;  // narrowed by the umask, as for any new file
   bool keep_mode = false;
   struct stat existing;
-  if (fstatat(folder.native(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode)) {
+  const bool exists = fstatat(folder.native(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+  // A folder cannot be replaced by a file: refuse before any temporary file appears.
+  if (exists && S_ISDIR(existing.st_mode)) return std::unexpected(EISDIR);
+  if (exists && S_ISREG(existing.st_mode)) {
     mode = existing.st_mode & 07777;
     keep_mode = true;
   }
