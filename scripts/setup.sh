@@ -10,6 +10,7 @@ packages=(
   libsodium-dev libbrotli-dev libicu-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth minisign brotli curl procps psmisc
   chromium chromium-driver fonts-dejavu-core
+  clang-19 libclang-rt-19-dev
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every check: type check and lint of the TypeScript, the host's CTest
-# suites (window tests under Xvfb), the web client's Vitest suites and the Playwright flows.
+# suites (window tests under Xvfb), bounded fuzzing of the host's readers, the web client's Vitest
+# suites and the Playwright flows.
 # Prints how long each stage took and ends with one line "N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -39,12 +40,13 @@ check npx eslint --max-warnings=0 src dev-service e2e
 stage "web client build"
 if ! npm run --silent build; then add 0 1; fi
 
-stage "host build"
-if scripts/build.sh; then
-  stage "host tests"
+# Runs one build's CTest suites under Xvfb and adds their counts.
+host_tests() {
+  local build=$1 log=$2
   xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir build/desktop --output-on-failure -j"$(nproc)" --timeout 300 | tee "$out/ctest.log"
-  line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$out/ctest.log" | tail -1)
+    ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 300 | tee "$log"
+  local line total bad
+  line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
   if [ -n "$line" ]; then
     total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
     bad=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$line")
@@ -52,9 +54,23 @@ if scripts/build.sh; then
   else
     add 0 1
   fi
+}
+
+stage "host build"
+if scripts/build.sh; then
+  stage "host tests"
+  host_tests build/desktop "$out/ctest.log"
 else
   add 0 1
 fi
+
+# Every committed seed once, then each target fuzzed for a short bounded time.
+stage "fuzzing"
+targets=3
+scripts/fuzz.sh -t "${TOVREL_FUZZ_SECONDS:-30}"
+bad=$?
+((bad > targets)) && bad=$targets
+add $((targets - bad)) "$bad"
 
 stage "web client tests"
 rm -f "$out/vitest.json"

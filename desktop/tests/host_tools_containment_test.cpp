@@ -31,7 +31,8 @@ std::string names_of(const std::vector<DirEntry>& entries) {
   return names;
 }
 
-// One row per tool: how it is called on a folder, and what it answers, reduced to one text.
+// One row per tool: how it is called on a folder, and what it answers, reduced to one text. The
+// own data folder plays no part here, so none is named.
 struct Tool {
   const char* name;
   const char* leaf;  // the name the tool reaches inside the folder; "" for the folder itself

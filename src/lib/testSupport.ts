@@ -19,6 +19,11 @@ export function hostRefusal(reason: unknown): Promise<never> {
   return Promise.reject(reason);
 }
 
+/** Runs a fake's body as an async function would: at once, its value or its throw settling the promise. */
+export function settle<T>(body: () => T | Promise<T>): Promise<T> {
+  return new Promise<T>((resolve) => resolve(body()));
+}
+
 /** A recorded fetch whose answers the test gives one by one, in call order or by hand. */
 export function scriptedFetch() {
   type Call = { url: string; init: RequestInit; resolve: (res: Response) => void; reject: (e: unknown) => void };
