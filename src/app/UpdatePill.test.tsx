@@ -1,7 +1,7 @@
 import { act, fireEvent, render, renderHook, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { CHECK_EVERY_MS, FIRST_CHECK_MS, useUpdater } from "../lib/updater";
-import { fakeHostBridge, hostFailure } from "../lib/testSupport";
+import { fakeHostBridge, hostRefusal } from "../lib/testSupport";
 import { UpdatePill } from "./UpdatePill";
 
 const UPDATE = { version: "2.0.0", current_version: "1.9.11", body: "Faster sync", date: null };
@@ -62,7 +62,7 @@ describe("useUpdater and the pill", () => {
     let offered: typeof UPDATE | null = UPDATE;
     const calls = host({
       update_check: () => offered,
-      update_download: () => hostFailure("signature check failed"),
+      update_download: () => hostRefusal("signature check failed"),
     });
     const { result } = renderHook(() => useUpdater());
     await advance(FIRST_CHECK_MS);
@@ -85,7 +85,7 @@ describe("useUpdater and the pill", () => {
       update_check: () => UPDATE,
       update_download: () => null,
       update_auto_install: () => false,
-      update_install: () => hostFailure("cannot replace the executable"),
+      update_install: () => hostRefusal("cannot replace the executable"),
     });
     const { result } = renderHook(() => useUpdater());
     await advance(FIRST_CHECK_MS);

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { registerMacControl } from "./macControl";
 import { setServerBase, setSessionToken } from "./server";
-import { fakeHostBridge, hostFailure, jsonResponse } from "./testSupport";
+import { fakeHostBridge, hostRefusal, jsonResponse } from "./testSupport";
 
 const WORLD = { id: "w1", name: "Acme", slug: "acme" };
 
@@ -70,7 +70,7 @@ describe("registerMacControl", () => {
     onPlatform("MacIntel");
     const unconfigured = () => ({ configured: false, server_url: null, target_asset_id: null });
     const cases: [string, () => void, unknown][] = [
-      ["control_status", () => host({ control_status: () => hostFailure("no channel") }), { kind: "error", message: "control_status: no channel" }],
+      ["control_status", () => host({ control_status: () => hostRefusal("no channel") }), { kind: "error", message: "control_status: no channel" }],
       [
         "listRoots",
         () => {
@@ -90,7 +90,7 @@ describe("registerMacControl", () => {
       [
         "control_connect",
         () => {
-          host({ control_status: unconfigured, control_connect: () => hostFailure("bad url") });
+          host({ control_status: unconfigured, control_connect: () => hostRefusal("bad url") });
           vi.stubGlobal("fetch", (url: string) =>
             Promise.resolve(url.endsWith("/api/worlds") ? jsonResponse([WORLD]) : jsonResponse({ id: "ast_2" })),
           );

@@ -114,12 +114,6 @@ export function setVisibility(state: "visible" | "hidden"): void {
   document.dispatchEvent(new Event("visibilitychange"));
 }
 
-/** The host's form of a failure: a command rejects with its error text as a plain string. */
-export function hostFailure(text: string): Promise<never> {
-  // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- the host's own form, not an Error
-  return Promise.reject(text);
-}
-
 type HostAnswers = Record<string, (args?: Record<string, unknown>) => unknown>;
 
 /** Installs a host bridge that answers each command from `answers` and records the names called. */
@@ -128,7 +122,7 @@ export function fakeHostBridge(answers: HostAnswers) {
   const invoke = vi.fn((name: string, args?: Record<string, unknown>): Promise<unknown> => {
     calls.push(name);
     const answer = answers[name];
-    return answer ? Promise.resolve(answer(args)) : hostFailure(`unexpected ${name}`);
+    return answer ? Promise.resolve(answer(args)) : hostRefusal(`unexpected ${name}`);
   });
   window.__TOVREL_HOST__ = { invoke };
   return { invoke, calls };
