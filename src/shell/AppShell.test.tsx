@@ -87,6 +87,21 @@ describe("the app shell", () => {
     expect(JSON.parse(localStorage.getItem("tovrel.sceneTree.open.scn_acme")!)).toEqual(["scn_launch"]);
   });
 
+  it("keeps the world picker's rows out of reach until it opens, and closes it on a choice", async () => {
+    window.history.replaceState({}, "", "/acme");
+    shell();
+    const trigger = await screen.findByRole("button", { name: /Switch world/ });
+    await waitFor(() => expect(trigger).toBeEnabled());
+    expect(screen.queryByRole("menu", { name: "Worlds" })).toBeNull();
+
+    await userEvent.click(trigger);
+    const menu = screen.getByRole("menu", { name: "Worlds" });
+    expect(within(menu).getAllByRole("menuitemradio").length).toBeGreaterThan(1);
+    await userEvent.click(within(menu).getByRole("menuitemradio", { name: /Studio/ }));
+    await waitFor(() => expect(window.location.pathname).toBe("/studio"));
+    expect(screen.queryByRole("menu", { name: "Worlds" })).toBeNull();
+  });
+
   it("opens the world last shown when it still exists, and asks again for a world it does not know", async () => {
     localStorage.setItem("tovrel.lastRootId", "scn_studio");
     window.history.replaceState({}, "", "/index.html");

@@ -735,32 +735,36 @@ function WorldPicker({
           <SceneIcon name="chevron.down" size={13} />
         </span>
       </button>
-      {worlds && worlds.length > 0 && open ? (
-        <div className="root-menu" role="menu" aria-label="Worlds">
-          {worlds.map((w) => (
-            <button
-              key={w.id}
-              type="button"
-              role="menuitemradio"
-              aria-checked={w.id === world?.id}
-              className={w.id === world?.id ? "scene-row world-row current" : "scene-row world-row"}
-              onClick={() => onChoose(w)}
-            >
-              <WorldBadge world={w} />
-              <span className="scene-name-text">{w.name}</span>
-              {!w.user_role ? <span className="guest-tag">Guest</span> : null}
-              {arrivals?.some((a) => a.world_id === w.id) ? <span className="root-menu-new" aria-label="New" /> : null}
-              {w.id === world?.id ? <SceneIcon name="checkmark.circle" size={13} /> : null}
+      {worlds && worlds.length > 0 ? (
+        // Always rendered so opening can grow it from nothing; while closed it is inert and hidden.
+        <div className="root-menu-body" data-open={open ? "" : undefined} inert={!open} aria-hidden={!open}>
+          <div className="root-menu" role="menu" aria-label="Worlds">
+            {worlds.map((w, index) => (
+              <button
+                key={w.id}
+                type="button"
+                role="menuitemradio"
+                aria-checked={w.id === world?.id}
+                className={w.id === world?.id ? "scene-row world-row current" : "scene-row world-row"}
+                style={{ "--i": Math.min(index, 12) } as CSSProperties}
+                onClick={() => onChoose(w)}
+              >
+                <WorldBadge world={w} />
+                <span className="scene-name-text">{w.name}</span>
+                {!w.user_role ? <span className="guest-tag">Guest</span> : null}
+                {arrivals?.some((a) => a.world_id === w.id) ? <span className="root-menu-new" aria-label="New" /> : null}
+                {w.id === world?.id ? <SceneIcon name="checkmark.circle" size={13} /> : null}
+              </button>
+            ))}
+            <button type="button" className="root-menu-action" onClick={onNewWorld}>
+              New world
             </button>
-          ))}
-          <button type="button" className="root-menu-action" onClick={onNewWorld}>
-            New world
-          </button>
-          {world && !guest ? (
-            <button type="button" className="root-menu-action" title="World settings" aria-label="World settings" onClick={onSettings}>
-              Settings
-            </button>
-          ) : null}
+            {world && !guest ? (
+              <button type="button" className="root-menu-action" title="World settings" aria-label="World settings" onClick={onSettings}>
+                Settings
+              </button>
+            ) : null}
+          </div>
         </div>
       ) : null}
     </div>
