@@ -33,3 +33,21 @@ test("'?' opens the list of shortcuts; '?' and Escape close it; a field keeps it
   await page.keyboard.press("Escape");
   await expect(page.locator(".root-picker-trigger")).toContainText("Acme Works");
 });
+
+test("Escape closes only the top of two open layers", async ({ page, request, baseURL }) => {
+  await seedStorage(page, { "tovrel.server": baseURL!, "tovrel.token": await devToken(request) });
+  await page.goto("/acme");
+  await page.locator(".sidebar-account").click();
+  await page.getByRole("menuitem", { name: /Account settings/ }).click();
+  const sheet = page.locator("iframe.account-frame");
+  await expect(sheet).toBeVisible();
+
+  await page.keyboard.press("Shift+Slash");
+  const dialog = page.getByRole("dialog", { name: "Keyboard shortcuts" });
+  await expect(dialog).toBeVisible();
+  await page.keyboard.press("Escape");
+  await expect(dialog).toHaveCount(0);
+  await expect(sheet).toBeVisible();
+  await page.keyboard.press("Escape");
+  await expect(sheet).toHaveCount(0);
+});
