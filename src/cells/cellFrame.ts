@@ -1,6 +1,5 @@
-import { cellFields } from "../lib/records";
+import { cellFields, isPlainRecord } from "../lib/records";
 import type { Cell } from "../lib/types";
-import { isPlainRecord } from "./frameMessages";
 
 // Which cells are drawn by a page the service renders, and that page's address.
 

@@ -1,4 +1,5 @@
 import { useEffect, useRef, type RefObject } from "react";
+import { isPlainRecord } from "../lib/records";
 
 // Frames that show cell content run in a sandbox without same-origin: their documents have an
 // opaque origin ("null"), so the page posts to them with target origin "*" and takes a message only
@@ -13,9 +14,6 @@ export function postToFrame(frame: HTMLIFrameElement | null | undefined, message
   frame?.contentWindow?.postMessage(message, "*");
 }
 
-export function isPlainRecord(value: unknown): value is Record<string, unknown> {
-  return value !== null && typeof value === "object" && !Array.isArray(value);
-}
 
 /** Calls `onMessage` (always the latest one) with each plain-object message from the frame's window. */
 export function useFrameMessages(frame: FrameRef, onMessage: (data: FrameMessage) => void, enabled = true): void {

@@ -1,6 +1,7 @@
 // The records of a job's transcript as the service delivers them and the engine builds them, the
 // errors the engine tells apart, and the small pure helpers every conversation view shares.
 import type { LocalHarness } from "../lib/hostHarness";
+import { isPlainRecord } from "../lib/records";
 
 // What a run on this computer gives back, and the description of this computer, are the host
 // harness's own records.
@@ -144,9 +145,6 @@ export function isAbortError(error: unknown): boolean {
   return typeof error === "object" && error !== null && (error as { name?: unknown }).name === "AbortError";
 }
 
-export function isObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
 
 /** Reads a failed answer's body once and keeps the service's own text and error type. */
 export async function toHttpError(response: Response): Promise<HttpError> {
@@ -158,10 +156,10 @@ export async function toHttpError(response: Response): Promise<HttpError> {
   } catch {
     body = undefined;
   }
-  if (isObject(body) && "error" in body) {
+  if (isPlainRecord(body) && "error" in body) {
     const error = body.error;
     if (typeof error === "string" && error) message = error;
-    else if (isObject(error)) {
+    else if (isPlainRecord(error)) {
       if (typeof error.message === "string" && error.message) message = error.message;
       if (typeof error.type === "string") errorType = error.type;
     }
@@ -198,7 +196,7 @@ export function timezoneHeader(): Record<string, string> {
 
 export function normalizeAttachment(value: unknown): Attachment | undefined {
   if (typeof value === "string") return value ? { url: value } : undefined;
-  if (isObject(value) && typeof value.url === "string" && value.url) return value as Attachment;
+  if (isPlainRecord(value) && typeof value.url === "string" && value.url) return value as Attachment;
   return undefined;
 }
 

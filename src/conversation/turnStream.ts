@@ -1,6 +1,7 @@
 // The service's turn stream (`text/event-stream`) read into turn events, and the read watchdog that
 // ends a stream the service has gone silent on.
-import { isObject, type ToolCall, type TurnEvent } from "./records";
+import type { ToolCall, TurnEvent } from "./records";
+import { isPlainRecord } from "../lib/records";
 
 export const STALL_MS = 45_000;
 
@@ -25,11 +26,11 @@ function copyDecorations(data: Record<string, unknown>, tool: Partial<ToolCall>)
   if (typeof data.parent_id === "string") tool.parentId = data.parent_id;
   if (typeof data.duration_ms === "number") tool.durationMs = data.duration_ms;
   if (typeof data.deadline_at === "string") tool.deadlineAt = data.deadline_at;
-  for (const key of ["card", "formats", "words", "cell"] as const) if (isObject(data[key])) tool[key] = data[key];
+  for (const key of ["card", "formats", "words", "cell"] as const) if (isPlainRecord(data[key])) tool[key] = data[key];
   if (Array.isArray(data.messages)) tool.messages = data.messages;
   if ("preview" in data) {
-    if (isObject(data.preview)) tool.preview = data.preview;
-  } else if (isObject(tool.output) && isObject(tool.output.metadata) && isObject(tool.output.metadata.preview)) {
+    if (isPlainRecord(data.preview)) tool.preview = data.preview;
+  } else if (isPlainRecord(tool.output) && isPlainRecord(tool.output.metadata) && isPlainRecord(tool.output.metadata.preview)) {
     tool.preview = tool.output.metadata.preview;
   }
 }
@@ -38,7 +39,7 @@ function toolEvent(kind: string, data: Record<string, unknown>): TurnEvent | nul
   if (!nonEmptyText(data.id)) return null;
   const name = typeof data.name === "string" ? data.name : "";
   const tool: Partial<ToolCall> & { id: string } = { id: data.id, name };
-  const input = isObject(data.input) ? data.input : {};
+  const input = isPlainRecord(data.input) ? data.input : {};
   switch (kind) {
     case "tovrel.tool_started":
       Object.assign(tool, { status: "running", input });
@@ -54,7 +55,7 @@ function toolEvent(kind: string, data: Record<string, unknown>): TurnEvent | nul
       break;
     case "tovrel.tool_suspended": {
       Object.assign(tool, { status: "suspended", input, target: data.target === "client" ? "client" : "approval" });
-      if (isObject(data.awaits) && typeof data.awaits.form === "string") tool.awaits = { form: data.awaits.form };
+      if (isPlainRecord(data.awaits) && typeof data.awaits.form === "string") tool.awaits = { form: data.awaits.form };
       const target = typeof data.targetAssetId === "string" ? data.targetAssetId : data.target_asset_id;
       if (typeof target === "string") tool.targetAssetId = target;
       break;
@@ -70,22 +71,22 @@ function dispatch(name: string | null, data: string, emit: Emit): boolean {
     if (name === "response.completed") return true;
     if (name === "response.failed") {
       const body = parseJson(data);
-      const error = isObject(body) && isObject(body.error) ? body.error : undefined;
-      const responseError = isObject(body) && isObject(body.response) && isObject(body.response.error) ? body.response.error : undefined;
+      const error = isPlainRecord(body) && isPlainRecord(body.error) ? body.error : undefined;
+      const responseError = isPlainRecord(body) && isPlainRecord(body.response) && isPlainRecord(body.response.error) ? body.response.error : undefined;
       const message = nonEmptyText(error?.message) ? error.message : nonEmptyText(responseError?.message) ? responseError.message : "Request failed";
       const type = typeof error?.type === "string" ? error.type : typeof responseError?.type === "string" ? responseError.type : undefined;
       emit(type === undefined ? { type: "error", message } : { type: "error", message, errorType: type });
       return true;
     }
     const body = parseJson(data);
-    if (name === "response.created" && isObject(body) && isObject(body.response) && nonEmptyText(body.response.id))
+    if (name === "response.created" && isPlainRecord(body) && isPlainRecord(body.response) && nonEmptyText(body.response.id))
       emit({ type: "response_id", id: body.response.id });
-    else if (name === "response.output_text.delta" && isObject(body) && nonEmptyText(body.delta)) emit({ type: "text", delta: body.delta });
+    else if (name === "response.output_text.delta" && isPlainRecord(body) && nonEmptyText(body.delta)) emit({ type: "text", delta: body.delta });
     return false;
   }
   if (name?.startsWith("tovrel.")) {
     const body = parseJson(data);
-    if (!isObject(body)) return false;
+    if (!isPlainRecord(body)) return false;
     if (name.startsWith("tovrel.tool_")) {
       const event = toolEvent(name, body);
       if (event) emit(event);
@@ -101,8 +102,8 @@ function dispatch(name: string | null, data: string, emit: Emit): boolean {
   }
   if (data === "[DONE]") return true;
   const body = parseJson(data);
-  const choice: unknown = isObject(body) && Array.isArray(body.choices) ? body.choices[0] : undefined;
-  if (isObject(choice) && isObject(choice.delta) && nonEmptyText(choice.delta.content)) emit({ type: "text", delta: choice.delta.content });
+  const choice: unknown = isPlainRecord(body) && Array.isArray(body.choices) ? body.choices[0] : undefined;
+  if (isPlainRecord(choice) && isPlainRecord(choice.delta) && nonEmptyText(choice.delta.content)) emit({ type: "text", delta: choice.delta.content });
   return false;
 }
 

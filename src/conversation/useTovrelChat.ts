@@ -2,12 +2,12 @@
 // following of a job whose turn runs elsewhere, the calls the service hands to this computer, and
 // the job's queue, posts, plans and waits.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { isPlainRecord } from "../lib/records";
 import {
   abortError,
   buildUserContent,
   HttpError,
   isAbortError,
-  isObject,
   isTurnLive,
   newLocalId,
   normalizeAttachments,
@@ -189,7 +189,7 @@ export function useTovrelChat(options: ChatOptions) {
       if (!response.ok) throw await toHttpError(response);
       try {
         const value: unknown = await response.json();
-        return isObject(value) ? value : null;
+        return isPlainRecord(value) ? value : null;
       } catch {
         return null;
       }
@@ -370,7 +370,7 @@ export function useTovrelChat(options: ChatOptions) {
     const o = optionsRef.current;
     const jobId = jobIdRef.current;
     const where = jobId ? { job_id: jobId } : { scene_id: o.scene };
-    const harness = isObject(o.localHarness) ? { local_harness: o.localHarness } : {};
+    const harness = isPlainRecord(o.localHarness) ? { local_harness: o.localHarness } : {};
     const mode = o.programMode ? { program_mode: o.programMode } : {};
     if (turn.kind === "send") {
       if (!jobId && !o.scene) throw new Error("ChatSurface: `scene` is required when starting a new conversation");
@@ -709,7 +709,7 @@ export function useTovrelChat(options: ChatOptions) {
       }
       const callId = typeof reply?.call_id === "string" ? reply.call_id : null;
       if (callId) {
-        const later = isObject(reply?.later) ? reply.later : null;
+        const later = isPlainRecord(reply?.later) ? reply.later : null;
         setLocalQueue((rows) =>
           rows.map((row) => {
             if (row.id !== localId) return row;
@@ -746,7 +746,7 @@ export function useTovrelChat(options: ChatOptions) {
     async (id: string, at: string): Promise<void> => {
       try {
         const reply = await postChecked(`/v2/messages/${enc(id)}/reschedule`, { at });
-        const later = isObject(reply?.later) ? reply.later : null;
+        const later = isPlainRecord(reply?.later) ? reply.later : null;
         if (later && typeof later.at === "string") {
           const confirmed = later.at;
           setNewTimes((map) => new Map(map).set(id, confirmed));

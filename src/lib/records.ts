@@ -1,5 +1,10 @@
 import type { Cell, JobRow } from "./types";
 
+/** A JSON object: not null, not an array. */
+export function isPlainRecord(value: unknown): value is Record<string, unknown> {
+  return value !== null && typeof value === "object" && !Array.isArray(value);
+}
+
 export function cellFields(cell: Pick<Cell, "fields">): Record<string, unknown> {
   const fields = cell.fields;
   if (fields == null || fields === "") return {};

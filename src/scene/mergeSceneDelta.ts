@@ -1,11 +1,9 @@
+import { isPlainRecord } from "../lib/records";
 import type { Cell, FullScene, SceneDelta } from "../lib/types";
 
 /** A scene snapshot as the page keeps it: before the first answer it may hold nothing but cells. */
 export type SceneSnapshot = Partial<FullScene> & { assets: Cell[] };
 
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return value !== null && typeof value === "object" && !Array.isArray(value);
-}
 
 /**
  * Takes a change set from the service into a snapshot, leaving both untouched. A known cell keeps
@@ -18,7 +16,7 @@ export function mergeSceneDelta(snapshot: SceneSnapshot | null | undefined, delt
   for (const cell of delta.assets?.changed ?? []) cells.set(cell.id, cell);
   for (const id of delta.assets?.removed ?? []) cells.delete(id);
   result.assets = [...cells.values()];
-  if (isRecord(delta.scene)) Object.assign(result, delta.scene);
+  if (isPlainRecord(delta.scene)) Object.assign(result, delta.scene);
   if (delta.members !== undefined) result.members = delta.members as unknown[];
   if (delta.jobs !== undefined) result.jobs = delta.jobs as unknown[];
   if (delta.jobCounts !== undefined) result.jobCounts = delta.jobCounts as FullScene["jobCounts"];
