@@ -71,7 +71,7 @@ export type Cell = {
   [key: string]: unknown;
 };
 
-export type JobCounts = Partial<Record<"open" | "done" | "blocked" | "runs" | "activity" | "archived", number>>;
+export type JobCounts = Partial<Record<"open" | "done" | "blocked" | "runs" | "activity" | "archived" | "privateHidden", number>>;
 
 /** A scene as GET /api/scenes/{id}/full answers it: the scene's own fields beside its parts. */
 export type FullScene = Scene & {
