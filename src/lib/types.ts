@@ -109,6 +109,10 @@ export type JobRow = {
   user_username: string | null;
   user_avatar_url: string | null;
   parent_job_id: string | null;
+  is_done?: boolean;
+  is_archived?: boolean;
+  layer_id?: string;
+  user_id?: string;
 };
 
 /** The answer of the address service. */
