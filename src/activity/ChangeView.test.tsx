@@ -14,7 +14,7 @@ function serve(versions: Record<string, unknown>, newest: () => string, extra?: 
     const answer = extra?.(url, init);
     if (answer) return Promise.resolve(answer);
     if (url.endsWith("/restore")) {
-      posts.push(JSON.parse(String(init.body)));
+      posts.push(JSON.parse(init.body as string));
       return Promise.resolve(jsonResponse({ ok: true }));
     }
     if (url.includes("/versions?limit=1")) return Promise.resolve(jsonResponse({ versions: [{ ref: newest() }] }));
