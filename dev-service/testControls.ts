@@ -6,6 +6,7 @@ import type { Json } from "./records.ts";
 import { BadRequest } from "./store.ts";
 import type { AccountArea } from "./accounts.ts";
 import type { TurnEngine } from "./turnEngine.ts";
+import type { ScheduleArea } from "./schedules.ts";
 
 export interface LoggedRequest {
   method: string;
@@ -115,4 +116,10 @@ export function mountAccountControls<E extends HonoEnv>(app: Hono<E>, accounts: 
     return c.json(accounts.setConfig(await jsonBody(c)));
   });
   app.get("/__test/heartbeats", (c) => c.json(accounts.heartbeats));
+}
+
+// A subscription's timer: move its next run (`nextInSeconds`), start a run now (`runNow`), or make
+// its next run fail (`failNext`).
+export function mountScheduleControls<E extends HonoEnv>(app: Hono<E>, schedules: ScheduleArea): void {
+  app.post("/__test/schedules", async (c) => c.json(schedules.control(await jsonBody(c))));
 }
