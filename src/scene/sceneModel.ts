@@ -1,6 +1,6 @@
-import { defaultAnchorName, sameAnchor, type Anchor } from "../cells/anchors";
 // The scene page's derived lists and the local half of its edits: pure functions over a snapshot,
 // so the page can change what it shows first and the service call can follow.
+import { defaultAnchorName, sameAnchor, type Anchor } from "../cells/anchors";
 import { CELL_SIZES, cellSizeOf, type CellSize } from "../cells/cellSize";
 import { initialTileOrder } from "../cells/tileOrder";
 import { ancestorsOf, childrenOf } from "../shell/sceneTree";
