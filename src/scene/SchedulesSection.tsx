@@ -1,0 +1,43 @@
+import { ScheduleCard } from "../schedules/ScheduleTile";
+import type { Cell } from "../lib/types";
+
+export function SchedulesSection({
+  schedules,
+  pulsing,
+  onEdit,
+  onViewRuns,
+  onTogglePause,
+  onTrigger,
+  onDelete,
+}: {
+  schedules: Cell[];
+  pulsing: ReadonlySet<string>;
+  onEdit: (cell: Cell) => void;
+  onViewRuns: (cell: Cell) => void;
+  onTogglePause: (cell: Cell) => void;
+  onTrigger: (cell: Cell) => void;
+  onDelete: (cell: Cell) => void;
+}) {
+  if (schedules.length === 0) return null;
+  return (
+    <section className="canvas-section">
+      <div className="section-label">
+        Schedules <b className="section-meta">{schedules.length}</b>
+      </div>
+      <div className="schedule-section">
+        {schedules.map((cell) => (
+          <ScheduleCard
+            key={cell.id}
+            asset={cell}
+            pulsing={pulsing.has(cell.id)}
+            onEdit={() => onEdit(cell)}
+            onViewRuns={() => onViewRuns(cell)}
+            onTogglePause={() => onTogglePause(cell)}
+            onTrigger={() => onTrigger(cell)}
+            onDelete={() => onDelete(cell)}
+          />
+        ))}
+      </div>
+    </section>
+  );
+}
