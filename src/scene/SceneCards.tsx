@@ -6,6 +6,7 @@ import type { Scene } from "../lib/types";
 import { safeSetItem } from "../lib/sceneCache";
 import { tintStyle } from "../shell/colors";
 import { childrenOf, coverLine, sceneCoverLine, worldPageScenes, type CoverLine } from "../shell/sceneTree";
+import { CountedSection } from "./CountedSection";
 import { activityLine, sceneCountLine } from "./sceneLines";
 
 // Cards of the scenes under a scene, and the world page's ranked list of its scenes.
@@ -112,16 +113,13 @@ export function ChildSceneCard({ scene, cover, fallback, onOpen }: { scene: Scen
 export function ChildScenes({ children, all, onOpen }: { children: Scene[]; all: Scene[]; onOpen: (scene: Scene) => void }) {
   if (children.length === 0) return null;
   return (
-    <section className="canvas-section">
-      <div className="section-label">
-        Scenes <b className="section-meta">{children.length}</b>
-      </div>
+    <CountedSection label="Scenes" count={children.length}>
       <div className="child-scenes">
         {children.map((scene) => (
           <ChildSceneCard key={scene.id} scene={scene} cover={coverLine(all, scene)} fallback={sceneCountLine(scene, childrenOf(all, scene.id).length, age)} onOpen={onOpen} />
         ))}
       </div>
-    </section>
+    </CountedSection>
   );
 }
 

@@ -41,6 +41,7 @@ import { conversationKey, EMPTY_CHROME, hasPublicLayer, isPrivateSlug, layerSect
 import { historyDockOpen, initialRightColumn, jobExists, jobSheetHidden, rightColumnStep, type RightColumn, type RightColumnAction } from "./rightColumn";
 import { ChildScenes, WorldScenes } from "./SceneCards";
 import { SceneCrumbs } from "./SceneCrumbs";
+import { SidebarButton } from "./SidebarButton";
 import { deleteScheduleQuestion, newRunPulses, PULSE_MS, scheduleBeingEdited } from "./schedules";
 import { SchedulesSection } from "./SchedulesSection";
 import {
@@ -89,17 +90,6 @@ export type ScenePageProps = {
 const LINK_COPIED_MS = 1_200;
 const HIGHLIGHT_MS = 1_800;
 
-function SidebarButton({ collapsed, onClick }: { collapsed: boolean; onClick: () => void }) {
-  const label = collapsed ? "Show sidebar" : "Hide sidebar";
-  return (
-    <button type="button" className="scene-nav-sidebar" aria-label={label} title={`${label}  ⌘\\`} aria-expanded={!collapsed} onClick={onClick}>
-      <svg width="16" height="16" viewBox="0 0 16 16" fill="none" stroke="currentColor" strokeWidth="1.5" aria-hidden="true">
-        <rect x="2" y="3" width="12" height="10" rx="2" />
-        <path d="M6 3v10" />
-      </svg>
-    </button>
-  );
-}
 
 export function ScenePage({
   sceneId,

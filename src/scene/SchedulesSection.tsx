@@ -1,5 +1,6 @@
 import { ScheduleCard } from "../schedules/ScheduleTile";
 import type { Cell } from "../lib/types";
+import { CountedSection } from "./CountedSection";
 
 export function SchedulesSection({
   schedules,
@@ -20,10 +21,7 @@ export function SchedulesSection({
 }) {
   if (schedules.length === 0) return null;
   return (
-    <section className="canvas-section">
-      <div className="section-label">
-        Schedules <b className="section-meta">{schedules.length}</b>
-      </div>
+    <CountedSection label="Schedules" count={schedules.length}>
       <div className="schedule-section">
         {schedules.map((cell) => (
           <ScheduleCard
@@ -38,6 +36,6 @@ export function SchedulesSection({
           />
         ))}
       </div>
-    </section>
+    </CountedSection>
   );
 }
