@@ -16,9 +16,10 @@ import { jsonBody } from "./jsonBody.ts";
 import { sceneArrangement } from "./sceneArrangement.ts";
 import { BadRequest, Conflict, Forbidden, isObject, NotFound, Refusal, Store } from "./store.ts";
 import { StreamHub, type PushMode } from "./streams.ts";
-import { mountAccountControls, mountTurnControls, TestControls } from "./testControls.ts";
+import { mountAccountControls, mountTurnControls, mountUploadControls, TestControls } from "./testControls.ts";
 import { TurnEngine } from "./turnEngine.ts";
 import { mountTurns } from "./turns.ts";
+import { mountUploads, UploadArea } from "./uploads.ts";
 
 export interface AppOptions {
   // Enables the developer sign-ins (/dev/login and the /login page).
@@ -82,6 +83,7 @@ export function createApp(options: AppOptions) {
   const controls = new TestControls();
   const turns = new TurnEngine((userId, sceneId) => store.canSee(userId, sceneId));
   const accounts = new AccountArea();
+  const uploads = new UploadArea();
 
   const app = new Hono<Env>();
 
@@ -169,6 +171,7 @@ export function createApp(options: AppOptions) {
 
   mountTurns(app, turns, requireUser);
   mountAccounts(app, accounts, () => store, sessions, requireUser);
+  mountUploads(app, uploads, () => store);
 
   app.get("/auth/me", (c) => c.json(store.user(c.get("userId"))));
   app.patch("/auth/me", async (c) => c.json(store.setLanguage(c.get("userId"), (await jsonBody(c)).language)));
@@ -252,6 +255,7 @@ export function createApp(options: AppOptions) {
       controls.clear();
       turns.reset();
       accounts.reset();
+      uploads.reset();
       return c.json({ ok: true });
     });
     app.post("/__test/token", async (c) => {
@@ -289,6 +293,7 @@ export function createApp(options: AppOptions) {
     app.get("/__test/streams", (c) => c.json(hub.openCount()));
     mountTurnControls(app, turns);
     mountAccountControls(app, accounts);
+    mountUploadControls(app, uploads);
   }
 
   // --- the built client ---
