@@ -16,10 +16,12 @@ import { jsonBody } from "./jsonBody.ts";
 import { sceneArrangement } from "./sceneArrangement.ts";
 import { BadRequest, Conflict, Forbidden, isObject, NotFound, Refusal, Store } from "./store.ts";
 import { StreamHub, type PushMode } from "./streams.ts";
-import { mountAccountControls, mountTurnControls, mountUploadControls, TestControls } from "./testControls.ts";
+import { mountAccountControls, mountScheduleControls, mountTurnControls, mountUploadControls, TestControls } from "./testControls.ts";
 import { TurnEngine } from "./turnEngine.ts";
 import { mountTurns } from "./turns.ts";
 import { mountUploads, UploadArea } from "./uploads.ts";
+import { mountJobs } from "./jobs.ts";
+import { mountSchedules, ScheduleArea } from "./schedules.ts";
 
 export interface AppOptions {
   // Enables the developer sign-ins (/dev/login and the /login page).
@@ -84,6 +86,7 @@ export function createApp(options: AppOptions) {
   const turns = new TurnEngine((userId, sceneId) => store.canSee(userId, sceneId));
   const accounts = new AccountArea();
   const uploads = new UploadArea();
+  const schedules = new ScheduleArea(() => store);
 
   const app = new Hono<Env>();
 
@@ -172,6 +175,8 @@ export function createApp(options: AppOptions) {
   mountTurns(app, turns, requireUser);
   mountAccounts(app, accounts, () => store, sessions, requireUser);
   mountUploads(app, uploads, () => store);
+  mountJobs(app, () => store);
+  mountSchedules(app, schedules);
 
   app.get("/auth/me", (c) => c.json(store.user(c.get("userId"))));
   app.patch("/auth/me", async (c) => c.json(store.setLanguage(c.get("userId"), (await jsonBody(c)).language)));
@@ -256,6 +261,7 @@ export function createApp(options: AppOptions) {
       turns.reset();
       accounts.reset();
       uploads.reset();
+      schedules.reset();
       return c.json({ ok: true });
     });
     app.post("/__test/token", async (c) => {
@@ -294,6 +300,7 @@ export function createApp(options: AppOptions) {
     mountTurnControls(app, turns);
     mountAccountControls(app, accounts);
     mountUploadControls(app, uploads);
+    mountScheduleControls(app, schedules);
   }
 
   // --- the built client ---
@@ -304,7 +311,7 @@ export function createApp(options: AppOptions) {
     return serveClient(c, options.distDir);
   });
 
-  return { app, hub, store: () => store };
+  return { app, hub, store: () => store, schedules };
 }
 
 async function serveClient(c: Context, distDir: string): Promise<Response> {

@@ -7,6 +7,7 @@ import { BadRequest } from "./store.ts";
 import type { AccountArea } from "./accounts.ts";
 import type { TurnEngine } from "./turnEngine.ts";
 import type { UploadArea } from "./uploads.ts";
+import type { ScheduleArea } from "./schedules.ts";
 
 export interface LoggedRequest {
   method: string;
@@ -134,4 +135,10 @@ export function mountUploadControls<E extends HonoEnv>(app: Hono<E>, uploads: Up
     return archive ? c.body(new Uint8Array(archive.bytes), 200, { "Content-Type": "application/zip" }) : c.json({ error: "not found" }, 404);
   });
   app.get("/__test/blank", (c) => c.html("<!doctype html><html><head><title>blank</title></head><body></body></html>"));
+}
+
+// A subscription's timer: move its next run (`nextInSeconds`), start a run now (`runNow`), or make
+// its next run fail (`failNext`).
+export function mountScheduleControls<E extends HonoEnv>(app: Hono<E>, schedules: ScheduleArea): void {
+  app.post("/__test/schedules", async (c) => c.json(schedules.control(await jsonBody(c))));
 }
