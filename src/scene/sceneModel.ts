@@ -1,5 +1,6 @@
 // The scene page's derived lists and the local half of its edits: pure functions over a snapshot,
 // so the page can change what it shows first and the service call can follow.
+import { defaultAnchorName, sameAnchor, type Anchor } from "../cells/anchors";
 import { CELL_SIZES, cellSizeOf, type CellSize } from "../cells/cellSize";
 import { initialTileOrder } from "../cells/tileOrder";
 import { ancestorsOf, childrenOf } from "../shell/sceneTree";
@@ -133,16 +134,7 @@ export function transferTargets(scenes: readonly Scene[], sceneId: string): Tran
 
 // --- the selection of cells and anchors that a message refers to ---
 
-export type Anchor = { asset_id: string; anchor?: string; name?: string; title?: string };
-
-export const defaultAnchorName = (position: number): string => {
-  if (position < 0) throw new Error(`defaultAnchorName: negative index ${position}`);
-  let name = "";
-  for (let n = position; n >= 0; n = Math.floor(n / 26) - 1) name = String.fromCharCode(65 + (n % 26)) + name;
-  return name;
-};
-
-export const sameAnchor = (a: Anchor, b: Anchor): boolean => a.asset_id === b.asset_id && (a.anchor ?? "") === (b.anchor ?? "");
+export { defaultAnchorName, sameAnchor, type Anchor };
 
 export function toggleAnchor(selection: readonly Anchor[], entry: Anchor): Anchor[] {
   if (selection.some((other) => sameAnchor(other, entry))) {
