@@ -14,6 +14,7 @@ import { desktopHandBack, handBackAddress, Sessions } from "./sessions.ts";
 import { AccountArea, mountAccounts } from "./accounts.ts";
 import { jsonBody } from "./jsonBody.ts";
 import { sceneArrangement } from "./sceneArrangement.ts";
+import { mountSceneLayers } from "./sceneLayers.ts";
 import { BadRequest, Conflict, Forbidden, isObject, NotFound, Refusal, Store } from "./store.ts";
 import { StreamHub, type PushMode } from "./streams.ts";
 import { mountAccountControls, mountActivityControls, mountScheduleControls, mountTurnControls, mountUploadControls, TestControls } from "./testControls.ts";
@@ -240,6 +241,7 @@ export function createApp(options: AppOptions) {
   });
 
   app.route("/api", sceneArrangement(() => store));
+  app.route("/api", mountSceneLayers(() => store));
 
   app.get("/api/me/arrivals", (c) => c.json({ arrivals: store.arrivals(c.get("userId")) }));
   app.post("/api/me/arrivals/:id/seen", (c) => {
