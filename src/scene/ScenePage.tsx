@@ -24,6 +24,7 @@ import { ShareCellSheet } from "../people/ShareCellSheet";
 import { SceneSettingsSheet } from "../settings/SceneSettingsSheet";
 import { SceneTitle, type SceneTitlePatch } from "../sceneIdentity/SceneTitle";
 import { useDockPresent } from "../shell/dockStore";
+import { HistoryDock } from "../activity/HistoryDock";
 import { ancestorsOf } from "../shell/sceneTree";
 import { useContextMenu } from "../ui/ContextMenuProvider";
 import { useKeyBinding } from "../ui/keymap";
@@ -32,7 +33,7 @@ import { InterimCellPanel } from "./InterimCellPanel";
 import { InterimSectionGrid, type SectionDrop } from "./InterimSectionGrid";
 import { LayerSections, PublishDialog, type SectionGridProps } from "./LayerSections";
 import { conversationKey, EMPTY_CHROME, hasPublicLayer, isPrivateSlug, layerSections, offersPrivate, readChrome, zoneValue, type LayerAudience, type LayerChrome } from "./layers";
-import { initialRightColumn, jobExists, jobSheetHidden, rightColumnStep, type RightColumn, type RightColumnAction } from "./rightColumn";
+import { historyDockOpen, initialRightColumn, jobExists, jobSheetHidden, rightColumnStep, type RightColumn, type RightColumnAction } from "./rightColumn";
 import { SceneCrumbs } from "./SceneCrumbs";
 import {
   childScenesOf,
@@ -701,6 +702,17 @@ export function ScenePage({
         onShowAllJobs={() => setAllJobs("1")}
         onLayerMoved={() => void refetchScene()}
         onJobChanged={() => void refetchScene()}
+      />
+      <HistoryDock
+        sceneId={sceneId}
+        open={historyDockOpen(column, addDockedOpen)}
+        hasJob={jobExists(column, job)}
+        openCell={openCell ? { id: openCell.id, name: openCell.name } : null}
+        cell={column.historyCell}
+        onCell={(cell) => dispatch({ type: "openHistory", cell })}
+        onShowJob={() => dispatch({ type: "showJobTab" })}
+        onOpenJob={(id) => dispatch({ type: "openJob", jobId: id })}
+        onClose={() => dispatch({ type: "closeHistory" })}
       />
       {openCell ? (
         <InterimCellPanel
