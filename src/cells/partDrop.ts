@@ -1,9 +1,16 @@
 // Dragged parts of cells and the page-wide registry of places that accept them. What a drop does
 // is the target's business; the drag only finds the target under the pointer.
 import { useEffect, useRef } from "react";
-import type { CellPart } from "./CellGrid";
+import type { Cell } from "../lib/types";
 
-export type { CellPart };
+export type CellPart = {
+  sourceId: string;
+  sourceName: string;
+  ref: string;
+  name: string;
+  becomes?: string | null;
+  make?: () => Promise<Cell | null | undefined>;
+};
 
 export type PartDropHandlers = {
   over: (part: CellPart, x: number, y: number) => void;

@@ -820,7 +820,7 @@ export function ScenePage({
         hasJob={jobExists(column, job)}
         openCell={openCell ? { id: openCell.id, name: openCell.name } : null}
         cell={column.historyCell}
-        onCell={(cell) => dispatchColumn({ ...columnRef.current, historyCell: cell })}
+        onCell={(cell) => dispatch({ type: "openHistory", cell })}
         onShowJob={() => dispatch({ type: "showJobTab" })}
         onOpenJob={(id) => dispatch({ type: "openJob", jobId: id })}
         onClose={() => dispatch({ type: "closeHistory" })}

@@ -1,8 +1,9 @@
-import { useState } from "react";
-import { ActivityFeed, type FeedPerson } from "../activity/ActivityFeed";
+import { useCallback, useState } from "react";
+import { ActivityFeed } from "../activity/ActivityFeed";
 import { getServerBase, getSessionToken } from "../lib/server";
 
-/** What happened in every scene of a world, narrowed to chosen people. */
+type Person = { id: string; name: string };
+
 export function WorldActivityPage({
   worldId,
   worldName,
@@ -13,48 +14,61 @@ export function WorldActivityPage({
   worldId: string;
   worldName: string;
   onOpenScene: (sceneId: string, open?: { asset?: string | null; job?: string | null }) => void;
-  onOpenSidebar?: () => void;
+  onOpenSidebar: () => void;
   sidebarCollapsed: boolean;
 }) {
-  const [people, setPeople] = useState<FeedPerson[]>([]);
+  const [people, setPeople] = useState<Person[]>([]);
+  const addPerson = useCallback((person: Person) => setPeople((now) => (now.some((p) => p.id === person.id) ? now : [...now, person])), []);
+  const openCell = useCallback(
+    (cell: { id: string }, scene: { id: string } | null) => {
+      if (scene?.id) onOpenScene(scene.id, { asset: cell.id });
+    },
+    [onOpenScene],
+  );
+  const openJob = useCallback(
+    (jobId: string, scene: { id: string } | null) => {
+      if (scene?.id) onOpenScene(scene.id, { job: jobId });
+    },
+    [onOpenScene],
+  );
   return (
-    <div className="scene-pane world-activity">
+    <section className="world-activity" aria-label="Activity">
       <header className="world-activity-head">
-        {sidebarCollapsed && onOpenSidebar ? (
+        {sidebarCollapsed ? (
           <button type="button" aria-label="Show scenes" onClick={onOpenSidebar}>
             ☰
           </button>
         ) : null}
         <h1>{worldName}</h1>
         <p className="world-activity-sub">
-          {people.length > 0 ? (
+          {people.length === 0 ? (
+            "What happened in every scene"
+          ) : (
             <>
               Showing activity for
               {people.map((person) => (
                 <span key={person.id} className="world-activity-person">
                   {" "}
                   {person.name}
-                  <button type="button" aria-label={`Stop showing ${person.name}`} onClick={() => setPeople((list) => list.filter((p) => p.id !== person.id))}>
+                  <button type="button" aria-label={`Stop showing ${person.name}`} onClick={() => setPeople((now) => now.filter((p) => p.id !== person.id))}>
                     ×
                   </button>
                 </span>
               ))}
             </>
-          ) : (
-            "What happened in every scene"
           )}
         </p>
       </header>
       <ActivityFeed
-        layout="page"
+        serverBaseUrl={getServerBase()}
+        authToken={getSessionToken()}
         sceneId={worldId}
         people={people.map((person) => person.id)}
-        authToken={getSessionToken()}
-        serverBaseUrl={getServerBase()}
-        onOpenCell={(cell, scene) => scene && onOpenScene(scene.id, { asset: cell.id })}
-        onOpenJob={(jobId, scene) => onOpenScene(scene?.id ?? worldId, { job: jobId })}
-        onOpenPerson={(person) => setPeople((list) => (list.some((p) => p.id === person.id) ? list : [...list, person]))}
+        layout="page"
+        onOpenCell={openCell}
+        onOpenJob={openJob}
+        onOpenPerson={addPerson}
       />
-    </div>
+    </section>
   );
 }

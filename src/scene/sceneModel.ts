@@ -12,7 +12,6 @@ export const HIDDEN_CELL_TYPES = new Set(["tovrel/runner", "tovrel/builder", "to
 export const SCHEDULE_TYPE = "tovrel/schedule";
 
 export type SceneJob = Job;
-export type { Anchor };
 
 export function isWorldPage(sceneId: string, worldId: string | null | undefined): boolean {
   return !!worldId && worldId === sceneId;
@@ -126,6 +125,8 @@ export function transferTargets(scenes: readonly Scene[], sceneId: string): Tran
 }
 
 // --- the selection of cells and anchors that a message refers to ---
+
+export { defaultAnchorName, sameAnchor, type Anchor };
 
 export function toggleAnchor(selection: readonly Anchor[], entry: Anchor): Anchor[] {
   if (selection.some((other) => sameAnchor(other, entry))) {
