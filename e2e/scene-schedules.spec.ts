@@ -3,7 +3,11 @@ import { devToken, requestLog, resetService, seedStorage } from "./support.ts";
 
 test.beforeEach(async ({ request }) => resetService(request));
 
-const card = (page: Page) => page.locator(".schedule-section").getByRole("button", { name: /Queue report/ }).locator("..");
+const card = (page: Page) => page.locator(".schedule-section .schedule-tile").filter({ hasText: "Queue report" });
+async function chooseAction(page: Page, action: string) {
+  await card(page).getByRole("button", { name: "Schedule actions" }).click();
+  await card(page).getByRole("menuitem", { name: action }).click();
+}
 const sent = async (request: APIRequestContext, method: string, path: string) =>
   (await requestLog(request)).filter((r) => r.method === method && r.path === path);
 
@@ -17,7 +21,7 @@ test("Run Now triggers the schedule, pulses its card and brings in the new run",
   await openOperations(page, request);
   const before = (await sent(request, "GET", "/api/scenes/scn_ops/fetch")).length;
 
-  await card(page).getByRole("button", { name: "Run Now" }).click();
+  await chooseAction(page, "Run Now");
   await expect(card(page)).toHaveClass(/\bpulse\b/);
   await expect.poll(async () => (await sent(request, "POST", "/api/subscriptions/sub_ops_report/trigger")).map((r) => r.body)).toEqual([{}]);
   await expect.poll(async () => (await sent(request, "GET", "/api/scenes/scn_ops/fetch")).length).toBeGreaterThan(before);
@@ -32,13 +36,13 @@ test("deleting a schedule asks first; declining sends nothing, accepting removes
     questions.push(dialog.message());
     void dialog.dismiss();
   });
-  await card(page).getByRole("button", { name: "Delete" }).click();
+  await chooseAction(page, "Delete");
   expect(questions).toEqual(['Delete "Queue report"? This stops all future runs.']);
   await expect(card(page)).toBeVisible();
   expect(await sent(request, "DELETE", "/api/subscriptions/sub_ops_report")).toHaveLength(0);
 
   page.once("dialog", (dialog) => void dialog.accept());
-  await card(page).getByRole("button", { name: "Delete" }).click();
+  await chooseAction(page, "Delete");
   await expect.poll(async () => (await sent(request, "DELETE", "/api/subscriptions/sub_ops_report")).length).toBe(1);
   await expect(page.locator(".schedule-section")).toHaveCount(0);
 });
