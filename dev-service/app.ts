@@ -14,11 +14,13 @@ import { desktopHandBack, handBackAddress, Sessions } from "./sessions.ts";
 import { AccountArea, mountAccounts } from "./accounts.ts";
 import { jsonBody } from "./jsonBody.ts";
 import { sceneArrangement } from "./sceneArrangement.ts";
+import { mountSceneLayers } from "./sceneLayers.ts";
 import { BadRequest, Conflict, Forbidden, isObject, NotFound, Refusal, Store } from "./store.ts";
 import { StreamHub, type PushMode } from "./streams.ts";
-import { mountAccountControls, mountScheduleControls, mountTurnControls, TestControls } from "./testControls.ts";
+import { mountAccountControls, mountScheduleControls, mountTurnControls, mountUploadControls, TestControls } from "./testControls.ts";
 import { TurnEngine } from "./turnEngine.ts";
 import { mountTurns } from "./turns.ts";
+import { mountUploads, UploadArea } from "./uploads.ts";
 import { mountJobs } from "./jobs.ts";
 import { mountSchedules, ScheduleArea } from "./schedules.ts";
 
@@ -84,6 +86,7 @@ export function createApp(options: AppOptions) {
   const controls = new TestControls();
   const turns = new TurnEngine((userId, sceneId) => store.canSee(userId, sceneId));
   const accounts = new AccountArea();
+  const uploads = new UploadArea();
   const schedules = new ScheduleArea(() => store);
 
   const app = new Hono<Env>();
@@ -172,6 +175,7 @@ export function createApp(options: AppOptions) {
 
   mountTurns(app, turns, requireUser);
   mountAccounts(app, accounts, () => store, sessions, requireUser);
+  mountUploads(app, uploads, () => store);
   mountJobs(app, () => store);
   mountSchedules(app, schedules);
 
@@ -234,6 +238,7 @@ export function createApp(options: AppOptions) {
   });
 
   app.route("/api", sceneArrangement(() => store));
+  app.route("/api", mountSceneLayers(() => store));
 
   app.get("/api/me/arrivals", (c) => c.json({ arrivals: store.arrivals(c.get("userId")) }));
   app.post("/api/me/arrivals/:id/seen", (c) => {
@@ -257,6 +262,7 @@ export function createApp(options: AppOptions) {
       controls.clear();
       turns.reset();
       accounts.reset();
+      uploads.reset();
       schedules.reset();
       return c.json({ ok: true });
     });
@@ -295,6 +301,7 @@ export function createApp(options: AppOptions) {
     app.get("/__test/streams", (c) => c.json(hub.openCount()));
     mountTurnControls(app, turns);
     mountAccountControls(app, accounts);
+    mountUploadControls(app, uploads);
     mountScheduleControls(app, schedules);
   }
 

@@ -6,6 +6,7 @@ import type { Json } from "./records.ts";
 import { BadRequest } from "./store.ts";
 import type { AccountArea } from "./accounts.ts";
 import type { TurnEngine } from "./turnEngine.ts";
+import type { UploadArea } from "./uploads.ts";
 import type { ScheduleArea } from "./schedules.ts";
 
 export interface LoggedRequest {
@@ -116,6 +117,24 @@ export function mountAccountControls<E extends HonoEnv>(app: Hono<E>, accounts: 
     return c.json(accounts.setConfig(await jsonBody(c)));
   });
   app.get("/__test/heartbeats", (c) => c.json(accounts.heartbeats));
+}
+
+// Uploads: a speed limit on PUT bodies, what each PUT and client log carried, a stored folder
+// archive's bytes, and a blank page of the service's origin into which flows load client modules.
+export function mountUploadControls<E extends HonoEnv>(app: Hono<E>, uploads: UploadArea): void {
+  app.put("/__test/upload-speed", async (c) => {
+    const { bytesPerSecond } = await jsonBody(c);
+    if (bytesPerSecond !== null && (typeof bytesPerSecond !== "number" || !(bytesPerSecond > 0)))
+      throw new BadRequest("bytesPerSecond must be a positive number or null");
+    uploads.bytesPerSecond = bytesPerSecond;
+    return c.json({ ok: true });
+  });
+  app.get("/__test/uploads", (c) => c.json({ puts: uploads.puts, clientLogs: uploads.clientLogs }));
+  app.get("/__test/archives/:incoming", (c) => {
+    const archive = uploads.archives.get(c.req.param("incoming"));
+    return archive ? c.body(new Uint8Array(archive.bytes), 200, { "Content-Type": "application/zip" }) : c.json({ error: "not found" }, 404);
+  });
+  app.get("/__test/blank", (c) => c.html("<!doctype html><html><head><title>blank</title></head><body></body></html>"));
 }
 
 // A subscription's timer: move its next run (`nextInSeconds`), start a run now (`runNow`), or make
