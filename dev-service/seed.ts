@@ -315,6 +315,21 @@ export function demoSeed(now = Date.now()): Seed {
       layers: baseLayers(),
     },
     {
+      // Has no public layer yet: sharing it asks to publish first.
+      scene: scene("scn_press", "Press kit", "press-kit", "scn_acme", "scn_acme", { sort_order: 5, last_activity_at: at(4) }),
+      cells: [
+        note("ast_press_release", "Press release", "Acme Works launches its new site on Friday.", {
+          view_config: { widget_size: 4, widget_rows: 2, sort_order: 0 },
+        }),
+        note("ast_press_contacts", "Press contacts", "Ada Park, ada@tovrel.local", {
+          view_config: { widget_size: 4, widget_rows: 2, sort_order: 1 },
+        }),
+      ],
+      jobs: [],
+      members: [],
+      layers: baseLayers().filter((layer) => layer.kind !== "public"),
+    },
+    {
       scene: scene("scn_studio", "Side Studio", "studio", null, "scn_studio", {
         icon_name: "paintbrush",
         last_activity_at: at(20),

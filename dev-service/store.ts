@@ -642,6 +642,16 @@ export class Store {
 
   // --- members and layers ---
 
+  /** The scene's own list of layers, live, once the user may see the scene: the layers area keeps the rules. */
+  sceneLayers(userId: string, sceneId: string): Layer[] {
+    return this.visible(userId, sceneId).layers;
+  }
+
+  /** The user's role in the scene (inherited from above), or null. */
+  role(userId: string, sceneId: string): Role | null {
+    return this.roleIn(userId, sceneId);
+  }
+
   members(userId: string, sceneId: string, inherited: boolean): Json[] {
     this.visible(userId, sceneId);
     const chain = inherited ? this.chain(sceneId) : [this.state(sceneId)];
@@ -671,7 +681,8 @@ export class Store {
       layer.kind === "personal" ? { ...layer, slug: `private-${userId}` } : { ...layer },
     );
     const destinations: Json[] = [
-      { value: "shared", kind: "public", label: "Public", detail: "Anyone with the link" },
+      // A scene is published to its link only once it has a public layer.
+      ...(state.layers.some((l) => l.kind === "public") ? [{ value: "shared", kind: "public", label: "Public", detail: "Anyone with the link" }] : []),
       { value: "team", kind: "team", label: "Team", detail: "Everyone in this scene" },
       ...state.layers
         .filter((l) => l.kind === "custom" || l.kind === "side")

@@ -3,6 +3,7 @@
 import { defaultAnchorName, sameAnchor, type Anchor } from "../cells/anchors";
 import { CELL_SIZES, cellSizeOf, type CellSize } from "../cells/cellSize";
 import { initialTileOrder } from "../cells/tileOrder";
+import { isOpenJob, type Job } from "../jobs/jobStatus";
 import { ancestorsOf, childrenOf } from "../shell/sceneTree";
 import type { Cell, Scene } from "../lib/types";
 import type { SceneSnapshot } from "./mergeSceneDelta";
@@ -10,19 +11,7 @@ import type { SceneSnapshot } from "./mergeSceneDelta";
 export const HIDDEN_CELL_TYPES = new Set(["tovrel/runner", "tovrel/builder", "tovrel/onboarding", "tovrel/schedule"]);
 export const SCHEDULE_TYPE = "tovrel/schedule";
 
-export type SceneJob = {
-  id: string;
-  title?: string | null;
-  prompt?: string | null;
-  status?: string | null;
-  schedule?: unknown;
-  layer_id?: string | null;
-  user_id?: string | null;
-  is_done?: boolean;
-  is_archived?: boolean;
-  parent_job_id?: string | null;
-  [key: string]: unknown;
-};
+export type SceneJob = Job;
 
 export function isWorldPage(sceneId: string, worldId: string | null | undefined): boolean {
   return !!worldId && worldId === sceneId;
@@ -56,9 +45,12 @@ export function visibleCells(cells: readonly Cell[], childScenes: readonly Scene
     .map(({ cell }) => cell);
 }
 
-export function listedJobs(jobs: readonly unknown[] | null | undefined): SceneJob[] {
-  return (jobs ?? []).filter((job): job is SceneJob => !!job && typeof job === "object" && typeof (job as SceneJob).id === "string" && !(job as SceneJob).schedule);
+/** The job records of a scene's list, whatever else the list holds. */
+export function jobRecords(jobs: readonly unknown[] | null | undefined): SceneJob[] {
+  return (jobs ?? []).filter((job): job is SceneJob => !!job && typeof job === "object" && typeof (job as SceneJob).id === "string");
 }
+
+export const listedJobs = (jobs: readonly unknown[] | null | undefined): SceneJob[] => jobRecords(jobs).filter((job) => !job.schedule);
 
 export const scheduleCells = (cells: readonly Cell[]): Cell[] => cells.filter((cell) => cell.type === SCHEDULE_TYPE);
 
@@ -192,11 +184,8 @@ export function summaryKey(summary: SceneSummary | null): string {
 
 export type JobCountsShown = { open: number; done: number; blocked: number; activity: number };
 
-const OPEN_ENDED = new Set(["completed", "failed", "cancelled", "done", "succeeded"]);
-const isOpen = (job: SceneJob) => !OPEN_ENDED.has(String(job.status ?? ""));
-
 export function jobCountsShown(counts: SceneSnapshot["jobCounts"], jobs: readonly SceneJob[]): JobCountsShown {
-  const open = counts?.open ?? jobs.filter(isOpen).length;
+  const open = counts?.open ?? jobs.filter(isOpenJob).length;
   return {
     open,
     // The counts may cover more jobs than the snapshot lists; done never goes below none.
