@@ -15,6 +15,7 @@ import { AccountArea, mountAccounts } from "./accounts.ts";
 import { jsonBody } from "./jsonBody.ts";
 import { sceneArrangement } from "./sceneArrangement.ts";
 import { mountSceneLayers } from "./sceneLayers.ts";
+import { mountCellExports } from "./cellExports.ts";
 import { BadRequest, Conflict, Forbidden, isObject, NotFound, Refusal, Store } from "./store.ts";
 import { StreamHub, type PushMode } from "./streams.ts";
 import { mountAccountControls, mountActivityControls, mountScheduleControls, mountTurnControls, mountUploadControls, TestControls } from "./testControls.ts";
@@ -242,6 +243,7 @@ export function createApp(options: AppOptions) {
 
   app.route("/api", sceneArrangement(() => store));
   app.route("/api", mountSceneLayers(() => store));
+  app.route("/api", mountCellExports(() => store));
 
   app.get("/api/me/arrivals", (c) => c.json({ arrivals: store.arrivals(c.get("userId")) }));
   app.post("/api/me/arrivals/:id/seen", (c) => {

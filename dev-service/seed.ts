@@ -251,7 +251,33 @@ export function demoSeed(now = Date.now()): Seed {
     },
     {
       scene: scene("scn_website", "Website", "website", "scn_launch", "scn_acme", { icon_name: "globe" }),
-      cells: [note("ast_site_outline", "Site outline", "Home, Pricing, About.")],
+      cells: [
+        note("ast_site_outline", "Site outline", "Home, Pricing, About.", { view_config: { sort_order: 3 } }),
+        cell("ast_site_inbox", "tovrel/list", "Site inbox", {
+          view_config: { widget_size: 4, widget_rows: 2, sort_order: 0 },
+          widget_data: {
+            type: "list",
+            items: [
+              {
+                id: "msg_pricing",
+                title: "Broken link on Pricing",
+                detail: "Reported by Ada",
+                content: "The **Buy** button on the pricing page leads nowhere.",
+                details: [{ key: "Page", value: "/pricing" }],
+              },
+              { id: "msg_logo", title: "New logo ready" },
+            ],
+          },
+        }),
+        cell("ast_site_pages", "tovrel/table", "Site pages: status / owners", {
+          view_config: { widget_size: 4, widget_rows: 2, sort_order: 1 },
+          widget_data: { type: "table", headers: ["Page", "Status"], rows: [["Home", "Live"], ["Pricing", "Draft"]] },
+        }),
+        cell("ast_site_stats", "tovrel/metric", "Visitors", {
+          view_config: { widget_size: 2, widget_rows: 2, sort_order: 2 },
+          widget_data: { type: "metric", value: 1280, label: "this week" },
+        }),
+      ],
       jobs: [],
       members: [],
       layers: baseLayers(),

@@ -217,7 +217,9 @@ export function CellSheet(props: CellSheetProps) {
 
   const actionButtons = (
     <div className="asset-sheet-actions">
-      <CellToolbar toolbar={toolbar} buttonClassName="job-sheet-popout" />
+      <span className="asset-sheet-toolbar" role="toolbar" aria-label="Cell toolbar">
+        <CellToolbar toolbar={toolbar} buttonClassName="job-sheet-popout" />
+      </span>
       {actions ? <CellMenu asset={cell} currentSize={size} actions={actions} /> : null}
       {conversation ? null : (
         <button
@@ -290,16 +292,16 @@ export function CellSheet(props: CellSheetProps) {
                   <button type="button" className="asset-sheet-back" aria-label="Back" onClick={() => setDetail(null)}>
                     ‹
                   </button>
-                  <span className="asset-sheet-name">{titleOfEntry(detail)}</span>
+                  <h2 className="asset-sheet-name">{titleOfEntry(detail)}</h2>
                 </>
               ) : titleHidden ? null : (
                 <>
                   <span className="asset-sheet-glyph" style={{ color: cellColor(cell) }}>
                     {cell.icon ? <SceneIcon name={cell.icon} /> : <span className="asset-sheet-glyph-initials">{typeInitials(cell.type)}</span>}
                   </span>
-                  <span className="asset-sheet-name" title={cell.description ?? undefined}>
+                  <h2 className="asset-sheet-name" title={cell.description ?? undefined}>
                     {cell.name}
-                  </span>
+                  </h2>
                 </>
               )}
             </div>
