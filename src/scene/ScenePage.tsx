@@ -207,7 +207,7 @@ export function ScenePage({
       (answer) => setSnapshot((current) => ({ ...current, ...answer })),
       (failure: unknown) => {
         setError(`Couldn't save: ${errorText(failure)}`);
-        void refetchScene();
+        void refetchScene({ keepError: true });
       },
     );
   };
@@ -540,7 +540,7 @@ export function ScenePage({
       await refetchScene();
     } catch (failure) {
       setError(errorText(failure));
-      await refetchScene();
+      await refetchScene({ keepError: true });
     }
   };
 
