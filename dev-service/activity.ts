@@ -422,7 +422,7 @@ function seedTimeline(area: ActivityArea, timelines: Map<string, KeptEntry[]>, q
   add("scn_website", 1, 15, { lane: "news", weight: 4, who: { ...ADA, via: "view" }, did: "wrote", cells: [copy], detail: { kind: "text", text: "A new footer line" } });
   add("scn_launch", 1, 14, { lane: "news", weight: 3, who: { ...DEV, via: "mcp" }, job: { id: "job_outside", title: "Sort the milestones" }, cells: [milestones], detail: { rows: [{ label: "Due", from: "Mon", to: "Tue" }] } });
   add("scn_ops", 2, 10, { lane: "news", weight: 2, who: { ...ADA, via: "schedule" }, job: { id: "job_ops_report", title: "Queue report", runs: 3, programs: [{ title: "Collect", runs: 3 }, { title: "Send", runs: 3 }] }, cells: [{ id: "ast_schedule_job_ops_report", name: "Queue report" }] });
-  for (let i = 0; i < 6; i += 1)
+  for (let i = 0; i < 5; i += 1)
     add("scn_launch", 3, 9 + i, { lane: "news", weight: i, who: { ...(i % 2 ? ADA : DEV), via: "hand" }, did: ["edited", "shared", "removed", "archived", "edited", "wrote"][i], cells: [i % 2 ? milestones : checklist] });
   add("scn_launch", 5, 11, { lane: "automation", weight: 1, who: { ...SYSTEM, via: "schedule" }, job: { id: "job_digest", title: "Weekly digest" }, cells: [] });
   for (let week = 1; week <= 2; week += 1)
