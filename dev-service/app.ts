@@ -14,11 +14,17 @@ import { desktopHandBack, handBackAddress, Sessions } from "./sessions.ts";
 import { AccountArea, mountAccounts } from "./accounts.ts";
 import { jsonBody } from "./jsonBody.ts";
 import { sceneArrangement } from "./sceneArrangement.ts";
+import { mountSceneLayers } from "./sceneLayers.ts";
+import { mountCellExports } from "./cellExports.ts";
 import { BadRequest, Conflict, Forbidden, isObject, NotFound, Refusal, Store } from "./store.ts";
 import { StreamHub, type PushMode } from "./streams.ts";
-import { mountAccountControls, mountTurnControls, TestControls } from "./testControls.ts";
+import { mountAccountControls, mountActivityControls, mountScheduleControls, mountTurnControls, mountUploadControls, TestControls } from "./testControls.ts";
 import { TurnEngine } from "./turnEngine.ts";
 import { mountTurns } from "./turns.ts";
+import { mountUploads, UploadArea } from "./uploads.ts";
+import { mountJobs } from "./jobs.ts";
+import { mountSchedules, ScheduleArea } from "./schedules.ts";
+import { ActivityArea, mountActivity } from "./activity.ts";
 
 export interface AppOptions {
   // Enables the developer sign-ins (/dev/login and the /login page).
@@ -82,6 +88,9 @@ export function createApp(options: AppOptions) {
   const controls = new TestControls();
   const turns = new TurnEngine((userId, sceneId) => store.canSee(userId, sceneId));
   const accounts = new AccountArea();
+  const uploads = new UploadArea();
+  const schedules = new ScheduleArea(() => store);
+  const activity = new ActivityArea(() => store);
 
   const app = new Hono<Env>();
 
@@ -169,6 +178,10 @@ export function createApp(options: AppOptions) {
 
   mountTurns(app, turns, requireUser);
   mountAccounts(app, accounts, () => store, sessions, requireUser);
+  mountUploads(app, uploads, () => store);
+  mountJobs(app, () => store);
+  mountSchedules(app, schedules);
+  mountActivity(app, activity, () => store);
 
   app.get("/auth/me", (c) => c.json(store.user(c.get("userId"))));
   app.patch("/auth/me", async (c) => c.json(store.setLanguage(c.get("userId"), (await jsonBody(c)).language)));
@@ -229,6 +242,8 @@ export function createApp(options: AppOptions) {
   });
 
   app.route("/api", sceneArrangement(() => store));
+  app.route("/api", mountSceneLayers(() => store));
+  app.route("/api", mountCellExports(() => store));
 
   app.get("/api/me/arrivals", (c) => c.json({ arrivals: store.arrivals(c.get("userId")) }));
   app.post("/api/me/arrivals/:id/seen", (c) => {
@@ -252,6 +267,8 @@ export function createApp(options: AppOptions) {
       controls.clear();
       turns.reset();
       accounts.reset();
+      uploads.reset();
+      schedules.reset();
       return c.json({ ok: true });
     });
     app.post("/__test/token", async (c) => {
@@ -289,6 +306,9 @@ export function createApp(options: AppOptions) {
     app.get("/__test/streams", (c) => c.json(hub.openCount()));
     mountTurnControls(app, turns);
     mountAccountControls(app, accounts);
+    mountUploadControls(app, uploads);
+    mountScheduleControls(app, schedules);
+    mountActivityControls(app, activity);
   }
 
   // --- the built client ---
@@ -299,7 +319,7 @@ export function createApp(options: AppOptions) {
     return serveClient(c, options.distDir);
   });
 
-  return { app, hub, store: () => store };
+  return { app, hub, store: () => store, schedules };
 }
 
 async function serveClient(c: Context, distDir: string): Promise<Response> {

@@ -6,7 +6,7 @@ test.beforeEach(async ({ request }) => resetService(request));
 async function openCell(page: Page, request: APIRequestContext, name: string) {
   await seedStorage(page, { "tovrel.token": await devToken(request) });
   await page.goto("/acme/launch-plan");
-  await page.getByRole("list", { name: "Cells" }).getByRole("button", { name, exact: true }).click();
+  await page.locator(".scene-pane [data-cell-slot]").getByRole("button", { name, exact: true }).click();
   return page.getByRole("dialog", { name });
 }
 
@@ -45,7 +45,7 @@ test("a framed cell shows the toolbar its page announces, and an action that ask
   const toolbar = sheet.getByRole("toolbar", { name: "Cell toolbar" });
   await expect(toolbar.getByRole("button")).toHaveText(["", "", "Archive done"]);
   await toolbar.getByRole("button", { name: "Refresh" }).click();
-  await expect(page.frameLocator('iframe[title="Milestones"]').getByRole("status")).toHaveText("Ran refresh");
+  await expect(page.frameLocator('iframe.sheet-webview-iframe[title="Milestones"]').getByRole("status")).toHaveText("Ran refresh");
 
   await toolbar.getByRole("button", { name: "Archive done" }).click();
   const confirm = page.getByRole("dialog", { name: "Archive finished rows?" });

@@ -12,6 +12,7 @@ import { loginRedirectUrl, takeUrlHandoff } from "../lib/handoff";
 import { isDesktopHost } from "../lib/host";
 import { registerMacControl } from "../lib/macControl";
 import { replaceLocation } from "../lib/navigation";
+import { clearTimelineCache } from "../activity/useTimeline";
 import { clearSessionToken, getServerBase, getSessionToken, setSessionToken } from "../lib/server";
 import { SignInPage } from "./SignInPage";
 import type { User } from "../lib/types";
@@ -72,6 +73,7 @@ export function SignedInApp() {
   const signOut = useCallback(() => {
     if (gate.state === "authed") removeAccount(getServerBase(), gate.user.id);
     clearSessionToken();
+    clearTimelineCache();
     setGate({ state: "login" });
   }, [gate]);
 

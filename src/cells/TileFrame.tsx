@@ -2,12 +2,12 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import type { Cell } from "../lib/types";
 import { useCanvasLanguage } from "./canvasLanguage";
 import { cellFrameUrl, isRenderAddress, keepsOwnNavigation, withQueryParam } from "./cellFrame";
+import type { Anchor } from "./anchors";
 import { useCellContext } from "./CellContext";
 import type { CellSize } from "./cellSize";
 import { useFrameLinks } from "./frameChrome";
 import { FRAME_SANDBOX, postToFrame, useFrameMessages } from "./frameMessages";
 
-export type Anchor = { asset_id: string; anchor?: string; name?: string; target_asset_id?: string };
 
 /** A framed cell on a tile: the service's page in a sandbox, with a tap layer unless interactive. */
 export function TileFrame({

@@ -93,6 +93,18 @@ describe("toJobRow", () => {
     expect(toJobRow({ id: 1, assetIds: "x" })).not.toHaveProperty("asset_ids");
     expect(toJobRow({ id: 1 })).not.toHaveProperty("updated_at");
   });
+
+  it.each([
+    ["all four", { isDone: true, isArchived: false, layerId: "private-u1", userId: "u1" }, { is_done: true, is_archived: false, layer_id: "private-u1", user_id: "u1" }],
+    ["none", {}, {}],
+    ["wrong types", { isDone: "yes", isArchived: 1, layerId: 3, userId: null }, {}],
+  ])("carries the menu's done, archived, layer and author keys: %s", (_name, item, keys) => {
+    const row = toJobRow({ id: "j", ...item });
+    for (const key of ["is_done", "is_archived", "layer_id", "user_id"]) {
+      if (key in keys) expect(row).toHaveProperty(key, keys[key as keyof typeof keys]);
+      else expect(row).not.toHaveProperty(key);
+    }
+  });
 });
 
 describe("small record helpers", () => {

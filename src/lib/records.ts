@@ -105,5 +105,12 @@ export function toJobRow(item: Record<string, unknown>): JobRow {
   const updated = text(item.updatedAt);
   if (updated !== undefined) row.updated_at = updated;
   if (Array.isArray(item.assetIds)) row.asset_ids = item.assetIds;
+  // The job menu on a listed card needs these to offer Reopen, Unarchive and the right layer move.
+  if (typeof item.isDone === "boolean") row.is_done = item.isDone;
+  if (typeof item.isArchived === "boolean") row.is_archived = item.isArchived;
+  const layer = text(item.layerId);
+  if (layer !== undefined) row.layer_id = layer;
+  const author = text(item.userId);
+  if (author !== undefined) row.user_id = author;
   return row;
 }

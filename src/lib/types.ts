@@ -71,7 +71,7 @@ export type Cell = {
   [key: string]: unknown;
 };
 
-export type JobCounts = Partial<Record<"open" | "done" | "blocked" | "runs" | "activity" | "archived", number>>;
+export type JobCounts = Partial<Record<"open" | "done" | "blocked" | "runs" | "activity" | "archived" | "privateHidden", number>>;
 
 /** A scene as GET /api/scenes/{id}/full answers it: the scene's own fields beside its parts. */
 export type FullScene = Scene & {
@@ -109,6 +109,10 @@ export type JobRow = {
   user_username: string | null;
   user_avatar_url: string | null;
   parent_job_id: string | null;
+  is_done?: boolean;
+  is_archived?: boolean;
+  layer_id?: string;
+  user_id?: string;
 };
 
 /** The answer of the address service. */

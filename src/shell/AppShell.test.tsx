@@ -66,7 +66,7 @@ const Providers = ({ children }: { children: ReactNode }) => (
 );
 const shell = () => render(<AppShell user={user} onLogout={() => undefined} />, { wrapper: Providers });
 const treeRows = () => within(screen.getByRole("list", { name: "Pinned" })).getAllByRole("button").map((b) => b.textContent);
-const cellNames = () => within(screen.getByRole("list", { name: "Cells" })).getAllByRole("listitem").map((li) => li.textContent);
+const cellNames = () => Array.from(document.querySelectorAll(".scene-pane [data-cell-slot]"), (tile) => tile.textContent);
 const sceneStreams = () => FakeEventSource.open().filter((source) => source.url.includes("/api/scenes/"));
 
 describe("the app shell", () => {
@@ -131,6 +131,7 @@ describe("the app shell", () => {
       const answer = fetchAnswers[url.pathname]?.() ?? new Response('{"error":"not found"}', { status: 404 });
       return Promise.resolve(answer instanceof Response ? answer : jsonResponse(answer));
     });
+    fetchAnswers["/api/scenes/scn_old/fetch"] = () => ({ kind: "snapshot", head: "o1", scene: { name: "Old plan" }, assets: { changed: [], removed: [] } });
     window.history.replaceState({}, "", "/acme/old-plan");
     shell();
     expect(await screen.findByRole("heading", { name: "Old plan" })).toBeInTheDocument();

@@ -61,7 +61,7 @@ const time = (value: unknown) => {
 };
 
 /** Merges a changed scene into the list; newer activity moves it to the front. */
-export function mergeChangedScene(scenes: readonly Scene[], changed: Scene): Scene[] {
+export function mergeChangedScene(scenes: readonly Scene[], changed: Partial<Scene> & { id: string }): Scene[] {
   const at = scenes.findIndex((s) => s.id === changed.id);
   if (at === -1) return [...scenes];
   const old = scenes[at];
@@ -452,7 +452,7 @@ export function createSceneOps(ctx: OpsContext) {
       ctx.navigate(slug, { new: null, activity: null, job: null, asset: null }, target.slug);
     },
 
-    merge(changed: Scene): void {
+    merge(changed: Partial<Scene> & { id: string }): void {
       ctx.setScenes((list) => mergeChangedScene(list, changed));
     },
   };

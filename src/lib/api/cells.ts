@@ -1,6 +1,6 @@
 import { postForm } from "../apiFetch";
 import { getServerBase, getSessionToken } from "../server";
-import { uploadFile, uploadFolder, type FolderUploadOptions } from "../../cells/upload";
+import { runFileUpload, runFolderUpload, type FolderListing, type FolderUploadOptions } from "../../uploads";
 import { get, send, seg, q, onlySet } from "./request";
 
 export const cellsApi = {
@@ -51,22 +51,18 @@ export const cellsApi = {
 
 export const uploadsApi = {
   async upload(file: File, onProgress?: (fraction: number) => void) {
-    const { url, name, size } = await uploadFile(
+    const { url, name, size } = await runFileUpload(
       file,
       { baseUrl: getServerBase(), authToken: getSessionToken(), sceneId: null },
       onProgress,
     );
     return { url, name, size };
   },
-  uploadFolder: (
-    folder: Parameters<typeof uploadFolder>[0],
-    sceneId: string,
-    options: FolderUploadOptions & { isPrivate?: boolean } = {},
-  ) =>
-    uploadFolder(
-      folder,
+  uploadFolder: (listing: FolderListing, sceneId: string, options: FolderUploadOptions & { isPrivate?: boolean } = {}) =>
+    runFolderUpload(
+      listing,
       { baseUrl: getServerBase(), authToken: getSessionToken(), sceneId, private: options.isPrivate },
-      options,
+      { onProgress: options.onProgress, signal: options.signal },
     ),
 };
 

@@ -50,7 +50,7 @@ export const scenesApi = {
   copy: (sceneId: string, worldId: string) =>
     send<{ id: string }>("POST", `/api/scenes/${seg(sceneId)}/copy`, { target_world_id: worldId }),
   publishToLink: (sceneId: string, { dry = false }: { dry?: boolean } = {}) =>
-    send("POST", `/api/scenes/${seg(sceneId)}/share/publish${dry ? "?dry=1" : ""}`),
+    send<{ moved?: number }>("POST", `/api/scenes/${seg(sceneId)}/share/publish${dry ? "?dry=1" : ""}`),
   unpublishLink: (sceneId: string) => send("POST", `/api/scenes/${seg(sceneId)}/share/unpublish`),
   publicAddress: (sceneId: string) => get(`/api/scenes/${seg(sceneId)}/public-address`),
   setPublicAddress: (sceneId: string, on: boolean) => send("PUT", `/api/scenes/${seg(sceneId)}/public-address`, { on }),
@@ -95,7 +95,7 @@ export type JobList = { jobs: JobRow[]; [key: string]: unknown };
 
 export const jobsApi = {
   getShareLink: (jobId: string) => get<{ url: string }>(`/api/jobs/${seg(jobId)}/share`),
-  setLayer: (jobId: string, layer: string) => send("POST", `/api/jobs/${seg(jobId)}/layer`, { layer }),
+  setLayer: (jobId: string, layer: "mine" | null) => send("POST", `/api/jobs/${seg(jobId)}/layer`, { layer }),
   patch: (jobId: string, changes: Record<string, unknown>) => send("PATCH", `/api/jobs/${seg(jobId)}`, changes),
   delete: (jobId: string) => send("DELETE", `/api/jobs/${seg(jobId)}`),
   async list(query: Parameters<typeof jobListQuery>[0]): Promise<JobList> {
@@ -138,16 +138,16 @@ export const viewsApi = {
     send("PUT", `/api/scenes/${seg(sceneId)}/assets/${seg(cellId)}`, { view_config: viewConfig }),
   setViewConfigBatch: (sceneId: string, updates: unknown[]) =>
     send("PUT", `/api/scenes/${seg(sceneId)}/assets/reorder`, { updates }),
-  setLayer: (sceneId: string, cellId: string, layer: string) =>
-    send("POST", `/api/scenes/${seg(sceneId)}/assets/${seg(cellId)}/layer`, { layer }),
+  setLayer: (sceneId: string, cellId: string, layer: string | null) =>
+    send<{ layer_slug?: string | null; layer_value?: unknown }>("POST", `/api/scenes/${seg(sceneId)}/assets/${seg(cellId)}/layer`, { layer }),
   transfer: (sceneId: string, cellId: string, targetSceneId: string, mode: string) =>
     send("POST", `/api/scenes/${seg(sceneId)}/assets/${seg(cellId)}/transfer`, {
       target_scene_id: targetSceneId,
       mode,
       include_view_config: true,
     }),
-  shareLink: (cellId: string) => get(`/api/views/${seg(cellId)}/share`),
-  resetShareLink: (cellId: string) => send("POST", `/api/views/${seg(cellId)}/share/revoke`),
+  shareLink: (cellId: string) => get<{ url: string }>(`/api/views/${seg(cellId)}/share`),
+  resetShareLink: (cellId: string) => send<{ url: string }>("POST", `/api/views/${seg(cellId)}/share/revoke`),
   unshareLink: (cellId: string) => send("POST", `/api/views/${seg(cellId)}/share/unshare`),
   sendCell: (cellId: string, body: Record<string, unknown>) => send("POST", `/api/views/${seg(cellId)}/send`, body),
 };
