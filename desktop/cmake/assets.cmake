@@ -28,7 +28,10 @@ if(TOVREL_WEB_BUILD)
     COMMENT "Building the web client"
     VERBATIM)
 else()
-  add_custom_command(OUTPUT ${web_stamp} COMMAND ${CMAKE_COMMAND} -E touch ${web_stamp} VERBATIM)
+  # Embeds the dist/ that another build made: packed again whenever that build changes it.
+  file(GLOB_RECURSE TOVREL_DIST_FILES CONFIGURE_DEPENDS ${TOVREL_DIST_DIR}/*)
+  add_custom_command(OUTPUT ${web_stamp} COMMAND ${CMAKE_COMMAND} -E touch ${web_stamp}
+    DEPENDS ${TOVREL_DIST_FILES} VERBATIM)
 endif()
 
 tovrel_asset_table(tovrel_assets ${TOVREL_DIST_DIR} tovrel_embedded_assets DEPENDS ${web_stamp})
