@@ -97,3 +97,6 @@ timeout 300 npx vitest bench --run src/conversation/turnStream.bench.ts 2>&1 | g
 
 echo "== scene tree (a world of 2,000 scenes beside one of 20: render, and sections with folders folded and open)"
 timeout 300 npx vitest bench --run src/shell/sceneTree.bench.tsx 2>&1 | grep -E '·|name' || echo "scene tree benchmarks failed"
+
+echo "== line diff of the change view beside jsdiff, and days and weeks of a timeline"
+timeout 300 npx vitest bench --run src/activity/lineDiff.bench.ts 2>&1 | grep -E '·|name' || echo "activity benchmarks failed"
