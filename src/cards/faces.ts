@@ -1,32 +1,16 @@
 // The faces of a turn's finished calls: a caption, an optional badge and a preview of what the
 // call produced (a message sent, a transfer made, a statement run, a thing read or changed).
+import type { AssetRef, Preview as ViewPreview } from "../conversation/preview";
 import type { ToolCall } from "../conversation/records";
 import { hasNamedPreview, isReadStep, messagesOf, wordsOf, type LabelOf } from "./activity";
 import { hasCard, isTransfer } from "./cardKinds";
 import { bodyKeys, cardOf, cardValues, valueText } from "./cardRecord";
 import { addressNames, cutText, firstLine, htmlToText, sameThread, type ToolMessage } from "./mail";
 
-export type AssetRef = {
-  type: string;
-  name: string;
-  id?: string;
-  url?: string;
-  icon?: string;
-  color?: string;
-  externalId?: string;
-  accountId?: string;
-};
-export type Preview = {
-  type: string;
-  data: Record<string, unknown> & { type: string };
-  assetRef?: AssetRef;
-  guessed?: boolean;
-  fields?: Record<string, unknown>;
-  view?: string;
-  viewConfig?: Record<string, unknown>;
-  pinnable?: boolean;
-  pinned?: boolean;
-};
+/** A preview as the service sends it; `guessed` marks a thing the service only guessed at. */
+export type Preview = ViewPreview & { guessed?: boolean };
+export type { AssetRef };
+
 export type ResultFace = { id: string; tool: ToolCall; preview: Preview; caption: string; badge?: string };
 
 /** The transfer summary a face reads; the pay cards build it from the call. */
@@ -48,7 +32,7 @@ export function registerFaceReaders(given: InfoReaders): void {
   Object.assign(readers, given);
 }
 
-export function isWebPreview(preview: Preview | null | undefined): boolean {
+export function isWebPreview(preview: Pick<Preview, "data"> | null | undefined): boolean {
   const data = preview?.data;
   if (!data) return false;
   const view = data.view as { type?: unknown; web?: unknown } | undefined;

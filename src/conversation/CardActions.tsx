@@ -1,11 +1,22 @@
-// Stand-in until tool cards land: no call has a ready card yet, so every call is drawn as a row.
+// The card host: a call whose card is ready is drawn as its kind's card, with the conversation's
+// card actions and, where the conversation knows its service, a file upload for the card.
+import { useContext, useMemo } from "react";
+import { renderCard, type UploadFunction } from "../cards/cardKinds";
+import { runFileUpload } from "../uploads";
+import { CardActionsContext, ChatApiContext } from "./contexts";
 import type { ToolCall } from "./records";
-import { ToolOpRow } from "./ToolOpRow";
 
-export function hasCard(_call: ToolCall): boolean {
-  return false;
-}
+export { hasCard } from "../cards/cardKinds";
 
 export function CardActions({ call }: { call: ToolCall }) {
-  return <ToolOpRow call={call} />;
+  const actions = useContext(CardActionsContext);
+  const api = useContext(ChatApiContext);
+  const upload = useMemo<UploadFunction | undefined>(() => {
+    if (!api) return undefined;
+    return async (file) => {
+      const { url, name, size } = await runFileUpload(file, { baseUrl: api.baseUrl, authToken: api.authToken });
+      return { url, name, size, ...(file.type ? { mimeType: file.type } : {}) };
+    };
+  }, [api]);
+  return <>{renderCard(call, actions ?? {}, upload)}</>;
 }
