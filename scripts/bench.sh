@@ -100,3 +100,6 @@ timeout 300 npx vitest bench --run src/shell/sceneTree.bench.tsx 2>&1 | grep -E 
 
 echo "== scene page (time to the first tiles of a scene of 500 cells beside one of 20, from the cache and from the service)"
 timeout 300 npx vitest bench --run src/scene/scenePage.bench.tsx 2>&1 | grep -E '·|name|opening' || echo "scene page benchmarks failed"
+
+echo "== line diff of the change view beside jsdiff, and days and weeks of a timeline"
+timeout 300 npx vitest bench --run src/activity/lineDiff.bench.ts 2>&1 | grep -E '·|name' || echo "activity benchmarks failed"
