@@ -1,5 +1,6 @@
 // Small pieces the message list, the part renderer and the rows share.
 import { useContext, useEffect, useRef, useState } from "react";
+import { copyText } from "../cards/links";
 import { Icon } from "../icons/Icon";
 import { openExternal } from "../lib/openExternal";
 import { ChatApiContext } from "./contexts";
@@ -16,19 +17,6 @@ export function JsonText({ value }: { value: unknown }) {
   return <pre className="tovrel-chat-json">{jsonText(value)}</pre>;
 }
 
-type NativeShell = { webkit?: { messageHandlers?: { tovrel?: { postMessage(message: unknown): void } } } };
-
-/** Copies through a wrapping native shell when there is one, else the clipboard; failures are ignored. */
-export async function copyToClipboard(text: string): Promise<void> {
-  const handler = (window as NativeShell).webkit?.messageHandlers?.tovrel;
-  try {
-    if (handler) handler.postMessage({ action: "copy", text });
-    else await navigator.clipboard?.writeText(text);
-  } catch {
-    // Nothing to tell: the tick simply means the press was taken.
-  }
-}
-
 export function CopyButton({ text }: { text: string }) {
   const [copied, setCopied] = useState(false);
   const timer = useRef<ReturnType<typeof setTimeout>>(undefined);
@@ -40,7 +28,8 @@ export function CopyButton({ text }: { text: string }) {
       aria-label={copied ? "Copied" : "Copy message"}
       title="Copy"
       onClick={() => {
-        void copyToClipboard(text);
+        // Nothing to tell on failure: the tick only says the press was taken.
+        copyText(text).catch(() => undefined);
         setCopied(true);
         clearTimeout(timer.current);
         timer.current = setTimeout(() => setCopied(false), 1_500);
