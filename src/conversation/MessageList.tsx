@@ -243,15 +243,23 @@ export function MessageList(props: MessageListProps) {
   // Stick to the bottom while the reader is there; scrolling up lets them read in peace.
   const box = useRef<HTMLDivElement>(null);
   const atBottom = useRef(true);
+  // Where the list last put itself. A scroll event that is only the echo of that move must not
+  // count as the reader leaving, even when more text has grown below it meanwhile.
+  const followedTo = useRef(Infinity);
   const onScroll = useCallback(() => {
     const el = box.current;
-    if (el) atBottom.current = el.scrollHeight - el.scrollTop - el.clientHeight < STICK_PX;
+    if (!el) return;
+    atBottom.current = el.scrollTop >= followedTo.current - 1 || el.scrollHeight - el.scrollTop - el.clientHeight < STICK_PX;
+    if (!atBottom.current) followedTo.current = Infinity;
   }, []);
   useLayoutEffect(() => {
     if (!atBottom.current) return;
     const frame = requestAnimationFrame(() => {
+      // The reader may have scrolled away since the change; scroll events come before frames.
       const el = box.current;
-      if (el) el.scrollTop = el.scrollHeight;
+      if (!el || !atBottom.current) return;
+      el.scrollTop = el.scrollHeight;
+      followedTo.current = el.scrollTop;
     });
     return () => cancelAnimationFrame(frame);
   }, [shown, isStreaming, queued, derived.placement]);
