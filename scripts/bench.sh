@@ -97,3 +97,7 @@ timeout 300 npx vitest bench --run src/conversation/turnStream.bench.ts 2>&1 | g
 
 echo "== scene tree (a world of 2,000 scenes beside one of 20: render, and sections with folders folded and open)"
 timeout 300 npx vitest bench --run src/shell/sceneTree.bench.tsx 2>&1 | grep -E '·|name' || echo "scene tree benchmarks failed"
+
+echo "== conversation view (Chromium, 1,000 messages: typing, streamed deltas, snapshot to paint)"
+timeout 600 npx playwright test --config playwright.bench.config.ts --reporter=line 2>&1 |
+  grep -E '^(typing|streamed delta|snapshot of)' || echo "conversation view benchmark failed"

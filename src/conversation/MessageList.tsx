@@ -109,7 +109,6 @@ type RowProps = {
   authorLine: { name: string; avatar: string | null } | null;
   streamingLast: boolean;
   turn: TurnGroup | undefined;
-  isStreaming: boolean;
   footSet: ReadonlySet<string>;
   interstitials: ReadonlySet<MessagePart>;
   reasoning: ReadonlyMap<MessagePart, string | undefined>;
@@ -134,7 +133,7 @@ function sameRow(a: RowProps, b: RowProps): boolean {
 }
 
 const MessageRow = memo(function MessageRow(props: RowProps) {
-  const { message, divider, authorLine, streamingLast, turn, isStreaming, footSet, interstitials, reasoning } = props;
+  const { message, divider, authorLine, streamingLast, turn, footSet, interstitials, reasoning } = props;
   const text = messageCopyText(message);
   const dividerLine = divider && (
     <div className="tovrel-chat-day-divider" role="separator">
@@ -179,7 +178,7 @@ const MessageRow = memo(function MessageRow(props: RowProps) {
       <div className="tovrel-chat-msg tovrel-chat-msg-assistant" data-message-id={message.id}>
         {drawn}
         {foot && (
-          <TurnFoot turn={turn} streaming={isStreaming && streamingLast} onApprove={props.onApprove} onReject={props.onReject} renderAssetPreview={props.renderAssetPreview} />
+          <TurnFoot turn={turn} streaming={streamingLast} onApprove={props.onApprove} onReject={props.onReject} renderAssetPreview={props.renderAssetPreview} />
         )}
         {text && !streamingLast && (
           <div className="tovrel-chat-meta">
@@ -311,7 +310,6 @@ export function MessageList(props: MessageListProps) {
         authorLine={authorLine}
         streamingLast={isStreaming && message === last}
         turn={derived.turnOf.get(message.id)}
-        isStreaming={isStreaming}
         footSet={derived.footSet}
         interstitials={derived.interstitials}
         reasoning={derived.reasoning}

@@ -4,7 +4,7 @@ import { copyText } from "../cards/links";
 import { Icon } from "../icons/Icon";
 import { openExternal } from "../lib/openExternal";
 import { ChatApiContext } from "./contexts";
-import { dayLabel, fileKind, fileName, jsonText, parseTime, webUrl } from "./listHelpers";
+import { dayLabel, fileKind, fileName, formats, jsonText, parseTime, webUrl } from "./listHelpers";
 import { renderMarkdown } from "./ChatMarkdown";
 import type { ToolCall } from "./records";
 import { isPlainRecord } from "../lib/records";
@@ -44,9 +44,9 @@ export function MessageTime({ time }: { time?: string | null }) {
   const date = parseTime(time);
   if (!date) return null;
   const day = dayLabel(time);
-  const clock = date.toLocaleTimeString(undefined, { hour: "numeric", minute: "2-digit" });
+  const clock = formats().clock.format(date);
   return (
-    <time className="tovrel-chat-time" dateTime={date.toISOString()} title={date.toLocaleString()}>
+    <time className="tovrel-chat-time" dateTime={date.toISOString()} title={formats().full.format(date)}>
       {day === "Today" ? clock : `${day}, ${clock}`}
     </time>
   );
