@@ -15,12 +15,16 @@ import { desktopHandBack, handBackAddress, Sessions } from "./sessions.ts";
 import { AccountArea, mountAccounts } from "./accounts.ts";
 import { jsonBody } from "./jsonBody.ts";
 import { sceneArrangement } from "./sceneArrangement.ts";
+import { mountSceneLayers } from "./sceneLayers.ts";
 import { BadRequest, Conflict, Forbidden, isObject, NotFound, Refusal, Store } from "./store.ts";
 import { StreamHub, type PushMode } from "./streams.ts";
-import { mountAccountControls, mountTurnControls, mountUploadControls, TestControls } from "./testControls.ts";
+import { mountAccountControls, mountActivityControls, mountScheduleControls, mountTurnControls, mountUploadControls, TestControls } from "./testControls.ts";
 import { TurnEngine } from "./turnEngine.ts";
 import { mountTurns } from "./turns.ts";
 import { mountUploads, UploadArea } from "./uploads.ts";
+import { mountJobs } from "./jobs.ts";
+import { mountSchedules, ScheduleArea } from "./schedules.ts";
+import { ActivityArea, mountActivity } from "./activity.ts";
 
 export interface AppOptions {
   // Enables the developer sign-ins (/dev/login and the /login page).
@@ -85,6 +89,8 @@ export function createApp(options: AppOptions) {
   const turns = new TurnEngine((userId, sceneId) => store.canSee(userId, sceneId));
   const accounts = new AccountArea();
   const uploads = new UploadArea();
+  const schedules = new ScheduleArea(() => store);
+  const activity = new ActivityArea(() => store);
 
   const app = new Hono<Env>();
 
@@ -174,6 +180,9 @@ export function createApp(options: AppOptions) {
   mountChatHistory(app);
   mountAccounts(app, accounts, () => store, sessions, requireUser);
   mountUploads(app, uploads, () => store);
+  mountJobs(app, () => store);
+  mountSchedules(app, schedules);
+  mountActivity(app, activity, () => store);
 
   app.get("/auth/me", (c) => c.json(store.user(c.get("userId"))));
   app.patch("/auth/me", async (c) => c.json(store.setLanguage(c.get("userId"), (await jsonBody(c)).language)));
@@ -234,6 +243,7 @@ export function createApp(options: AppOptions) {
   });
 
   app.route("/api", sceneArrangement(() => store));
+  app.route("/api", mountSceneLayers(() => store));
 
   app.get("/api/me/arrivals", (c) => c.json({ arrivals: store.arrivals(c.get("userId")) }));
   app.post("/api/me/arrivals/:id/seen", (c) => {
@@ -258,6 +268,7 @@ export function createApp(options: AppOptions) {
       turns.reset();
       accounts.reset();
       uploads.reset();
+      schedules.reset();
       return c.json({ ok: true });
     });
     app.post("/__test/token", async (c) => {
@@ -296,6 +307,8 @@ export function createApp(options: AppOptions) {
     mountTurnControls(app, turns);
     mountAccountControls(app, accounts);
     mountUploadControls(app, uploads);
+    mountScheduleControls(app, schedules);
+    mountActivityControls(app, activity);
   }
 
   // --- the built client ---
@@ -306,7 +319,7 @@ export function createApp(options: AppOptions) {
     return serveClient(c, options.distDir);
   });
 
-  return { app, hub, store: () => store };
+  return { app, hub, store: () => store, schedules };
 }
 
 async function serveClient(c: Context, distDir: string): Promise<Response> {

@@ -74,7 +74,19 @@ export interface Job {
   agent_name: string | null;
   blocked_on: string | null;
   schedule: Json | null;
-  archived?: boolean;
+  prompt?: string;
+  last_message?: string | null;
+  message_count?: number;
+  agent_id?: string | null;
+  asset_ids?: string[];
+  affected_asset_ids?: string[];
+  is_done?: boolean;
+  is_archived?: boolean;
+  // Set while the job lives on its author's private layer.
+  layer_id?: string | null;
+  promoted_at?: string | null;
+  parent_job_id?: string | null;
+  share_token?: string;
 }
 
 export interface Layer {

@@ -44,6 +44,54 @@ export function cellRecord(id: string, now: string): Cell {
   };
 }
 
+// Operations holds more jobs than one page of the job list (50), one for every reason a job can
+// wait on a person, private jobs of the viewer and of someone else, sessions, and a schedule's runs.
+function operationsJobs(at: (hoursAgo: number) => string): Job[] {
+  const base = (id: string, title: string, hoursAgo: number, extra: Partial<Job> = {}): Job => ({
+    id,
+    title,
+    prompt: `${title}.`,
+    status: "completed",
+    run_status: null,
+    origin: "human",
+    created_at: at(hoursAgo + 1),
+    updated_at: at(hoursAgo),
+    user_id: DEV_USER_ID,
+    agent_name: "Tovrel",
+    blocked_on: null,
+    schedule: null,
+    message_count: 2,
+    ...extra,
+  });
+  const waiting = (["approval", "question", "sign_in", "send", "device"] as const).map((reason, i) =>
+    base(`job_ops_wait_${reason}`, `Waiting on ${reason.replace("_", " ")}`, 0.1 + i * 0.01, { status: "running", run_status: "awaiting_approval", blocked_on: reason }),
+  );
+  const open = Array.from({ length: 55 }, (_, i) =>
+    base(`job_ops_${String(i + 1).padStart(2, "0")}`, `Queue check ${i + 1}`, 1 + i, { status: i % 5 === 0 ? "running" : "idle", run_status: i % 5 === 0 ? "running" : null }),
+  );
+  return [
+    ...waiting,
+    ...open,
+    base("job_ops_done", "Restart the worker", 70, { affected_asset_ids: ["ast_ops_runbook"] }),
+    base("job_ops_failed", "Rotate the logs", 71, { status: "failed" }),
+    base("job_ops_archived", "Old incident review", 72, { is_archived: true }),
+    base("job_ops_private", "My private notes on the queue", 73, { status: "idle", layer_id: `private-${DEV_USER_ID}` }),
+    base("job_ops_ada", "Ada's capacity plan", 74, { status: "idle", user_id: "usr_ada", agent_name: "Tovrel" }),
+    base("job_ops_ada_private", "Ada's private draft", 75, { status: "idle", user_id: "usr_ada", layer_id: "private-usr_ada" }),
+    base("job_ops_mcp", "", 2, { origin: "mcp", message_count: 1 }),
+    base("job_ops_system", "", 3, { origin: "system", message_count: 0 }),
+    base("job_ops_report", "Queue report", 80, { status: "pending", schedule: { cron: "TZ=UTC 0 7 * * *" } }),
+    ...[1, 2, 3].map((n) =>
+      base(`job_ops_report_run_${n}`, "Queue report", 24 * n - 17, {
+        origin: "schedule",
+        parent_job_id: "job_ops_report",
+        status: n === 1 ? "failed" : "completed",
+        run_status: n === 1 ? "failed" : "completed",
+      }),
+    ),
+  ];
+}
+
 export function demoSeed(now = Date.now()): Seed {
   const at = (hoursAgo: number) => new Date(now - hoursAgo * HOUR).toISOString();
 
@@ -217,8 +265,28 @@ export function demoSeed(now = Date.now()): Seed {
     },
     {
       scene: scene("scn_ops", "Operations", "operations", "scn_acme", "scn_acme", { sort_order: 2 }),
-      cells: [note("ast_ops_runbook", "Runbook", "1. Check the queue.\n2. Restart the worker.")],
-      jobs: [],
+      cells: [
+        note("ast_ops_runbook", "Runbook", "1. Check the queue.\n2. Restart the worker."),
+        cell("ast_schedule_job_ops_report", "tovrel/schedule", "Queue report", {
+          external_id: "sub_ops_report",
+          icon: "clock.arrow.2.circlepath",
+          color: "#0EA5E9",
+          view_config: { widget_size: 4, widget_rows: 1, sort_order: 1 },
+          fields: {
+            enabled: true,
+            prompt: "Report the queue's length and the slowest job.",
+            cron: "TZ=UTC 0 7 * * *",
+            schedule_summary: "Every day at 07:00 (UTC)",
+            next_run_at: new Date(now + 6 * HOUR).toISOString(),
+            current_status: "failing",
+            disabled_reason: null,
+            stats: { total_runs: 3, fail_count: 1 },
+            last_run_status: "failed",
+            last_error: "The queue service did not answer.\nIt will be asked again at the next run.",
+          },
+        }),
+      ],
+      jobs: operationsJobs(at),
       members: [],
       layers: baseLayers(),
     },
@@ -245,6 +313,21 @@ export function demoSeed(now = Date.now()): Seed {
       jobs: [],
       members: [],
       layers: baseLayers(),
+    },
+    {
+      // Has no public layer yet: sharing it asks to publish first.
+      scene: scene("scn_press", "Press kit", "press-kit", "scn_acme", "scn_acme", { sort_order: 5, last_activity_at: at(4) }),
+      cells: [
+        note("ast_press_release", "Press release", "Acme Works launches its new site on Friday.", {
+          view_config: { widget_size: 4, widget_rows: 2, sort_order: 0 },
+        }),
+        note("ast_press_contacts", "Press contacts", "Ada Park, ada@tovrel.local", {
+          view_config: { widget_size: 4, widget_rows: 2, sort_order: 1 },
+        }),
+      ],
+      jobs: [],
+      members: [],
+      layers: baseLayers().filter((layer) => layer.kind !== "public"),
     },
     {
       scene: scene("scn_studio", "Side Studio", "studio", null, "scn_studio", {

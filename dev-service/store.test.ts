@@ -21,7 +21,7 @@ describe("Store scenes and worlds", () => {
   it("answers a world's whole subtree, three levels deep", () => {
     const store = new Store();
     const ids = store.descendants(ME, "scn_acme", false).map((s) => [s.id, s.parent_id].join("<"));
-    expect(ids).toEqual(["scn_launch<scn_acme", "scn_website<scn_launch", "scn_copy<scn_website", "scn_ops<scn_acme", "scn_hiring<scn_acme", "scn_notes<scn_acme"]);
+    expect(ids).toEqual(["scn_launch<scn_acme", "scn_website<scn_launch", "scn_copy<scn_website", "scn_ops<scn_acme", "scn_hiring<scn_acme", "scn_notes<scn_acme", "scn_press<scn_acme"]);
   });
 
   it("refuses a fourth level and hides scenes of worlds the user is not in", () => {

@@ -59,6 +59,22 @@ const SCENE_PATCH_KEYS: Record<string, keyof Scene> = {
 
 const CLOSED_JOB = new Set(["completed", "failed", "cancelled", "done", "succeeded"]);
 
+/** Marked done by a person, else finished by its status; "Reopen" marks a finished job not done. */
+export function jobIsDone(job: Job): boolean {
+  return job.is_done ?? CLOSED_JOB.has(job.status);
+}
+
+/** Which list a job belongs to by who started it. */
+export function jobArea(job: Job): "runs" | "activity" | "work" {
+  if (job.origin === "schedule") return "runs";
+  if (job.origin === "mcp" || job.origin === "system") return "activity";
+  return "work";
+}
+
+export function jobVisibleTo(userId: string, job: Job): boolean {
+  return !job.layer_id || job.user_id === userId;
+}
+
 export function newId(prefix: string): string {
   return prefix + randomBytes(9).toString("base64url").replace(/[^A-Za-z0-9]/g, "x");
 }
@@ -272,17 +288,49 @@ export class Store {
 
   // --- cells and the change log ---
 
-  private jobCounts(jobs: Job[]): Json {
-    const listed = jobs.filter((j) => !j.schedule && !j.archived);
-    const open = listed.filter((j) => !CLOSED_JOB.has(j.status)).length;
+  // Counts and lists leave out the private jobs of other people; the count of those is all they see.
+  private jobCounts(userId: string, jobs: Job[]): Json {
+    const seen = jobs.filter((j) => jobVisibleTo(userId, j));
+    const work = seen.filter((j) => !j.schedule && !j.is_archived && jobArea(j) === "work");
+    const open = work.filter((j) => !jobIsDone(j)).length;
     return {
       open,
-      done: listed.length - open,
-      blocked: listed.filter((j) => j.blocked_on).length,
-      runs: jobs.filter((j) => j.origin === "schedule").length,
-      activity: jobs.filter((j) => j.origin === "mcp" || j.origin === "system").length,
-      archived: jobs.filter((j) => j.archived).length,
+      done: work.length - open,
+      blocked: work.filter((j) => j.blocked_on).length,
+      runs: seen.filter((j) => j.origin === "schedule" && !j.is_archived).length,
+      activity: seen.filter((j) => jobArea(j) === "activity" && !j.is_archived).length,
+      archived: seen.filter((j) => j.is_archived).length,
+      privateHidden: jobs.length - seen.length,
     };
+  }
+
+  private jobsFor(userId: string, state: SceneState): Job[] {
+    return state.jobs.filter((j) => jobVisibleTo(userId, j)).map((j) => structuredClone(j));
+  }
+
+  // --- jobs: the records; the jobs and schedules areas keep the rules ---
+
+  /** The scene's own list of jobs, live: areas change it and then call `jobsChanged`. */
+  sceneJobs(sceneId: string): Job[] {
+    return this.state(sceneId).jobs;
+  }
+
+  /** The job and its scene, when the user may see both. */
+  findJob(userId: string, jobId: string): { sceneId: string; job: Job } | null {
+    for (const state of this.scenes.values()) {
+      const job = state.jobs.find((j) => j.id === jobId);
+      if (job) return this.canSee(userId, state.scene.id) && jobVisibleTo(userId, job) ? { sceneId: state.scene.id, job } : null;
+    }
+    return null;
+  }
+
+  /** Records that the scene's jobs changed, so fetches and the scene stream carry the new list. */
+  jobsChanged(sceneId: string): string {
+    const state = this.state(sceneId);
+    state.scene.last_activity_at = new Date().toISOString();
+    const head = state.log.record({ changed: [], removed: [], scene: true });
+    for (const listener of this.sceneListeners) listener(sceneId);
+    return head;
   }
 
   private snapshotDelta(userId: string, state: SceneState): SceneDelta {
@@ -292,8 +340,8 @@ export class Store {
       assets: { changed: this.cellsFor(userId, state), removed: [] },
       scene: this.sceneView(userId, state.scene.id),
       members: this.members(userId, state.scene.id, true),
-      jobs: structuredClone(state.jobs),
-      jobCounts: this.jobCounts(state.jobs),
+      jobs: this.jobsFor(userId, state),
+      jobCounts: this.jobCounts(userId, state.jobs),
       children: this.directChildren(userId, state.scene.id),
     };
   }
@@ -326,8 +374,8 @@ export class Store {
     };
     if (changes.scene) {
       delta.scene = this.sceneView(userId, sceneId);
-      delta.jobs = structuredClone(state.jobs);
-      delta.jobCounts = this.jobCounts(state.jobs);
+      delta.jobs = this.jobsFor(userId, state);
+      delta.jobCounts = this.jobCounts(userId, state.jobs);
     }
     return delta;
   }
@@ -594,6 +642,16 @@ export class Store {
 
   // --- members and layers ---
 
+  /** The scene's own list of layers, live, once the user may see the scene: the layers area keeps the rules. */
+  sceneLayers(userId: string, sceneId: string): Layer[] {
+    return this.visible(userId, sceneId).layers;
+  }
+
+  /** The user's role in the scene (inherited from above), or null. */
+  role(userId: string, sceneId: string): Role | null {
+    return this.roleIn(userId, sceneId);
+  }
+
   members(userId: string, sceneId: string, inherited: boolean): Json[] {
     this.visible(userId, sceneId);
     const chain = inherited ? this.chain(sceneId) : [this.state(sceneId)];
@@ -623,7 +681,8 @@ export class Store {
       layer.kind === "personal" ? { ...layer, slug: `private-${userId}` } : { ...layer },
     );
     const destinations: Json[] = [
-      { value: "shared", kind: "public", label: "Public", detail: "Anyone with the link" },
+      // A scene is published to its link only once it has a public layer.
+      ...(state.layers.some((l) => l.kind === "public") ? [{ value: "shared", kind: "public", label: "Public", detail: "Anyone with the link" }] : []),
       { value: "team", kind: "team", label: "Team", detail: "Everyone in this scene" },
       ...state.layers
         .filter((l) => l.kind === "custom" || l.kind === "side")

@@ -6,7 +6,7 @@ test.beforeEach(async ({ request }) => resetService(request));
 async function openCell(page: Page, request: APIRequestContext, name: string) {
   await seedStorage(page, { "tovrel.token": await devToken(request) });
   await page.goto("/acme/launch-plan");
-  await page.getByRole("list", { name: "Cells" }).getByRole("button", { name, exact: true }).click();
+  await page.locator(".scene-pane [data-cell-slot]").getByRole("button", { name, exact: true }).click();
   return page.getByRole("dialog", { name });
 }
 

@@ -49,7 +49,7 @@ test("a world's scenes in the tree open a scene without a reload", async ({ page
 
   await expect(page).toHaveURL(/\/acme\/website$/);
   await expect(page.getByRole("heading", { name: "Website" })).toBeVisible();
-  await expect(page.getByRole("list", { name: "Cells" }).getByRole("listitem")).not.toHaveCount(0);
+  await expect(page.locator(".scene-pane [data-cell-slot]")).not.toHaveCount(0);
   expect(await page.evaluate(() => (window as unknown as { __noReload?: boolean }).__noReload)).toBe(true);
   const fetches = (await requestLog(request)).filter((r) => r.path === "/api/scenes/scn_website/fetch");
   expect(fetches).toHaveLength(1);

@@ -61,7 +61,7 @@ describe("ActorAvatar", () => {
     const button = screen.getByRole("button", { name: /Ann Lee/ });
     const expected = document.createElement("div");
     expected.style.background = `hsl(${personHue("p1")} 42% 46%)`;
-    expect(button.style.background).toBe(expected.style.background);
+    expect(container.querySelector<HTMLElement>(".actor-avatar")!.style.background).toBe(expected.style.background);
     expect(button.dataset.person).toBe("p1");
     const img = container.querySelector("img")!;
     expect(img.getAttribute("referrerpolicy")).toBe("no-referrer");

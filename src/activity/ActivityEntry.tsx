@@ -31,34 +31,34 @@ export function joinNodes(items: ReactNode[]): ReactNode {
 
 type Who = TimelineEntry["who"];
 
-export function ActorAvatar({ who, ctx, small = false }: { who: Who | null | undefined; ctx: FeedContext; small?: boolean }) {
+/** A person's round face: the avatar image, or the initial when there is none or it fails. */
+export function AvatarFace({ personId, name, avatar, small = false }: { personId: string; name: string; avatar?: string; small?: boolean }) {
   const [failed, setFailed] = useState(false);
-  const personId = text(who?.personId);
-  const className = `actor-avatar${small ? " actor-avatar-small" : ""}`;
-  if (!personId) {
-    return (
-      <span className={`${className} actor-avatar-system`} title="Tovrel">
-        T
-      </span>
-    );
-  }
-  const name = text(who?.name) || ctx.people.get(personId)?.name || "Someone";
-  const avatar = text(ctx.people.get(personId)?.avatar);
-  const badge = BADGES[text(who?.via)];
   return (
-    <button
-      type="button"
-      className={className}
-      title={name}
-      data-person={personId}
-      style={{ background: `hsl(${personHue(personId)} 42% 46%)` }}
-      onClick={() => ctx.onOpenPerson?.({ id: personId, name })}
-    >
+    <span className={`actor-avatar${small ? " actor-avatar-small" : ""}`} style={{ background: `hsl(${personHue(personId)} 42% 46%)` }}>
       {avatar && !failed ? (
         <img src={avatar} alt="" loading="lazy" referrerPolicy="no-referrer" onError={() => setFailed(true)} />
       ) : (
         <span className="actor-avatar-initial">{name.charAt(0).toUpperCase()}</span>
       )}
+    </span>
+  );
+}
+
+export function ActorAvatar({ who, ctx, small = false }: { who: Who | null | undefined; ctx: FeedContext; small?: boolean }) {
+  const personId = text(who?.personId);
+  if (!personId) {
+    return (
+      <span className={`actor-avatar actor-avatar-system${small ? " actor-avatar-small" : ""}`} title="Tovrel">
+        T
+      </span>
+    );
+  }
+  const name = text(who?.name) || ctx.people.get(personId)?.name || "Someone";
+  const badge = BADGES[text(who?.via)];
+  return (
+    <button type="button" className="actor-avatar-button" title={name} data-person={personId} onClick={() => ctx.onOpenPerson?.({ id: personId, name })}>
+      <AvatarFace personId={personId} name={name} avatar={text(ctx.people.get(personId)?.avatar)} small={small} />
       {badge ? (
         <span className="actor-avatar-badge" title={badge.tip}>
           {badge.sign}

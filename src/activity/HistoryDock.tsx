@@ -1,5 +1,9 @@
 import { getServerBase, getSessionToken } from "../lib/server";
+import { DockEdge } from "../shell/DockEdge";
+import { useDockPresent } from "../shell/dockStore";
+import { SheetCard } from "../ui/SheetCard";
 import { ActivityFeed } from "./ActivityFeed";
+import { CellVersionHistory } from "./VersionHistory";
 
 export type DockCell = { id: string; name: string };
 
@@ -19,27 +23,68 @@ export type HistoryDockProps = {
   onClose: () => void;
 };
 
-export function HistoryDock({ sceneId, open, openCell, cell, onCell, onOpenJob, onClose }: HistoryDockProps) {
-  if (!open) return null;
+function HistoryBody({ sceneId, openCell, cell, onCell, onOpenJob }: HistoryDockProps) {
   const scoped = openCell ?? cell;
+  if (scoped) {
+    return (
+      <CellVersionHistory
+        key={scoped.id}
+        asset={scoped}
+        onOpenJob={onOpenJob}
+        onUnscope={openCell ? undefined : () => onCell(null)}
+      />
+    );
+  }
   return (
-    <aside className="history-dock" aria-label="Scene history">
+    <ActivityFeed
+      serverBaseUrl={getServerBase()}
+      authToken={getSessionToken()}
+      sceneId={sceneId}
+      layout="column"
+      onOpenCell={(link) => onCell({ id: link.id, name: link.name })}
+      onOpenJob={(jobId) => onOpenJob(jobId)}
+    />
+  );
+}
+
+export function HistoryDock(props: HistoryDockProps) {
+  const { sceneId, open, hasJob, openCell, cell, onShowJob, onClose } = props;
+  const docked = useDockPresent();
+  const scoped = openCell ?? cell;
+  const title = scoped ? scoped.name : "History";
+
+  if (!docked) {
+    return (
+      <SheetCard item={open ? { id: `history-${sceneId}` } : null} size="list" title={title} onClose={onClose}>
+        {() => <HistoryBody {...props} />}
+      </SheetCard>
+    );
+  }
+  return (
+    <aside className={`history-dock docked-panel${open ? " open" : ""}`} aria-label="Scene history" hidden={!open}>
+      <DockEdge open={open} onCollapse={onClose} />
       <header className="history-dock-head">
-        <span className="history-dock-title">{scoped ? scoped.name : "History"}</span>
-        <button type="button" title="Hide history" aria-label="Hide history" onClick={onClose}>
+        {hasJob ? (
+          <span className="history-dock-tabs" role="tablist">
+            <button type="button" role="tab" aria-selected="true">
+              History
+            </button>
+            <button type="button" role="tab" aria-selected="false" onClick={onShowJob}>
+              Job
+            </button>
+          </span>
+        ) : (
+          <span className="history-dock-title">{title}</span>
+        )}
+        <button type="button" className="history-dock-close" title="Hide history" aria-label="Hide history" onClick={onClose}>
           ×
         </button>
       </header>
-      {scoped ? null : (
-        <ActivityFeed
-          serverBaseUrl={getServerBase()}
-          authToken={getSessionToken()}
-          sceneId={sceneId}
-          layout="column"
-          onOpenCell={(link) => onCell({ id: link.id, name: link.name })}
-          onOpenJob={(jobId) => onOpenJob(jobId)}
-        />
-      )}
+      {open ? (
+        <div className="history-dock-body">
+          <HistoryBody {...props} />
+        </div>
+      ) : null}
     </aside>
   );
 }

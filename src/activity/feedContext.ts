@@ -1,6 +1,6 @@
-import { createContext, useContext } from "react";
 import type { EntryScene, TimelinePerson } from "./timeline";
 
+/** What the feed hands every section and entry it draws. */
 export type FeedContext = {
   people: Map<string, TimelinePerson>;
   grouped: boolean;
@@ -11,13 +11,3 @@ export type FeedContext = {
   onOpenJob?: (jobId: string, scene: EntryScene | null) => void;
   onOpenPerson?: (person: { id: string; name: string }) => void;
 };
-
-export const FeedCtx = createContext<FeedContext>({
-  people: new Map(),
-  grouped: false,
-  serverBaseUrl: "",
-  authToken: null,
-  reload: () => {},
-});
-
-export const useFeedContext = (): FeedContext => useContext(FeedCtx);

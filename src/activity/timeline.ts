@@ -301,3 +301,36 @@ export function mergeOlder(current: Timeline, older: Timeline): Timeline {
     next: older.next,
   };
 }
+
+/** The entries that touched one cell, directly or as a ripple, newest first. */
+export function cellHistory(entries: TimelineEntry[], cellId: string): TimelineEntry[] {
+  return entries
+    .filter(
+      (e) =>
+        e.lane !== "quiet" &&
+        (list<EntryCell>(e.cells).some((cell) => cell?.id === cellId) ||
+          list<{ cell?: { id: string } }>(e.ripples).some((ripple) => ripple?.cell?.id === cellId)),
+    )
+    .sort((a, b) => (text(b.at) > text(a.at) ? 1 : text(b.at) < text(a.at) ? -1 : 0));
+}
+
+export type Reader = { title: string; runs: number; last: string; who: TimelineEntry["who"] };
+
+/** The jobs that read one cell, by program or job title, most runs first. */
+export function readBy(entries: TimelineEntry[], cellId: string): Reader[] {
+  const readers = new Map<string, Reader>();
+  for (const entry of entries) {
+    if (!entry.job || !list<{ id: string }>(entry.reads).some((cell) => cell?.id === cellId)) continue;
+    const title = text(list<{ title: string }>(entry.job.programs)[0]?.title) || text(entry.job.title);
+    const reader = readers.get(title) ?? { title, runs: 0, last: "", who: entry.who };
+    reader.runs += jobRuns(entry);
+    if (text(entry.at) > reader.last) reader.last = text(entry.at);
+    readers.set(title, reader);
+  }
+  return [...readers.values()].sort((a, b) => b.runs - a.runs);
+}
+
+export function readerActor(who: TimelineEntry["who"]): string {
+  if (!who?.personId) return "Tovrel";
+  return who.via === "schedule" ? `${text(who.name)}’s schedule` : text(who.name);
+}

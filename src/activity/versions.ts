@@ -40,20 +40,38 @@ export function pathSegment(value: string): string {
   return encodeURIComponent(value);
 }
 
-export async function versionsFetch(api: VersionApi, path: string, options: RequestInit = {}): Promise<unknown> {
+type RequestRules = {
+  /** Send "Content-Type" "application/json" even without a body. */
+  alwaysJson?: boolean;
+  /** The failure text when the body has no `error` of its own. */
+  fallback: (status: number) => string;
+  /** A fixed failure text for some answers, whatever the body says. */
+  fixed?: (status: number) => string | null;
+};
+
+/** Sends one request to the service with the bearer and reads the JSON answer (null when it doesn't parse). */
+export async function serviceJson(api: VersionApi, path: string, options: RequestInit, rules: RequestRules): Promise<unknown> {
   const headers: Record<string, string> = {};
   if (api.authToken) headers.Authorization = `Bearer ${api.authToken}`;
-  if (options.body !== undefined) headers["Content-Type"] = "application/json";
-  const response = await fetch(`${api.serverBaseUrl}${path}`, { ...options, headers: { ...headers, ...(options.headers as Record<string, string>) } });
+  if (rules.alwaysJson || options.body !== undefined) headers["Content-Type"] = "application/json";
+  const response = await fetch(`${api.serverBaseUrl}${path}`, { ...options, headers });
   let body: unknown = null;
   try {
     body = await response.json();
   } catch {
     body = null;
   }
-  if (response.status === 404 && !options.method) throw new Error(VERSION_GONE);
-  if (!response.ok) throw new Error(errorText(body, `Failed (${response.status})`));
+  const fixed = rules.fixed?.(response.status);
+  if (fixed) throw new Error(fixed);
+  if (!response.ok) throw new Error(errorText(body, rules.fallback(response.status)));
   return body;
+}
+
+export function versionsFetch(api: VersionApi, path: string, options: RequestInit = {}): Promise<unknown> {
+  return serviceJson(api, path, options, {
+    fallback: (status) => `Failed (${status})`,
+    fixed: (status) => (status === 404 && !options.method ? VERSION_GONE : null),
+  });
 }
 
 export const versionPath = (assetId: string, ref: string): string =>
@@ -143,4 +161,16 @@ export function clusterRuns(rows: Version[]): Run[] {
     if (name && !run.authors.includes(name)) run.authors.push(name);
   }
   return runs;
+}
+
+/** How long ago a version was written, as the history list says it. */
+export function versionAge(time: string, now: number): string {
+  const written = Date.parse(time);
+  if (!Number.isFinite(written)) return "";
+  const seconds = Math.max(0, Math.floor((now - written) / 1000));
+  if (seconds < 60) return "just now";
+  if (seconds < 3_600) return `${Math.floor(seconds / 60)}m ago`;
+  if (seconds < 86_400) return `${Math.floor(seconds / 3_600)}h ago`;
+  if (seconds < 172_800) return "yesterday";
+  return new Date(written).toLocaleDateString(undefined, { month: "short", day: "numeric" });
 }

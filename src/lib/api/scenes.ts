@@ -95,7 +95,7 @@ export type JobList = { jobs: JobRow[]; [key: string]: unknown };
 
 export const jobsApi = {
   getShareLink: (jobId: string) => get<{ url: string }>(`/api/jobs/${seg(jobId)}/share`),
-  setLayer: (jobId: string, layer: string) => send("POST", `/api/jobs/${seg(jobId)}/layer`, { layer }),
+  setLayer: (jobId: string, layer: "mine" | null) => send("POST", `/api/jobs/${seg(jobId)}/layer`, { layer }),
   patch: (jobId: string, changes: Record<string, unknown>) => send("PATCH", `/api/jobs/${seg(jobId)}`, changes),
   delete: (jobId: string) => send("DELETE", `/api/jobs/${seg(jobId)}`),
   async list(query: Parameters<typeof jobListQuery>[0]): Promise<JobList> {
