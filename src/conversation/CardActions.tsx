@@ -1,26 +1,17 @@
-<<<<<<< HEAD
-// The card of a call whose kind has a view, with the conversation's card actions.
-// Stand-in for the upload function, which is handed in once the view carries it.
-import { useContext, useMemo } from "react";
-import { renderCard, type CardActionSet } from "../cards/cardKinds";
-import { CardActionsContext } from "./contexts";
-import type { ToolCall } from "./records";
-import type { Answer } from "./transcript";
-=======
 // The card host: a call whose card is ready is drawn as its kind's card, with the conversation's
 // card actions and, where the conversation knows its service, a file upload for the card.
 import { useContext, useMemo } from "react";
-import { renderCard, type UploadFunction } from "../cards/cardKinds";
+import { renderCard, type CardActionSet, type UploadFunction } from "../cards/cardKinds";
 import { runFileUpload } from "../uploads";
 import { CardActionsContext, ChatApiContext } from "./contexts";
 import type { ToolCall } from "./records";
->>>>>>> main
+import type { Answer } from "./transcript";
 
 export { hasCard } from "../cards/cardKinds";
 
 export function CardActions({ call }: { call: ToolCall }) {
   const actions = useContext(CardActionsContext);
-<<<<<<< HEAD
+  const api = useContext(ChatApiContext);
   const set = useMemo<CardActionSet>(
     () =>
       actions
@@ -32,9 +23,6 @@ export function CardActions({ call }: { call: ToolCall }) {
         : {},
     [actions],
   );
-  return <>{renderCard(call, set)}</>;
-=======
-  const api = useContext(ChatApiContext);
   const upload = useMemo<UploadFunction | undefined>(() => {
     if (!api) return undefined;
     return async (file) => {
@@ -42,6 +30,5 @@ export function CardActions({ call }: { call: ToolCall }) {
       return { url, name, size, ...(file.type ? { mimeType: file.type } : {}) };
     };
   }, [api]);
-  return <>{renderCard(call, actions ?? {}, upload)}</>;
->>>>>>> main
+  return <>{renderCard(call, set, upload)}</>;
 }
