@@ -103,3 +103,7 @@ timeout 300 npx vitest bench --run src/scene/scenePage.bench.tsx 2>&1 | grep -E 
 
 echo "== line diff of the change view beside jsdiff, and days and weeks of a timeline"
 timeout 300 npx vitest bench --run src/activity/lineDiff.bench.ts 2>&1 | grep -E '·|name' || echo "activity benchmarks failed"
+
+echo "== conversation view (Chromium, 1,000 messages: typing, streamed deltas, snapshot to paint)"
+timeout 600 npx playwright test --config playwright.bench.config.ts --reporter=line 2>&1 |
+  grep -E '^(typing|streamed delta|snapshot of)' || echo "conversation view benchmark failed"
