@@ -97,3 +97,7 @@ timeout 300 npx vitest bench --run src/conversation/turnStream.bench.ts 2>&1 | g
 
 echo "== scene tree (a world of 2,000 scenes beside one of 20: render, and sections with folders folded and open)"
 timeout 300 npx vitest bench --run src/shell/sceneTree.bench.tsx 2>&1 | grep -E '·|name' || echo "scene tree benchmarks failed"
+
+echo "== folder upload (a picked folder zipped in Chromium and sent to dev-service; zip -r -6, zip -0 and curl -T beside it)"
+timeout 1800 unshare -n sh -c 'ip link set lo up && exec npx tsx e2e/folderUpload.bench.ts "$0"' "$scratch/folder-upload" 2>&1 ||
+  echo "folder upload benchmark failed"
