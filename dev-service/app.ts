@@ -17,12 +17,13 @@ import { sceneArrangement } from "./sceneArrangement.ts";
 import { mountSceneLayers } from "./sceneLayers.ts";
 import { BadRequest, Conflict, Forbidden, isObject, NotFound, Refusal, Store } from "./store.ts";
 import { StreamHub, type PushMode } from "./streams.ts";
-import { mountAccountControls, mountScheduleControls, mountTurnControls, mountUploadControls, TestControls } from "./testControls.ts";
+import { mountAccountControls, mountActivityControls, mountScheduleControls, mountTurnControls, mountUploadControls, TestControls } from "./testControls.ts";
 import { TurnEngine } from "./turnEngine.ts";
 import { mountTurns } from "./turns.ts";
 import { mountUploads, UploadArea } from "./uploads.ts";
 import { mountJobs } from "./jobs.ts";
 import { mountSchedules, ScheduleArea } from "./schedules.ts";
+import { ActivityArea, mountActivity } from "./activity.ts";
 
 export interface AppOptions {
   // Enables the developer sign-ins (/dev/login and the /login page).
@@ -88,6 +89,7 @@ export function createApp(options: AppOptions) {
   const accounts = new AccountArea();
   const uploads = new UploadArea();
   const schedules = new ScheduleArea(() => store);
+  const activity = new ActivityArea(() => store);
 
   const app = new Hono<Env>();
 
@@ -178,6 +180,7 @@ export function createApp(options: AppOptions) {
   mountUploads(app, uploads, () => store);
   mountJobs(app, () => store);
   mountSchedules(app, schedules);
+  mountActivity(app, activity, () => store);
 
   app.get("/auth/me", (c) => c.json(store.user(c.get("userId"))));
   app.patch("/auth/me", async (c) => c.json(store.setLanguage(c.get("userId"), (await jsonBody(c)).language)));
@@ -303,6 +306,7 @@ export function createApp(options: AppOptions) {
     mountAccountControls(app, accounts);
     mountUploadControls(app, uploads);
     mountScheduleControls(app, schedules);
+    mountActivityControls(app, activity);
   }
 
   // --- the built client ---

@@ -92,7 +92,7 @@ describe("subscriptions", () => {
     expect(runs[0]).toMatchObject({ status: "running", origin: "schedule", parent_job_id: made.job_id });
     schedules.tick(Date.now() + 3600_000);
     expect((await json(`/api/subscriptions/${made.id}/runs`)).jobs).toHaveLength(1);
-    vi.advanceTimersByTime(1500);
+    vi.advanceTimersByTime(3000);
     runs = (await json(`/api/subscriptions/${made.id}/runs`)).jobs as Job[];
     expect(runs[0].status).toBe("completed");
     const cell = (await scene()).assets.find((c) => c.id === made.asset_id)!;
@@ -105,7 +105,7 @@ describe("subscriptions", () => {
     const { create, scene, json, raw } = await setup();
     const made = await create({ cron: "0 9 * * *" });
     await raw("/__test/schedules", { method: "POST", body: JSON.stringify({ id: made.id, failNext: true, runNow: true }) });
-    vi.advanceTimersByTime(1500);
+    vi.advanceTimersByTime(3000);
     expect(((await json(`/api/subscriptions/${made.id}/runs`)).jobs as Job[])[0].status).toBe("failed");
     expect((await scene()).assets.find((c) => c.id === made.asset_id)!.fields).toMatchObject({
       current_status: "failing",

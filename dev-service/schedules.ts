@@ -32,7 +32,8 @@ interface Subscription {
   failNext: boolean;
 }
 
-const RUN_MS = 1500;
+// Long enough for a person (and a flow) to see the run going.
+const RUN_MS = 3000;
 const WEEKDAYS = ["Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"];
 
 function splitZone(cron: string): { zone?: string; expression: string } {

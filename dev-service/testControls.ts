@@ -6,6 +6,7 @@ import type { Json } from "./records.ts";
 import { BadRequest } from "./store.ts";
 import type { AccountArea } from "./accounts.ts";
 import type { TurnEngine } from "./turnEngine.ts";
+import type { ActivityArea } from "./activity.ts";
 import type { UploadArea } from "./uploads.ts";
 import type { ScheduleArea } from "./schedules.ts";
 
@@ -13,6 +14,8 @@ export interface LoggedRequest {
   method: string;
   path: string;
   query: Record<string, string>;
+  // The raw query, so repeated parameters stay visible.
+  search: string;
   authorization: string | null;
   origin: string | null;
   contentType: string | null;
@@ -49,6 +52,7 @@ export class TestControls {
       method: c.req.method,
       path: c.req.path,
       query: c.req.query(),
+      search: new URL(c.req.url).search,
       authorization: c.req.header("authorization") ?? null,
       origin: c.req.header("origin") ?? null,
       contentType: c.req.header("content-type") ?? null,
@@ -141,4 +145,17 @@ export function mountUploadControls<E extends HonoEnv>(app: Hono<E>, uploads: Up
 // its next run fail (`failNext`).
 export function mountScheduleControls<E extends HonoEnv>(app: Hono<E>, schedules: ScheduleArea): void {
   app.post("/__test/schedules", async (c) => c.json(schedules.control(await jsonBody(c))));
+}
+
+// Activity: pin the service clock, delay the activity answers, replace a cell's versions or a
+// scene's timeline, and write a cell as someone else (which keeps a version like any write).
+export function mountActivityControls<E extends HonoEnv>(app: Hono<E>, activity: ActivityArea): void {
+  app.post("/__test/clock", async (c) => c.json(activity.pinClock((await jsonBody(c)).at)));
+  app.post("/__test/activity-delay", async (c) => {
+    activity.setDelay((await jsonBody(c)).ms);
+    return c.json({ ok: true });
+  });
+  app.post("/__test/versions", async (c) => c.json(activity.control.replaceVersions(await jsonBody(c))));
+  app.post("/__test/versions/write", async (c) => c.json(activity.control.writeAs(await jsonBody(c))));
+  app.post("/__test/timeline", async (c) => c.json(activity.control.replaceTimeline(await jsonBody(c))));
 }

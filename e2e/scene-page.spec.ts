@@ -88,6 +88,8 @@ test("n makes an untitled note and opens it; closing it while empty removes it",
 });
 
 test("dragging a cell from Team to Private sends the new order and the layer move", async ({ page, request }) => {
+  // Both sections on screen at once: a drag does not scroll the page.
+  await page.setViewportSize({ width: 1400, height: 1600 });
   await signIn(page, request);
   await page.goto("/acme/launch-plan");
   const brief = zone(page, "shared").locator('[data-cell-slot="ast_brief"]');

@@ -61,7 +61,7 @@ export function HistoryDock(props: HistoryDockProps) {
     );
   }
   return (
-    <aside className={`history-dock${open ? " open" : ""}`} aria-label="Scene history" hidden={!open}>
+    <aside className={`history-dock docked-panel${open ? " open" : ""}`} aria-label="Scene history" hidden={!open}>
       <DockEdge open={open} onCollapse={onClose} />
       <header className="history-dock-head">
         {hasJob ? (

@@ -100,6 +100,7 @@ describe("CellVersionHistory", () => {
     fireEvent.click(screen.getByRole("button", { name: "Sure? Make it live" }));
     await waitFor(() => expect(alert).toHaveBeenCalledWith("Cell is locked"));
     expect(screen.getByText(/version 1 of 1/)).toBeInTheDocument();
+    expect(await screen.findByRole("button", { name: "Make this live" })).toBeEnabled();
   });
 });
 

@@ -158,9 +158,10 @@ export function VersionPreview({ version, siblings, html, loading, busy, onStep,
   const index = siblings.findIndex((sibling) => sibling.ref === version.ref);
   const total = siblings.length;
   useEscapeLayer(true, onClose);
+  // A new version, or the end of a write that failed, starts the two-step button over.
   useEffect(() => {
     setSure(false);
-  }, [version.ref]);
+  }, [version.ref, busy]);
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       if (event.altKey || event.ctrlKey || event.metaKey || event.shiftKey || isTyping(event.target)) return;

@@ -105,6 +105,15 @@ describe("useTimeline", () => {
     expect(result.current.timeline?.entries[0].id).toBe("ok");
   });
 
+  it("keeps the shown timeline on screen while a reload runs", async () => {
+    const { result } = renderHook(() => useTimeline(base));
+    await answer(0, jsonResponse(page("shown")));
+    act(() => result.current.reload());
+    expect(result.current.timeline?.entries[0].id).toBe("shown");
+    await answer(1, jsonResponse(page("fresh")));
+    expect(result.current.timeline?.entries[0].id).toBe("fresh");
+  });
+
   it("fetches nothing without a token", () => {
     const { result } = renderHook(() => useTimeline({ ...base, authToken: null }));
     expect(result.current.timeline).toBeNull();

@@ -78,6 +78,9 @@ export function useTimeline(query: TimelineQuery): TimelineState {
   const [error, setError] = useState<string | null>(null);
   const [generation, setGeneration] = useState(0);
   const counter = useRef(0);
+  // A reload keeps what is shown until the fresh answer replaces it: an undo's confirmation,
+  // drawn inside the feed, must not vanish under a skeleton the moment it appears.
+  const keepShown = useRef(false);
   const current = useRef<Timeline | null>(null);
   current.current = timeline;
   const key = timelineCacheKey({ serverBaseUrl, authToken, sceneId, cellId, people: peopleKey ? peopleKey.split(",") : [] });
@@ -91,7 +94,8 @@ export function useTimeline(query: TimelineQuery): TimelineState {
     }
     const people = peopleKey ? peopleKey.split(",") : [];
     const request = (counter.current += 1);
-    setTimeline(freshTimeline(key));
+    if (!keepShown.current) setTimeline(freshTimeline(key));
+    keepShown.current = false;
     setLoading(true);
     setError(null);
     fetchTimeline({ serverBaseUrl, authToken, sceneId, cellId, people }).then(
@@ -111,6 +115,7 @@ export function useTimeline(query: TimelineQuery): TimelineState {
 
   const reload = useCallback(() => {
     cache.delete(key);
+    keepShown.current = true;
     setGeneration((n) => n + 1);
   }, [key]);
 

@@ -4,17 +4,8 @@ import type { CellMenuActions } from "./CellMenu";
 import { CellTile } from "./CellTile";
 import type { CellSize } from "./cellSize";
 import { cellSizeOf } from "./cellSize";
+import type { CellPart } from "./partDrop";
 import { initialTileOrder } from "./tileOrder";
-
-/** A dragged part of a cell, as the part drag carries it. */
-export type CellPart = {
-  sourceId: string;
-  ref: string;
-  name: string;
-  sourceName: string;
-  becomes?: string | null;
-  make?: () => Promise<Cell | null | undefined>;
-};
 
 export type CellDrop = { asset: Cell; index: number; order: string[] };
 export type PartDrop = { part: CellPart; index: number; order: string[] };

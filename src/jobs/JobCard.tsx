@@ -23,7 +23,7 @@ export function changedLine(job: CardJob, assets: Pick<Cell, "id" | "name">[]): 
       if (name) names.push(name);
     }
   }
-  if (names.length > 0) return { names: names.slice(0, 2).join(" · "), more: names.length - 2 };
+  if (names.length > 0) return { names: names.slice(0, 2).join(" · "), more: Math.max(0, names.length - 2) };
   if (Array.isArray(ids) && !jobNeedsYou(job) && !jobIsRunning(job)) return "nothing";
   return null;
 }

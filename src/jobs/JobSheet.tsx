@@ -1,14 +1,14 @@
 import { useEscapeLayer } from "../ui/escapeLayers";
-import type { PendingJob } from "../lib/types";
-import type { Anchor, SceneJob } from "../scene/sceneModel";
+import type { Anchor } from "../cells/anchors";
+import type { Job, PendingJob } from "./jobStatus";
 
 export type JobSheetProps = {
   jobId: string | null;
-  job: SceneJob | null;
-  sceneJobs: SceneJob[];
+  job: Job | null;
+  sceneJobs: Job[];
   sceneName: string;
   allJobsCount: number;
-  pendingNewJob: (PendingJob & { anchors?: Anchor[] }) | null;
+  pendingNewJob: PendingJob | null;
   sceneId: string;
   orgId: string | null | undefined;
   focusSelection: Anchor[];

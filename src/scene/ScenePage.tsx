@@ -1,26 +1,31 @@
 import { useCallback, useEffect, useMemo, useReducer, useRef, useState, type MouseEvent } from "react";
+import { ActivityFeed } from "../activity/ActivityFeed";
+import { HistoryDock } from "../activity/HistoryDock";
 import { AddCellsSheet } from "../addCells/AddCellsSheet";
 import { EmptySceneStarter } from "../addCells/EmptySceneStarter";
+import type { CellMenuActions } from "../cells/CellMenu";
 import type { CellSize } from "../cells/cellSize";
 import { useLastOpenJob } from "../cells/lastOpenJob";
 import { partReference, usePartDropTarget, type CellPart } from "../cells/partDrop";
-import { Composer, type ComposerMessage } from "../composer/Composer";
+import { Composer, type ComposerMessage, type EditingSchedule } from "../composer/Composer";
 import { FileDropOverlay } from "../composer/FileDropOverlay";
 import { MeetingBar } from "../composer/MeetingBar";
 import { PendingUploads } from "../composer/PendingUploads";
 import { useSceneFileDrop } from "../composer/useSceneFileDrop";
+import { AllJobsSheet } from "../jobs/AllJobsSheet";
 import { JobSheet } from "../jobs/JobSheet";
 import { cellsApi, providersApi } from "../lib/api/cells";
 import { scenesApi, subscriptionsApi, viewsApi } from "../lib/api/scenes";
 import { errorText } from "../lib/apiFetch";
 import { clearAnchorHash } from "../lib/addresses";
-import { scheduleToSubscription } from "../lib/records";
+import { cellFields, scheduleToSubscription, type Schedule } from "../lib/records";
 import { getServerBase, getSessionToken } from "../lib/server";
 import type { Cell, FullScene, PendingJob, Scene } from "../lib/types";
 import { pushQueryParam, useQueryParam } from "../lib/urlState";
 import { useWindowTitle } from "../lib/windowTitle";
 import { SceneAudience } from "../people/SceneAudience";
 import { ShareCellSheet } from "../people/ShareCellSheet";
+import { ScheduleRunsSheet } from "../schedules/ScheduleRunsSheet";
 import { SceneSettingsSheet } from "../settings/SceneSettingsSheet";
 import { SceneTitle, type SceneTitlePatch } from "../sceneIdentity/SceneTitle";
 import { useDockPresent } from "../shell/dockStore";
@@ -30,16 +35,23 @@ import { useKeyBinding } from "../ui/keymap";
 import { useToast } from "../ui/ToastHost";
 import { InterimCellPanel } from "./InterimCellPanel";
 import { InterimSectionGrid, type SectionDrop } from "./InterimSectionGrid";
+import { JobsSection } from "./JobsSection";
 import { LayerSections, PublishDialog, type SectionGridProps } from "./LayerSections";
 import { conversationKey, EMPTY_CHROME, hasPublicLayer, isPrivateSlug, layerSections, offersPrivate, readChrome, zoneValue, type LayerAudience, type LayerChrome } from "./layers";
-import { initialRightColumn, jobExists, jobSheetHidden, rightColumnStep, type RightColumn, type RightColumnAction } from "./rightColumn";
+import { historyDockOpen, initialRightColumn, jobExists, jobSheetHidden, rightColumnStep, type RightColumn, type RightColumnAction } from "./rightColumn";
+import { ChildScenes, WorldScenes } from "./SceneCards";
 import { SceneCrumbs } from "./SceneCrumbs";
+import { SidebarButton } from "./SidebarButton";
+import { deleteScheduleQuestion, newRunPulses, PULSE_MS, scheduleBeingEdited } from "./schedules";
+import { SchedulesSection } from "./SchedulesSection";
 import {
   childScenesOf,
   focusSelection,
   isWorldPage,
   jobCountsShown,
+  jobRecords,
   listedJobs,
+  scheduleCells,
   moveToSectionEdge,
   namedAnchors,
   reorderCells,
@@ -78,17 +90,6 @@ export type ScenePageProps = {
 const LINK_COPIED_MS = 1_200;
 const HIGHLIGHT_MS = 1_800;
 
-function SidebarButton({ collapsed, onClick }: { collapsed: boolean; onClick: () => void }) {
-  const label = collapsed ? "Show sidebar" : "Hide sidebar";
-  return (
-    <button type="button" className="scene-nav-sidebar" aria-label={label} title={`${label}  ⌘\\`} aria-expanded={!collapsed} onClick={onClick}>
-      <svg width="16" height="16" viewBox="0 0 16 16" fill="none" stroke="currentColor" strokeWidth="1.5" aria-hidden="true">
-        <rect x="2" y="3" width="12" height="10" rx="2" />
-        <path d="M6 3v10" />
-      </svg>
-    </button>
-  );
-}
 
 export function ScenePage({
   sceneId,
@@ -101,6 +102,8 @@ export function ScenePage({
   world = null,
   worldScenes = null,
   onOpenScene,
+  onOpenActivity,
+  onOpenFromActivity,
   onAsk,
 }: ScenePageProps) {
   const { snapshot, setSnapshot, error, setError, needsYou, refetchScene } = useSceneSnapshot(sceneId, fixture);
@@ -114,7 +117,7 @@ export function ScenePage({
   const [job, setJob] = useQueryParam("job");
   const [settings, setSettings] = useQueryParam("settings");
   const [add, setAdd] = useQueryParam("add");
-  const [, setAllJobs] = useQueryParam("alljobs");
+  const [allJobs, setAllJobs] = useQueryParam("alljobs");
   const setSearch = useQueryParam("search")[1];
 
   // --- derived lists ---
@@ -252,7 +255,7 @@ export function ScenePage({
     setSnapshot((current) => updateCells(current, id, (c) => withShareUrl({ ...c, link_shared: shared }, url)));
   const copy = (text: string) => navigator.clipboard.writeText(text);
 
-  const actionsFor = (cell: Cell) => {
+  const actionsFor = (cell: Cell): CellMenuActions => {
     const section = sections.find((s) => s.cells.some((c) => c.id === cell.id));
     const toTop = section ? moveToSectionEdge(section.cells, cell.id, "top") : null;
     const toBottom = section ? moveToSectionEdge(section.cells, cell.id, "bottom") : null;
@@ -265,7 +268,7 @@ export function ScenePage({
         setSnapshot((current) => updateCells(current, c.id, (x) => ({ ...x, layer_slug: hide ? "private" : null })));
         viewsApi.setLayer(sceneId, c.id, hide ? "private" : null).catch(() => undefined);
       },
-      onMoveLayer: (c: Cell, value: string) => void moveLayer(c, value),
+      onMoveLayer: (c: Cell, value: string | null) => void moveLayer(c, value),
       layerDestinations: chrome.layerDestinations,
       onShareByLink: (c: Cell) => {
         setLinkShared(c.id, true, null);
@@ -478,6 +481,69 @@ export function ScenePage({
     tellActive();
   };
 
+  // --- schedules ---
+  const schedules = useMemo(() => scheduleCells(snapshot?.assets ?? []), [snapshot?.assets]);
+  const [editingSchedule, setEditingSchedule] = useState<EditingSchedule | null>(null);
+  const [runsCellId, setRunsCellId] = useState<string | null>(null);
+  const runsCell = runsCellId ? (schedules.find((cell) => cell.id === runsCellId) ?? null) : null;
+  const [pulsing, setPulsing] = useState<ReadonlySet<string>>(new Set());
+  const pulse = useCallback((id: string) => {
+    setPulsing((current) => new Set(current).add(id));
+    setTimeout(
+      () =>
+        setPulsing((current) => {
+          const next = new Set(current);
+          next.delete(id);
+          return next;
+        }),
+      PULSE_MS,
+    );
+  }, []);
+  const seenJobs = useRef<Set<string> | null>(null);
+  useEffect(() => {
+    if (!snapshot?.jobs) return;
+    const step = newRunPulses(seenJobs.current, jobRecords(snapshot.jobs));
+    seenJobs.current = step.seen;
+    step.pulse.forEach(pulse);
+  }, [snapshot?.jobs, pulse]);
+
+  const scheduleAction = async (action: () => Promise<unknown>) => {
+    try {
+      await action();
+      await refetchScene();
+    } catch (failure) {
+      setError(errorText(failure));
+    }
+  };
+  const saveSchedule = async (subscriptionId: string, text: string, schedule: Schedule) => {
+    try {
+      await subscriptionsApi.update(subscriptionId, scheduleToSubscription(text, schedule));
+      setEditingSchedule(null);
+      await refetchScene();
+    } catch (failure) {
+      setError(errorText(failure));
+      throw failure;
+    }
+  };
+  const togglePause = (cell: Cell) =>
+    void scheduleAction(() => subscriptionsApi.update(cell.external_id ?? "", { enabled: cellFields(cell).enabled === false }));
+  const triggerSchedule = (cell: Cell) => {
+    pulse(cell.id);
+    void scheduleAction(() => subscriptionsApi.trigger(cell.external_id ?? ""));
+  };
+  const deleteSchedule = async (cell: Cell) => {
+    if (!window.confirm(deleteScheduleQuestion(cell.name))) return;
+    if (editingSchedule?.jobId === cell.external_id) setEditingSchedule(null);
+    if (runsCellId === cell.id) setRunsCellId(null);
+    try {
+      await subscriptionsApi.remove(cell.external_id ?? "");
+      await refetchScene();
+    } catch (failure) {
+      setError(errorText(failure));
+      await refetchScene();
+    }
+  };
+
   usePartDropTarget(fixed ? null : "composer", {
     over: () => setPartOver(true),
     leave: () => setPartOver(false),
@@ -629,6 +695,30 @@ export function ScenePage({
           ) : null}
           {snapshot ? (
             <>
+              {worldPage && worldId ? (
+                <WorldScenes all={worldScenes ?? []} top={children} worldId={worldId} onOpen={(scene) => onOpenScene?.(scene)} />
+              ) : (
+                <ChildScenes children={children} all={worldScenes ?? []} onOpen={(scene) => onOpenScene?.(scene)} />
+              )}
+              <JobsSection
+                jobs={jobs}
+                cells={cells}
+                counts={counts}
+                privateHidden={snapshot.jobCounts?.privateHidden}
+                worldPage={worldPage}
+                onOpenJob={(id) => dispatch({ type: "openJob", jobId: id })}
+                onShowAll={(filter) => setAllJobs(filter)}
+                onChanged={() => void refetchScene()}
+              />
+              <SchedulesSection
+                schedules={schedules}
+                pulsing={pulsing}
+                onEdit={(cell) => setEditingSchedule(scheduleBeingEdited(cell))}
+                onViewRuns={(cell) => setRunsCellId(cell.id)}
+                onTogglePause={togglePause}
+                onTrigger={triggerSchedule}
+                onDelete={(cell) => void deleteSchedule(cell)}
+              />
               <LayerSections
                 sceneId={sceneId}
                 sections={sections}
@@ -642,6 +732,21 @@ export function ScenePage({
                 }}
                 renderGrid={renderGrid}
               />
+              {worldPage && worldId && ((worldScenes ?? []).some((scene) => scene.id !== worldId) || jobs.length > 0) ? (
+                <section className="canvas-section world-page-activity">
+                  <button type="button" className="section-label section-label-button" title="All of the world's activity" onClick={onOpenActivity}>
+                    Activity
+                  </button>
+                  <ActivityFeed
+                    layout="page"
+                    sceneId={worldId}
+                    authToken={getSessionToken()}
+                    serverBaseUrl={getServerBase()}
+                    onOpenCell={(cell, scene) => scene && onOpenFromActivity?.(scene.id, { asset: cell.id })}
+                    onOpenJob={(jobId, scene) => scene && onOpenFromActivity?.(scene.id, { job: jobId })}
+                  />
+                </section>
+              ) : null}
               {empty ? (
                 worldId ? (
                   <EmptySceneStarter
@@ -672,6 +777,13 @@ export function ScenePage({
           placeholder={worldPage ? `Ask anything about ${sceneName || "this world"}…` : undefined}
           enablePrivate={worldPage || offersPrivate(chrome)}
           enableSchedule={!worldPage}
+          editingSchedule={editingSchedule}
+          onSaveSchedule={saveSchedule}
+          onCancelEditSchedule={() => setEditingSchedule(null)}
+          onDeleteSchedule={(subscriptionId) => {
+            const cell = schedules.find((c) => c.external_id === subscriptionId);
+            if (cell) void deleteSchedule(cell);
+          }}
         />
       </div>
       <JobSheet
@@ -702,6 +814,41 @@ export function ScenePage({
         onLayerMoved={() => void refetchScene()}
         onJobChanged={() => void refetchScene()}
       />
+      <HistoryDock
+        sceneId={sceneId}
+        open={historyDockOpen(column, addDockedOpen)}
+        hasJob={jobExists(column, job)}
+        openCell={openCell ? { id: openCell.id, name: openCell.name } : null}
+        cell={column.historyCell}
+        onCell={(cell) => dispatch({ type: "openHistory", cell })}
+        onShowJob={() => dispatch({ type: "showJobTab" })}
+        onOpenJob={(id) => dispatch({ type: "openJob", jobId: id })}
+        onClose={() => dispatch({ type: "closeHistory" })}
+      />
+      <AllJobsSheet
+        open={allJobs !== null}
+        sceneId={sceneId}
+        initialFilter={allJobs === "sessions" ? "sessions" : "open"}
+        counts={snapshot?.jobCounts}
+        seedJobs={jobs}
+        assets={cells}
+        onClose={() => setAllJobs(null)}
+        onSelectJob={(id) => {
+          setAllJobs(null);
+          dispatch({ type: "openJob", jobId: id });
+        }}
+      />
+      <ScheduleRunsSheet
+        asset={runsCell}
+        jobs={jobRecords(snapshot?.jobs)}
+        onClose={() => setRunsCellId(null)}
+        onSelectJob={(id) => {
+          setRunsCellId(null);
+          dispatch({ type: "openJob", jobId: id });
+        }}
+        onTogglePause={() => runsCell && togglePause(runsCell)}
+        onTrigger={() => runsCell && triggerSchedule(runsCell)}
+      />
       {openCell ? (
         <InterimCellPanel
           key={openCell.id}
@@ -717,9 +864,9 @@ export function ScenePage({
           onClose={() => setSharing(null)}
           onOpenJob={(id) => dispatch({ type: "openJob", jobId: id })}
           onLinkOn={(url) => setLinkShared(sharing, true, url)}
-          onCopyLink={(c) => actionsFor(c).onShareByLink(c)}
-          onResetLink={(c) => actionsFor(c).onResetShareLink(c)}
-          onUnshareLink={(c) => actionsFor(c).onUnshareLink(c)}
+          onCopyLink={(c) => actionsFor(c).onShareByLink?.(c)}
+          onResetLink={(c) => actionsFor(c).onResetShareLink?.(c)}
+          onUnshareLink={(c) => actionsFor(c).onUnshareLink?.(c)}
         />
       ) : null}
       {publishCount !== null ? (

@@ -1,10 +1,11 @@
 // The layer model as the scene page shows it: which section each cell falls in, what a drop into
 // a section sends, and the sentences that say who sees a layer.
+import type { LayerDestination } from "../cells/CellMenu";
 import { cellFields } from "../lib/records";
 import type { Cell } from "../lib/types";
 
 export type Layer = { id: string; kind: string; slug: string; name: string; keep_when_empty?: boolean };
-export type LayerDestination = { value: string; kind: string; label: string; detail?: string };
+export type { LayerDestination };
 export type LayerChrome = { layers: Layer[]; layerDestinations: LayerDestination[] };
 
 export type Person = { id?: string; user_id?: string; name?: string | null; avatar_url?: string | null };

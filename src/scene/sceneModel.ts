@@ -1,7 +1,9 @@
 // The scene page's derived lists and the local half of its edits: pure functions over a snapshot,
 // so the page can change what it shows first and the service call can follow.
+import { defaultAnchorName, sameAnchor, type Anchor } from "../cells/anchors";
 import { CELL_SIZES, cellSizeOf, type CellSize } from "../cells/cellSize";
 import { initialTileOrder } from "../cells/tileOrder";
+import { isOpenJob, type Job } from "../jobs/jobStatus";
 import { ancestorsOf, childrenOf } from "../shell/sceneTree";
 import type { Cell, Scene } from "../lib/types";
 import type { SceneSnapshot } from "./mergeSceneDelta";
@@ -9,19 +11,7 @@ import type { SceneSnapshot } from "./mergeSceneDelta";
 export const HIDDEN_CELL_TYPES = new Set(["tovrel/runner", "tovrel/builder", "tovrel/onboarding", "tovrel/schedule"]);
 export const SCHEDULE_TYPE = "tovrel/schedule";
 
-export type SceneJob = {
-  id: string;
-  title?: string | null;
-  prompt?: string | null;
-  status?: string | null;
-  schedule?: unknown;
-  layer_id?: string | null;
-  user_id?: string | null;
-  is_done?: boolean;
-  is_archived?: boolean;
-  parent_job_id?: string | null;
-  [key: string]: unknown;
-};
+export type SceneJob = Job;
 
 export function isWorldPage(sceneId: string, worldId: string | null | undefined): boolean {
   return !!worldId && worldId === sceneId;
@@ -55,9 +45,12 @@ export function visibleCells(cells: readonly Cell[], childScenes: readonly Scene
     .map(({ cell }) => cell);
 }
 
-export function listedJobs(jobs: readonly unknown[] | null | undefined): SceneJob[] {
-  return (jobs ?? []).filter((job): job is SceneJob => !!job && typeof job === "object" && typeof (job as SceneJob).id === "string" && !(job as SceneJob).schedule);
+/** The job records of a scene's list, whatever else the list holds. */
+export function jobRecords(jobs: readonly unknown[] | null | undefined): SceneJob[] {
+  return (jobs ?? []).filter((job): job is SceneJob => !!job && typeof job === "object" && typeof (job as SceneJob).id === "string");
 }
+
+export const listedJobs = (jobs: readonly unknown[] | null | undefined): SceneJob[] => jobRecords(jobs).filter((job) => !job.schedule);
 
 export const scheduleCells = (cells: readonly Cell[]): Cell[] => cells.filter((cell) => cell.type === SCHEDULE_TYPE);
 
@@ -133,16 +126,7 @@ export function transferTargets(scenes: readonly Scene[], sceneId: string): Tran
 
 // --- the selection of cells and anchors that a message refers to ---
 
-export type Anchor = { asset_id: string; anchor?: string; name?: string; title?: string };
-
-export const defaultAnchorName = (position: number): string => {
-  if (position < 0) throw new Error(`defaultAnchorName: negative index ${position}`);
-  let name = "";
-  for (let n = position; n >= 0; n = Math.floor(n / 26) - 1) name = String.fromCharCode(65 + (n % 26)) + name;
-  return name;
-};
-
-export const sameAnchor = (a: Anchor, b: Anchor): boolean => a.asset_id === b.asset_id && (a.anchor ?? "") === (b.anchor ?? "");
+export { defaultAnchorName, sameAnchor, type Anchor };
 
 export function toggleAnchor(selection: readonly Anchor[], entry: Anchor): Anchor[] {
   if (selection.some((other) => sameAnchor(other, entry))) {
@@ -200,11 +184,8 @@ export function summaryKey(summary: SceneSummary | null): string {
 
 export type JobCountsShown = { open: number; done: number; blocked: number; activity: number };
 
-const OPEN_ENDED = new Set(["completed", "failed", "cancelled", "done", "succeeded"]);
-const isOpen = (job: SceneJob) => !OPEN_ENDED.has(String(job.status ?? ""));
-
 export function jobCountsShown(counts: SceneSnapshot["jobCounts"], jobs: readonly SceneJob[]): JobCountsShown {
-  const open = counts?.open ?? jobs.filter(isOpen).length;
+  const open = counts?.open ?? jobs.filter(isOpenJob).length;
   return {
     open,
     // The counts may cover more jobs than the snapshot lists; done never goes below none.

@@ -1,5 +1,8 @@
-import { cellFields } from "../lib/records";
+import { useEffect, useRef, useState, type CSSProperties } from "react";
+import { Icon } from "../icons/Icon";
 import type { Cell } from "../lib/types";
+import { scheduleCellView } from "./scheduleCell";
+import { useCountdown } from "./useCountdown";
 
 export type ScheduleTileProps = {
   asset: Cell;
@@ -11,18 +14,83 @@ export type ScheduleTileProps = {
   pulsing?: boolean;
 };
 
-export function ScheduleTile({ asset, onEdit, onViewRuns, onTogglePause, onTrigger, onDelete, pulsing }: ScheduleTileProps) {
-  const fields = cellFields(asset);
-  const paused = fields.enabled === false;
+export function ScheduleTile({ asset, onEdit, onViewRuns, onTogglePause, onTrigger, onDelete, pulsing = false }: ScheduleTileProps) {
+  const view = scheduleCellView(asset);
+  const countdown = useCountdown(view.nextRunAt);
+  const [menuOpen, setMenuOpen] = useState(false);
+  const menuRef = useRef<HTMLDivElement>(null);
+
+  useEffect(() => {
+    if (!menuOpen) return;
+    const onPress = (event: MouseEvent) => {
+      if (!menuRef.current?.contains(event.target as Node)) setMenuOpen(false);
+    };
+    document.addEventListener("mousedown", onPress);
+    return () => document.removeEventListener("mousedown", onPress);
+  }, [menuOpen]);
+
+  const choose = (handler: () => void) => () => {
+    setMenuOpen(false);
+    handler();
+  };
+
+  const parts: { text: string; className?: string }[] = [{ text: view.summary }];
+  if (countdown) parts.push({ text: countdown, className: "schedule-tile-countdown" });
+  if (view.totalRuns > 0) {
+    parts.push({ text: `${view.totalRuns} runs` });
+    if (view.failCount > 0) parts.push({ text: `${view.failCount} failed` });
+  }
+  const classes = ["schedule-tile", view.paused && "paused", pulsing && "pulse"].filter(Boolean).join(" ");
+
   return (
-    <div className={`schedule-tile${paused ? " paused" : ""}${pulsing ? " pulse" : ""}`}>
-      <button type="button" title="Edit schedule" onClick={onEdit}>
-        {asset.name} · {typeof fields.schedule_summary === "string" ? fields.schedule_summary : "Scheduled"}
+    <div className={classes} style={{ "--tile-tint": view.tint } as CSSProperties}>
+      <button type="button" className="schedule-tile-main" title="Edit schedule" onClick={onEdit}>
+        <span
+          className="schedule-tile-icon"
+          style={{ background: `color-mix(in srgb, ${view.tint} ${view.paused ? 8 : 14}%, transparent)`, color: view.tint }}
+        >
+          <Icon name={view.icon} size={18} />
+          <span className="schedule-tile-dot" style={{ background: view.dotColor }} aria-hidden="true" />
+        </span>
+        <span className="schedule-tile-text">
+          <span className="schedule-tile-name">{asset.name}</span>
+          <span className="schedule-tile-line">
+            {parts.map((part, index) => (
+              <span key={index}>
+                {index > 0 ? " · " : ""}
+                <span className={part.className}>{part.text}</span>
+              </span>
+            ))}
+          </span>
+          {view.lastError ? (
+            <span className="schedule-tile-error" title={view.lastError}>
+              ✕ {view.lastError.split("\n")[0]}
+            </span>
+          ) : null}
+        </span>
       </button>
-      <button type="button" onClick={onViewRuns}>View Runs</button>
-      <button type="button" onClick={onTrigger}>Run Now</button>
-      <button type="button" onClick={onTogglePause}>{paused ? "Resume" : "Pause"}</button>
-      <button type="button" onClick={onDelete}>Delete</button>
+      <div className="schedule-tile-menu" ref={menuRef}>
+        <button type="button" className="schedule-tile-more" aria-label="Schedule actions" aria-haspopup="menu" aria-expanded={menuOpen} onClick={() => setMenuOpen((open) => !open)}>
+          ⋯
+        </button>
+        {menuOpen ? (
+          <div className="ctx-menu-pop schedule-tile-pop" role="menu">
+            <button type="button" role="menuitem" className="ctx-menu-item" onClick={choose(onViewRuns)}>
+              View Runs
+            </button>
+            <button type="button" role="menuitem" className="ctx-menu-item" onClick={choose(onTrigger)}>
+              Run Now
+            </button>
+            <button type="button" role="menuitem" className="ctx-menu-item" onClick={choose(onTogglePause)}>
+              {view.paused ? "Resume" : "Pause"}
+            </button>
+            <div className="ctx-menu-sep" role="separator" />
+            <button type="button" role="menuitem" className="ctx-menu-item danger" onClick={choose(onDelete)}>
+              Delete
+            </button>
+          </div>
+        ) : null}
+      </div>
     </div>
   );
 }
