@@ -107,3 +107,7 @@ timeout 300 npx vitest bench --run src/activity/lineDiff.bench.ts 2>&1 | grep -E
 echo "== conversation view (Chromium, 1,000 messages: typing, streamed deltas, snapshot to paint)"
 timeout 600 npx playwright test --config playwright.bench.config.ts --reporter=line 2>&1 |
   grep -E '^(typing|streamed delta|snapshot of)' || echo "conversation view benchmark failed"
+
+echo "== folder upload (a picked folder zipped in Chromium and sent to dev-service; zip -r -6, zip -0 and curl -T beside it)"
+timeout 1800 unshare -n sh -c 'ip link set lo up && exec npx tsx e2e/folderUpload.bench.ts "$0"' "$scratch/folder-upload" 2>&1 ||
+  echo "folder upload benchmark failed"
