@@ -7,6 +7,7 @@ import { cors } from "hono/cors";
 import { createMiddleware } from "hono/factory";
 import { getConnInfo } from "@hono/node-server/conninfo";
 import { mountCellPages } from "./cellPages.ts";
+import { mountChatHistory } from "./chatHistory.ts";
 import { loginPage } from "./loginPage.ts";
 import type { Json } from "./records.ts";
 import { DEV_USER_ID } from "./seed.ts";
@@ -15,6 +16,7 @@ import { AccountArea, mountAccounts } from "./accounts.ts";
 import { jsonBody } from "./jsonBody.ts";
 import { sceneArrangement } from "./sceneArrangement.ts";
 import { mountSceneLayers } from "./sceneLayers.ts";
+import { mountCellExports } from "./cellExports.ts";
 import { BadRequest, Conflict, Forbidden, isObject, NotFound, Refusal, Store } from "./store.ts";
 import { StreamHub, type PushMode } from "./streams.ts";
 import { mountAccountControls, mountActivityControls, mountScheduleControls, mountTurnControls, mountUploadControls, TestControls } from "./testControls.ts";
@@ -176,6 +178,7 @@ export function createApp(options: AppOptions) {
   );
 
   mountTurns(app, turns, requireUser);
+  mountChatHistory(app);
   mountAccounts(app, accounts, () => store, sessions, requireUser);
   mountUploads(app, uploads, () => store);
   mountJobs(app, () => store);
@@ -242,6 +245,7 @@ export function createApp(options: AppOptions) {
 
   app.route("/api", sceneArrangement(() => store));
   app.route("/api", mountSceneLayers(() => store));
+  app.route("/api", mountCellExports(() => store));
 
   app.get("/api/me/arrivals", (c) => c.json({ arrivals: store.arrivals(c.get("userId")) }));
   app.post("/api/me/arrivals/:id/seen", (c) => {

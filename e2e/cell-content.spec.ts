@@ -45,7 +45,7 @@ test("a framed cell shows the toolbar its page announces, and an action that ask
   const toolbar = sheet.getByRole("toolbar", { name: "Cell toolbar" });
   await expect(toolbar.getByRole("button")).toHaveText(["", "", "Archive done"]);
   await toolbar.getByRole("button", { name: "Refresh" }).click();
-  await expect(page.frameLocator('iframe[title="Milestones"]').getByRole("status")).toHaveText("Ran refresh");
+  await expect(page.frameLocator('iframe.sheet-webview-iframe[title="Milestones"]').getByRole("status")).toHaveText("Ran refresh");
 
   await toolbar.getByRole("button", { name: "Archive done" }).click();
   const confirm = page.getByRole("dialog", { name: "Archive finished rows?" });

@@ -6,7 +6,8 @@ test.beforeEach(async ({ request }) => resetService(request));
 const card = (page: Page) => page.locator(".schedule-section .schedule-tile").filter({ hasText: "Queue report" });
 async function chooseAction(page: Page, action: string) {
   await card(page).getByRole("button", { name: "Schedule actions" }).click();
-  await card(page).getByRole("menuitem", { name: action }).click();
+  // The card's menu is drawn on the page's top layer, not inside the card.
+  await page.getByRole("menu").getByRole("menuitem", { name: action }).click();
 }
 const sent = async (request: APIRequestContext, method: string, path: string) =>
   (await requestLog(request)).filter((r) => r.method === method && r.path === path);

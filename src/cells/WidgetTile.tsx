@@ -331,7 +331,7 @@ function Surface({ asset, size, onClick, anchors }: { asset: Cell; size: CellSiz
   const data = asset.widget_data;
   const note = size !== "icon" && isNoteCell(asset) && isPlainRecord(data) && data.type === "document" && typeof data.content === "string";
   return (
-    <div className="wt-surface" role="button" tabIndex={0} onClick={click} onKeyDown={key}>
+    <div className="wt-surface" role="button" tabIndex={0} aria-label={asset.name} onClick={click} onKeyDown={key}>
       {note ? <NoteTile content={data.content as string} name={asset.name} size={size} /> : <SizeFace asset={asset} size={size} anchors={anchors} />}
     </div>
   );

@@ -4,7 +4,10 @@ import { HistoryDock } from "../activity/HistoryDock";
 import { AddCellsSheet } from "../addCells/AddCellsSheet";
 import { EmptySceneStarter } from "../addCells/EmptySceneStarter";
 import type { CellMenuActions } from "../cells/CellMenu";
+import { CellGrid } from "../cells/CellGrid";
+import { CellSheet } from "../cells/CellSheet";
 import type { CellSize } from "../cells/cellSize";
+import { downloadPdf, downloadSpreadsheet } from "../cells/downloads";
 import { useLastOpenJob } from "../cells/lastOpenJob";
 import { partReference, usePartDropTarget, type CellPart } from "../cells/partDrop";
 import { Composer, type ComposerMessage, type EditingSchedule } from "../composer/Composer";
@@ -33,8 +36,7 @@ import { ancestorsOf } from "../shell/sceneTree";
 import { useContextMenu } from "../ui/ContextMenuProvider";
 import { useKeyBinding } from "../ui/keymap";
 import { useToast } from "../ui/ToastHost";
-import { InterimCellPanel } from "./InterimCellPanel";
-import { InterimSectionGrid, type SectionDrop } from "./InterimSectionGrid";
+import type { CellDrop as SectionDrop } from "../cells/CellGrid";
 import { JobsSection } from "./JobsSection";
 import { LayerSections, PublishDialog, type SectionGridProps } from "./LayerSections";
 import { conversationKey, EMPTY_CHROME, hasPublicLayer, isPrivateSlug, layerSections, offersPrivate, readChrome, zoneValue, type LayerAudience, type LayerChrome } from "./layers";
@@ -261,6 +263,8 @@ export function ScenePage({
     const toBottom = section ? moveToSectionEdge(section.cells, cell.id, "bottom") : null;
     return {
       onOpen: (c: Cell) => setAsset(c.id),
+      onDownloadPdf: (c: Cell) => downloadPdf({ serverBaseUrl: getServerBase(), authToken: getSessionToken() }, c),
+      onDownloadData: (c: Cell) => downloadSpreadsheet({ serverBaseUrl: getServerBase(), authToken: getSessionToken() }, c),
       onResize: resize,
       onToggleHideTitle: (c: Cell, hide: boolean) => setViewConfig(c, { ...c.view_config, hide_title: hide }),
       onToggleInteractive: (c: Cell, on: boolean) => setViewConfig(c, { ...c.view_config, interactive: on }),
@@ -603,16 +607,23 @@ export function ScenePage({
     ]);
 
   const renderGrid = ({ section, emptyLabel }: SectionGridProps) => (
-    <InterimSectionGrid
+    <CellGrid
       assets={section.cells}
-      allAssets={cells}
+      sceneId={sceneId}
       layerZone={section.zone}
       emptyLabel={emptyLabel}
       onSelect={(cell) => setAsset(cell.id)}
       onOrderChange={reorder}
+      onResize={resize}
+      menuFor={actionsFor}
       onDropCell={(drop) => void dropCell(section.zone)(drop)}
       onDropPart={(drop) => void dropPart(section.zone)(drop)}
+      selection={selection}
       onToggleAnchor={onToggleAnchor}
+      onOpenSettings={openSettingsFor}
+      turnedId={turnedTile}
+      onSettingsDone={() => setTurnedTile(null)}
+      sharedLayout={section.zone !== "mine"}
     />
   );
 
@@ -850,10 +861,11 @@ export function ScenePage({
         onTrigger={() => runsCell && triggerSchedule(runsCell)}
       />
       {openCell ? (
-        <InterimCellPanel
-          key={openCell.id}
-          cell={openCell}
+        <CellSheet
+          asset={openCell}
           sceneId={sceneId}
+          menuFor={actionsFor}
+          selection={selection}
           onClose={() => closeCellLeavingEmptyNote(openCell.id === justMadeNote && !noteHasContent(openCell))}
         />
       ) : null}

@@ -62,16 +62,22 @@ export function SheetCard<T extends SheetItem>({
             {icon ? <span className="asset-sheet-glyph">{icon}</span> : null}
             <span className="asset-sheet-name">{heading}</span>
             {actions ? actions(rendered) : null}
-            <button type="button" className="asset-sheet-close" aria-label="Close" title="Close" onClick={onClose}>
-              <svg viewBox="0 0 16 16" width="16" height="16" aria-hidden="true">
-                <path d="M4.5 4.5 11.5 11.5M11.5 4.5 4.5 11.5" fill="none" stroke="currentColor" strokeWidth="1.8" strokeLinecap="round" />
-              </svg>
-            </button>
+            <SheetCloseButton onClose={onClose} />
           </header>
         ) : null}
         {rendered ? <div className="asset-sheet-body">{children(rendered)}</div> : null}
       </aside>
     </>
+  );
+}
+
+export function SheetCloseButton({ onClose }: { onClose: () => void }) {
+  return (
+    <button type="button" className="asset-sheet-close" aria-label="Close" title="Close" onClick={onClose}>
+      <svg viewBox="0 0 16 16" width="16" height="16" aria-hidden="true">
+        <path d="M4.5 4.5 11.5 11.5M11.5 4.5 4.5 11.5" fill="none" stroke="currentColor" strokeWidth="1.8" strokeLinecap="round" />
+      </svg>
+    </button>
   );
 }
 
