@@ -46,6 +46,7 @@ export function cellRecord(id: string, now: string): Cell {
 
 // Operations holds more jobs than one page of the job list (50), one for every reason a job can
 // wait on a person, private jobs of the viewer and of someone else, sessions, and a schedule's runs.
+// The jobs that run or wait are Ada's: opening the scene brings back none of the dev user's own.
 function operationsJobs(at: (hoursAgo: number) => string): Job[] {
   const base = (id: string, title: string, hoursAgo: number, extra: Partial<Job> = {}): Job => ({
     id,
@@ -64,10 +65,15 @@ function operationsJobs(at: (hoursAgo: number) => string): Job[] {
     ...extra,
   });
   const waiting = (["approval", "question", "sign_in", "send", "device"] as const).map((reason, i) =>
-    base(`job_ops_wait_${reason}`, `Waiting on ${reason.replace("_", " ")}`, 0.1 + i * 0.01, { status: "running", run_status: "awaiting_approval", blocked_on: reason }),
+    base(`job_ops_wait_${reason}`, `Waiting on ${reason.replace("_", " ")}`, 0.1 + i * 0.01, {
+      status: "running",
+      run_status: "awaiting_approval",
+      blocked_on: reason,
+      user_id: "usr_ada",
+    }),
   );
   const open = Array.from({ length: 55 }, (_, i) =>
-    base(`job_ops_${String(i + 1).padStart(2, "0")}`, `Queue check ${i + 1}`, 1 + i, { status: i % 5 === 0 ? "running" : "idle", run_status: i % 5 === 0 ? "running" : null }),
+    base(`job_ops_${String(i + 1).padStart(2, "0")}`, `Queue check ${i + 1}`, 1 + i, i % 5 === 0 ? { status: "running", run_status: "running", user_id: "usr_ada" } : { status: "idle" }),
   );
   return [
     ...waiting,

@@ -13,7 +13,8 @@ const sent = async (request: APIRequestContext, method: string, path: string) =>
   (await requestLog(request)).filter((r) => r.method === method && r.path === path);
 
 async function openOperations(page: Page, request: APIRequestContext) {
-  await seedStorage(page, { "tovrel.token": await devToken(request) });
+  // No job brought back beside the page: the schedules stay in full view.
+  await seedStorage(page, { "tovrel.token": await devToken(request), "tovrel.sceneJobs": JSON.stringify({ scn_ops: null }) });
   await page.goto("/acme/operations");
   await expect(page.locator(".schedule-section")).toBeVisible();
 }

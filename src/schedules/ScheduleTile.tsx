@@ -25,7 +25,7 @@ export function ScheduleTile({ asset, onEdit, onViewRuns, onTogglePause, onTrigg
   const menuRef = useRef<HTMLDivElement>(null);
   const menuOpen = menuAt !== null;
 
-  useDismiss(menuOpen, [menuRef, buttonRef], () => setMenuAt(null));
+  useDismiss(menuOpen, [menuRef, buttonRef], () => setMenuAt(null), true);
 
   const toggleMenu = () => {
     if (menuOpen) return setMenuAt(null);

@@ -1,11 +1,11 @@
 import { useEffect, useRef, type RefObject } from "react";
 
 /**
- * While `open`, calls `close` on a mouse press outside every element of `inside`, on any scroll
- * (heard in the capture phase, so a scrolling list inside the page counts) and on a window resize:
- * a floating layer placed by the window's coordinates would otherwise be left behind.
+ * While `open`, calls `close` on a mouse press outside every element of `inside` and, unless
+ * `pressOnly`, on any scroll (heard in the capture phase, so a scrolling list inside the page
+ * counts) and on a window resize.
  */
-export function useDismiss(open: boolean, inside: RefObject<HTMLElement | null>[], close: () => void): void {
+export function useDismiss(open: boolean, inside: RefObject<HTMLElement | null>[], close: () => void, pressOnly = false): void {
   const latest = useRef({ inside, close });
   latest.current = { inside, close };
   useEffect(() => {
@@ -16,6 +16,7 @@ export function useDismiss(open: boolean, inside: RefObject<HTMLElement | null>[
       if (!latest.current.inside.some((ref) => ref.current?.contains(target))) dismiss();
     };
     document.addEventListener("mousedown", onPress);
+    if (pressOnly) return () => document.removeEventListener("mousedown", onPress);
     window.addEventListener("scroll", dismiss, true);
     window.addEventListener("resize", dismiss);
     return () => {
@@ -23,5 +24,5 @@ export function useDismiss(open: boolean, inside: RefObject<HTMLElement | null>[
       window.removeEventListener("scroll", dismiss, true);
       window.removeEventListener("resize", dismiss);
     };
-  }, [open]);
+  }, [open, pressOnly]);
 }
