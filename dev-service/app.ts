@@ -7,6 +7,7 @@ import { cors } from "hono/cors";
 import { createMiddleware } from "hono/factory";
 import { getConnInfo } from "@hono/node-server/conninfo";
 import { mountCellPages } from "./cellPages.ts";
+import { mountChatHistory } from "./chatHistory.ts";
 import { loginPage } from "./loginPage.ts";
 import type { Json } from "./records.ts";
 import { DEV_USER_ID } from "./seed.ts";
@@ -177,6 +178,7 @@ export function createApp(options: AppOptions) {
   );
 
   mountTurns(app, turns, requireUser);
+  mountChatHistory(app);
   mountAccounts(app, accounts, () => store, sessions, requireUser);
   mountUploads(app, uploads, () => store);
   mountJobs(app, () => store);

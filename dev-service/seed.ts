@@ -46,6 +46,7 @@ export function cellRecord(id: string, now: string): Cell {
 
 // Operations holds more jobs than one page of the job list (50), one for every reason a job can
 // wait on a person, private jobs of the viewer and of someone else, sessions, and a schedule's runs.
+// The jobs that run or wait are Ada's: opening the scene brings back none of the dev user's own.
 function operationsJobs(at: (hoursAgo: number) => string): Job[] {
   const base = (id: string, title: string, hoursAgo: number, extra: Partial<Job> = {}): Job => ({
     id,
@@ -64,10 +65,15 @@ function operationsJobs(at: (hoursAgo: number) => string): Job[] {
     ...extra,
   });
   const waiting = (["approval", "question", "sign_in", "send", "device"] as const).map((reason, i) =>
-    base(`job_ops_wait_${reason}`, `Waiting on ${reason.replace("_", " ")}`, 0.1 + i * 0.01, { status: "running", run_status: "awaiting_approval", blocked_on: reason }),
+    base(`job_ops_wait_${reason}`, `Waiting on ${reason.replace("_", " ")}`, 0.1 + i * 0.01, {
+      status: "running",
+      run_status: "awaiting_approval",
+      blocked_on: reason,
+      user_id: "usr_ada",
+    }),
   );
   const open = Array.from({ length: 55 }, (_, i) =>
-    base(`job_ops_${String(i + 1).padStart(2, "0")}`, `Queue check ${i + 1}`, 1 + i, { status: i % 5 === 0 ? "running" : "idle", run_status: i % 5 === 0 ? "running" : null }),
+    base(`job_ops_${String(i + 1).padStart(2, "0")}`, `Queue check ${i + 1}`, 1 + i, i % 5 === 0 ? { status: "running", run_status: "running", user_id: "usr_ada" } : { status: "idle" }),
   );
   return [
     ...waiting,
@@ -75,8 +81,8 @@ function operationsJobs(at: (hoursAgo: number) => string): Job[] {
     base("job_ops_done", "Restart the worker", 70, { affected_asset_ids: ["ast_ops_runbook"] }),
     base("job_ops_failed", "Rotate the logs", 71, { status: "failed" }),
     base("job_ops_archived", "Old incident review", 72, { is_archived: true }),
-    base("job_ops_private", "My private notes on the queue", 73, { status: "idle", layer_id: `private-${DEV_USER_ID}` }),
-    base("job_ops_ada", "Ada's capacity plan", 74, { status: "idle", user_id: "usr_ada", agent_name: "Tovrel" }),
+    base("job_ops_private", "My private notes on the queue", 0.5, { status: "idle", layer_id: `private-${DEV_USER_ID}` }),
+    base("job_ops_ada", "Ada's capacity plan", 0.6, { status: "idle", user_id: "usr_ada", agent_name: "Tovrel" }),
     base("job_ops_ada_private", "Ada's private draft", 75, { status: "idle", user_id: "usr_ada", layer_id: "private-usr_ada" }),
     base("job_ops_mcp", "", 2, { origin: "mcp", message_count: 1 }),
     base("job_ops_system", "", 3, { origin: "system", message_count: 0 }),

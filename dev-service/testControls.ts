@@ -111,7 +111,7 @@ export class TestControls {
 
 // The scripted agent's controls: queue turn scripts (or 409s, or a hold) and read a job whole.
 export function mountTurnControls<E extends HonoEnv>(app: Hono<E>, turns: TurnEngine): void {
-  app.post("/__test/agent", async (c) => c.json(turns.script(await jsonBody(c))));
+  app.post("/__test/agent", async (c) => c.json(turns.script(await jsonBody(c), new URL(c.req.url).origin)));
   app.get("/__test/jobs/:id", (c) => c.json(turns.inspect(c.req.param("id"))));
 }
 

@@ -4,6 +4,7 @@
 import { createHash } from "node:crypto";
 import { EventStreamWriter } from "./eventStream.ts";
 import type { Json } from "./records.ts";
+import { checkHistory, historyMessages } from "./chatHistory.ts";
 import { BadRequest, Conflict, isObject, newId, NotFound } from "./store.ts";
 
 export type Part =
@@ -30,7 +31,9 @@ export type Step =
   | { pause: number }
   | { cut: true }
   | { raw: string }
-  | { read: true };
+  | { read: true }
+  // Fills the job's history ahead of the message that started this turn.
+  | { history: Json };
 
 export interface TurnScript {
   steps: Step[];
@@ -114,7 +117,8 @@ function checkScript(value: unknown): TurnScript {
       (["tool", "suspend"].includes(key) && isObject(arg) && text(arg.name)) ||
       (key === "fail" && isObject(arg) && text(arg.message)) ||
       (key === "pause" && typeof arg === "number" && arg >= 0) ||
-      (["cut", "read"].includes(key) && arg === true);
+      (["cut", "read"].includes(key) && arg === true) ||
+      (key === "history" && checkHistory(arg));
     if (!ok) throw new BadRequest(`bad step: ${JSON.stringify(step)}`);
   }
   if (value.chunkBytes !== undefined && !(Number.isInteger(value.chunkBytes) && (value.chunkBytes as number) > 0))
@@ -151,6 +155,8 @@ export class TurnEngine {
   private scripts: TurnScript[] = [];
   private conflicts = 0;
   private hold: { at: string; says?: string } | null = null;
+  // The service's own address as the test controls were reached, for files a generated history links.
+  private base = "http://127.0.0.1";
 
   constructor(private readonly canSee: (userId: string, sceneId: string) => boolean) {}
 
@@ -166,7 +172,8 @@ export class TurnEngine {
   // --- test controls ---
 
   /** Queues turn scripts, 409s for the next continuation, or a hold for the next queued message. */
-  script(body: Json): { queued: number } {
+  script(body: Json, base?: string): { queued: number } {
+    if (base) this.base = base;
     if (body.turns !== undefined) {
       if (!Array.isArray(body.turns)) throw new BadRequest("turns must be a list");
       this.scripts.push(...body.turns.map(checkScript));
@@ -418,6 +425,10 @@ export class TurnEngine {
         await turn.origin?.close();
       } else if ("read" in step) {
         this.readQueue(turn);
+      } else if ("history" in step) {
+        const at = job.messages.findIndex((m) => m.id === turn.assistantId);
+        const before = at > 0 && job.messages[at - 1].role === "user" ? at - 1 : Math.max(at, 0);
+        job.messages.splice(before, 0, ...historyMessages(step.history, this.base));
       } else if ("fail" in step) {
         this.emit(turn, "response.failed", { error: { message: step.fail.message, ...(step.fail.type ? { type: step.fail.type } : {}) } });
         this.endTurn(turn);

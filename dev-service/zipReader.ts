@@ -19,7 +19,8 @@ function matchesCrc(data: Buffer, crc: number): boolean {
   trailer.writeUInt32LE(crc, 0);
   trailer.writeUInt32LE(data.length >>> 0, 4);
   try {
-    gunzipSync(Buffer.concat([GZIP_HEADER, deflateRawSync(data), trailer]));
+    // Stored blocks: only the gzip reader's CRC check is wanted, not another compression.
+    gunzipSync(Buffer.concat([GZIP_HEADER, deflateRawSync(data, { level: 0 }), trailer]));
     return true;
   } catch {
     return false;

@@ -143,18 +143,19 @@ test("a cut stream with two failing snapshots catches up by re-attaching, each s
   expect(reattach?.query).toMatchObject({ stream: "true", stream_detail: "verbose", after_seq: expect.stringMatching(/^\d+$/) });
 });
 
-test("a billing failure shows its message and type; a 409 on a new message shows the service's text and then follows", async ({ page, request }) => {
+test("a billing failure shows the credits card; a 409 on a new message shows the service's text and then follows", async ({ page, request }) => {
   await script(request, { turns: [{ jobId: "job_bill", steps: [{ text: "Let me " }, { fail: { message: "You are out of credits", type: "billing" } }] }] });
   await openChat(page, request);
   await say(page, "do work");
   const error = page.locator(".tovrel-chat-error");
-  await expect(error).toContainText("You are out of credits");
-  await expect(error).toContainText("billing");
+  await expect(error.locator(".tovrel-chat-credits")).toContainText("Out of compute credits");
+  await expect(error.getByRole("button", { name: /Add credits/ })).toBeVisible();
 
   expect((await request.post("/__test/fail", { data: { method: "POST", path: "/v1/responses", status: 409, body: { error: "Another turn is running in this job" } } })).ok()).toBe(true);
   const before = (await requestLog(request)).length;
   await say(page, "try again");
-  await expect(error).toHaveText("Another turn is running in this job");
+  await expect(error.locator(".tovrel-chat-error-title")).toHaveText("Couldn't complete");
+  await expect(error.locator(".tovrel-chat-error-message")).toHaveText("Another turn is running in this job");
   await expect(page.getByPlaceholder("Ask Tovrel…")).toHaveValue("try again");
   await expect.poll(async () => (await requestLog(request)).slice(before).some((r) => r.method === "GET" && r.path === "/v2/jobs/job_bill")).toBe(true);
 });

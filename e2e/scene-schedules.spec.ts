@@ -6,13 +6,15 @@ test.beforeEach(async ({ request }) => resetService(request));
 const card = (page: Page) => page.locator(".schedule-section .schedule-tile").filter({ hasText: "Queue report" });
 async function chooseAction(page: Page, action: string) {
   await card(page).getByRole("button", { name: "Schedule actions" }).click();
-  await card(page).getByRole("menuitem", { name: action }).click();
+  // The card's menu is drawn on the page's top layer, not inside the card.
+  await page.getByRole("menu").getByRole("menuitem", { name: action }).click();
 }
 const sent = async (request: APIRequestContext, method: string, path: string) =>
   (await requestLog(request)).filter((r) => r.method === method && r.path === path);
 
 async function openOperations(page: Page, request: APIRequestContext) {
-  await seedStorage(page, { "tovrel.token": await devToken(request) });
+  // No job brought back beside the page: the schedules stay in full view.
+  await seedStorage(page, { "tovrel.token": await devToken(request), "tovrel.sceneJobs": JSON.stringify({ scn_ops: null }) });
   await page.goto("/acme/operations");
   await expect(page.locator(".schedule-section")).toBeVisible();
 }

@@ -22,7 +22,7 @@ test("the most recent world opens, its tree lists the scenes, and a scene's addr
   await expect(page.getByRole("list", { name: "Recent" })).toContainText("Quick notes");
 
   await row(page, "Operations").click();
-  await expect(page).toHaveURL(/\/acme\/operations$/);
+  await expect(page).toHaveURL(/\/acme\/operations(\?job=[^&]+)?$/);
   await expect(page.getByRole("heading", { name: "Operations" })).toBeVisible();
   await page.goBack();
   await expect(page).toHaveURL(/\/acme$/);
@@ -60,7 +60,7 @@ test("a drop that would make a fourth level is refused; a drop beside a row move
   await row(page, "Hiring").dragTo(ops, { targetPosition: { x: box.width / 2, y: 2 } });
   await expect.poll(async () => (await requestLog(request)).filter((r) => r.path === "/api/scenes/scn_hiring/move").length).toBe(1);
   const move = (await requestLog(request)).find((r) => r.path === "/api/scenes/scn_hiring/move")!;
-  expect(move.body).toEqual({ target_parent_id: "scn_acme", within_world: true, order: ["scn_launch", "scn_hiring", "scn_ops"] });
+  expect(move.body).toEqual({ target_parent_id: "scn_acme", within_world: true, order: ["scn_launch", "scn_hiring", "scn_ops", "scn_press"] });
 });
 
 test("⌘G on two picked scenes groups them", async ({ page, request }) => {
@@ -127,10 +127,11 @@ test("at 700 px the drawer opens from Show scenes and closes on choosing a scene
   await page.getByRole("menuitemradio", { name: /Acme Works/ }).click();
   await expect(shell).not.toHaveClass(/drawer-open/);
 
-  await page.getByRole("button", { name: "Show scenes" }).click();
+  // The world page's own sidebar button opens the drawer on a narrow window.
+  await page.getByRole("button", { name: "Show sidebar" }).click();
   await expect(shell).toHaveClass(/drawer-open/);
   await row(page, "Operations").click();
-  await expect(page).toHaveURL(/\/acme\/operations$/);
+  await expect(page).toHaveURL(/\/acme\/operations(\?job=[^&]+)?$/);
   await expect(shell).not.toHaveClass(/drawer-open/);
 });
 

@@ -11,6 +11,7 @@ packages=(
   xvfb xauth minisign brotli curl procps psmisc
   chromium chromium-driver fonts-dejavu-core
   clang-19 libclang-rt-19-dev
+  libasan8 libubsan1
 )
 
 missing=()

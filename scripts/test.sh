@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every check: type check and lint of the TypeScript, the host's CTest
-# suites (window tests under Xvfb), bounded fuzzing of the host's readers, the web client's Vitest
-# suites and the Playwright flows.
+# suites (window tests under Xvfb), the same suites built with ASan and UBSan, bounded fuzzing of
+# the host's readers, the web client's Vitest suites and the Playwright flows.
 # Prints how long each stage took and ends with one line "N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -40,11 +40,12 @@ check npx eslint --max-warnings=0 src dev-service e2e
 stage "web client build"
 if ! npm run --silent build; then add 0 1; fi
 
-# Runs one build's CTest suites under Xvfb and adds their counts.
+# Runs one build's CTest suites under Xvfb and adds their counts; further arguments go to CTest.
 host_tests() {
   local build=$1 log=$2
+  shift 2
   xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 300 | tee "$log"
+    ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 300 "$@" | tee "$log"
   local line total bad
   line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
   if [ -n "$line" ]; then
@@ -60,6 +61,25 @@ stage "host build"
 if scripts/build.sh; then
   stage "host tests"
   host_tests build/desktop "$out/ctest.log"
+else
+  add 0 1
+fi
+
+# The same suites built with AddressSanitizer and UndefinedBehaviorSanitizer: any report ends its
+# test process, so the test fails. Stacks are unwound fully on every allocation, so that leaks
+# inside system libraries built without frame pointers match their suppressions.
+# Left out of it: tests whose point is a volume or a time that this unwinding stretches many times
+# over; both run in the ordinary build above.
+#  - 200,000 files made and searched (minutes under the sanitizers);
+#  - /health answering within a second behind 2,000 idle connections.
+sanitizer_skips=(-E '^(HostSearchFiles\.StopsAtTheEntryCapOfARealTree|BridgeLimits\.IdleConnectionsCannotStarveTheProcess)$')
+stage "host build (sanitizers)"
+if TOVREL_SANITIZE=1 scripts/build.sh; then
+  stage "host tests (sanitizers)"
+  ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0 \
+    LSAN_OPTIONS=suppressions=$root/desktop/tests/sanitizers/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0 \
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    host_tests build/asan "$out/ctest-sanitizers.log" "${sanitizer_skips[@]}"
 else
   add 0 1
 fi

@@ -11,9 +11,6 @@ namespace {
 
 TEST(JsonReader, ReadsAsTheLibraryDoes) {
   const std::string long_text(1 << 20, 'x');
-  std::string deep;
-  for (int i = 0; i < 5000; ++i) deep += '[';
-  for (int i = 0; i < 5000; ++i) deep += ']';
   const std::string cases[] = {
       // values
       R"({"name":"nope","args":{"payload":"abc","n":[1,-2,3.5,1e3,-0,0.25E-2]},"bytes":false})",
@@ -25,7 +22,6 @@ TEST(JsonReader, ReadsAsTheLibraryDoes) {
       "\"raw ä ✓ 😀 \x7f\"",
       "\xEF\xBB\xBF{\"after\":\"a byte order mark\"}",
       "{\"payload\":\"" + long_text + "\\n" + long_text + "\"}",
-      deep,
       "0",
       "\"\"",
       // refusals
@@ -74,6 +70,23 @@ TEST(JsonReader, ReadsAsTheLibraryDoes) {
       EXPECT_EQ(read.dump(), expected.dump()) << label;  // also the kind of each number
     }
   }
+}
+
+// Deep nesting is left to the library, whose reader keeps its own stack. The value is walked here
+// without recursion: comparing or writing it recursively would overflow a sanitizer build's stack.
+TEST(JsonReader, ReadsDeepNestingWithoutRecursion) {
+  constexpr int kDepth = 5000;
+  const std::string deep = std::string(kDepth, '[') + std::string(kDepth, ']');
+  const auto read = framework::read_json(deep);
+  const nlohmann::json* level = &read;
+  int depth = 1;
+  while (level->is_array() && level->size() == 1) {
+    level = &level->front();
+    ++depth;
+  }
+  EXPECT_EQ(depth, kDepth);
+  EXPECT_TRUE(level->is_array() && level->empty());
+  EXPECT_TRUE(framework::read_json(std::string(kDepth, '[') + std::string(kDepth - 1, ']')).is_discarded());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "lib/app_config.hpp"
 #include "lib/run.hpp"
 #include "support/fake_default_handler.hpp"
+#include "support/host_home.hpp"
 #include "support/loopback_http.hpp"
 #include "support/temp_dir.hpp"
 #include "support/window_harness.hpp"
@@ -119,6 +120,59 @@ TEST(WindowEmbeddedClient, ShowsTheSignInPageAndSignsInThroughTheRealBridge) {
           checked = checked_with_token();
         }
         EXPECT_TRUE(checked) << text_of(test::eval_js(app, "return document.body.innerText;"));
+      });
+}
+
+// A kept cell view is someone's HTML; the client draws it in a frame sandboxed to scripts only.
+// Such a view asks the host to write a file through itself, its parent and the top page: none of
+// the three reaches the bridge, while the client's own page does.
+constexpr const char* kStoredView = R"(<p>a stored view</p><script>
+const tries = [];
+const write = (name, host) => host.invoke('host_write_file', {input: {path: PATH, content: 'escaped'}})
+  .then(() => parent.postMessage({late: name + ':wrote'}, '*'), () => parent.postMessage({late: name + ':refused'}, '*'));
+for (const [name, reach] of [['self', () => window], ['parent', () => parent], ['top', () => top]]) {
+  try {
+    const host = reach().__TOVREL_HOST__;
+    if (host) { write(name, host); tries.push(name + ':called'); } else tries.push(name + ':none');
+  } catch (e) { tries.push(name + ':' + e.name); }
+}
+parent.postMessage({tries}, '*');
+</script>)";
+
+TEST(WindowEmbeddedClient, AStoredViewCannotWriteThroughTheHost) {
+  test::HostHome home;
+  const auto escaped = home / "preview-escape.txt";
+  const auto own = home / "page-wrote.txt";
+  test::run_window_app(
+      application_builder(std::make_shared<PendingUpdate>()), generated_context(tovrel_embedded_assets()),
+      [&](framework::AppHandle& app) {
+        ASSERT_TRUE(test::wait_for_page(app));
+        ASSERT_TRUE(test::eval_js(app,
+                                  "window.__pageWrote = null; window.__TOVREL_HOST__.invoke('host_write_file', {input: "
+                                  "{path: " +
+                                      nlohmann::json(own.string()).dump() +
+                                      ", content: 'x'}}).then(() => window.__pageWrote = 'wrote', (e) => "
+                                      "window.__pageWrote = String(e)); return 1;"));
+        ASSERT_TRUE(test::wait_for_js(app, "window.__pageWrote !== null"));
+        ASSERT_EQ(text_of(test::eval_js(app, "return window.__pageWrote;")), "\"wrote\"");
+        EXPECT_TRUE(std::filesystem::exists(own));
+
+        std::string view = kStoredView;
+        view.replace(view.find("PATH"), 4, nlohmann::json(escaped.string()).dump());
+        ASSERT_TRUE(
+            test::eval_js(app,
+                          "window.__viewReports = []; window.addEventListener('message', (e) => "
+                          "window.__viewReports.push(e.data)); const frame = document.createElement('iframe'); "
+                          "frame.setAttribute('sandbox', 'allow-scripts'); frame.setAttribute('referrerpolicy', "
+                          "'no-referrer'); frame.title = 'Version preview'; frame.srcdoc = " +
+                              nlohmann::json(view).dump() + "; document.body.append(frame); return 1;"));
+        ASSERT_TRUE(test::wait_for_js(app, "window.__viewReports.some((r) => r && r.tries)"));
+        EXPECT_EQ(text_of(test::eval_js(app, "return window.__viewReports.find((r) => r.tries).tries;")),
+                  R"(["self:none","parent:SecurityError","top:SecurityError"])");
+        // Whatever a late answer would say, give it time to arrive before looking for the file.
+        std::this_thread::sleep_for(500ms);
+        EXPECT_EQ(text_of(test::eval_js(app, "return window.__viewReports.filter((r) => r && r.late);")), "[]");
+        EXPECT_FALSE(std::filesystem::exists(escaped));
       });
 }
 

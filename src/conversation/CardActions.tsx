@@ -1,16 +1,28 @@
 // The card host: a call whose card is ready is drawn as its kind's card, with the conversation's
 // card actions and, where the conversation knows its service, a file upload for the card.
 import { useContext, useMemo } from "react";
-import { renderCard, type UploadFunction } from "../cards/cardKinds";
+import { renderCard, type CardActionSet, type UploadFunction } from "../cards/cardKinds";
 import { runFileUpload } from "../uploads";
 import { CardActionsContext, ChatApiContext } from "./contexts";
 import type { ToolCall } from "./records";
+import type { Answer } from "./transcript";
 
 export { hasCard } from "../cards/cardKinds";
 
 export function CardActions({ call }: { call: ToolCall }) {
   const actions = useContext(CardActionsContext);
   const api = useContext(ChatApiContext);
+  const set = useMemo<CardActionSet>(
+    () =>
+      actions
+        ? {
+            approve: (id, options) => void actions.approve(id, options),
+            reject: (id) => void actions.reject(id),
+            answer: (id, answer) => void actions.answer(id, answer as Answer),
+          }
+        : {},
+    [actions],
+  );
   const upload = useMemo<UploadFunction | undefined>(() => {
     if (!api) return undefined;
     return async (file) => {
@@ -18,5 +30,5 @@ export function CardActions({ call }: { call: ToolCall }) {
       return { url, name, size, ...(file.type ? { mimeType: file.type } : {}) };
     };
   }, [api]);
-  return <>{renderCard(call, actions ?? {}, upload)}</>;
+  return <>{renderCard(call, set, upload)}</>;
 }

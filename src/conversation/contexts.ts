@@ -2,6 +2,7 @@
 import { createContext, type ReactNode } from "react";
 import type { Preview } from "./preview";
 import type { ToolCall } from "./records";
+import type { Answer as AnswerBody } from "./transcript";
 import type { ApproveOptions } from "./useTovrelChat";
 
 export type RenderAssetPreview = (preview: Preview, tool: ToolCall, options: { source: string; tool: ToolCall }) => ReactNode;
@@ -10,7 +11,7 @@ export type CellReference = { id: string; name?: string; preview?: Preview; real
 
 export type Approve = (callId: string, options?: ApproveOptions) => void | Promise<unknown>;
 export type Reject = (callId: string, reason?: string) => void | Promise<unknown>;
-export type Answer = (callId: string, result: unknown) => void | Promise<unknown>;
+export type Answer = (callId: string, answer: AnswerBody) => void | Promise<unknown>;
 
 export type ChatApi = { baseUrl: string; authToken: string; onRefresh: () => void };
 export type CardActionsValue = { answer: Answer; approve: Approve; reject: Reject };

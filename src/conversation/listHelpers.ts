@@ -22,11 +22,21 @@ export function dayLabel(time: string | null | undefined, now: Date = new Date()
   const days = Math.round((localMidnight(now) - localMidnight(date)) / DAY_MS);
   if (days === 0) return "Today";
   if (days === 1) return "Yesterday";
-  return date.toLocaleDateString(undefined, {
-    day: "numeric",
-    month: "long",
-    ...(date.getFullYear() === now.getFullYear() ? {} : { year: "numeric" }),
-  });
+  return (date.getFullYear() === now.getFullYear() ? formats().day : formats().dayYear).format(date);
+}
+
+// Formatters are made once: a long transcript formats thousands of times, and making one costs
+// far more than formatting with it.
+let cached: { day: Intl.DateTimeFormat; dayYear: Intl.DateTimeFormat; clock: Intl.DateTimeFormat; full: Intl.DateTimeFormat } | null = null;
+
+export function formats() {
+  cached ??= {
+    day: new Intl.DateTimeFormat(undefined, { day: "numeric", month: "long" }),
+    dayYear: new Intl.DateTimeFormat(undefined, { day: "numeric", month: "long", year: "numeric" }),
+    clock: new Intl.DateTimeFormat(undefined, { hour: "numeric", minute: "2-digit" }),
+    full: new Intl.DateTimeFormat(undefined, { dateStyle: "medium", timeStyle: "medium" }),
+  };
+  return cached;
 }
 
 /** The local calendar day of a time, as a key for day dividers. */

@@ -1,9 +1,10 @@
 // Small pieces the message list, the part renderer and the rows share.
 import { useContext, useEffect, useRef, useState } from "react";
+import { copyText } from "../cards/links";
 import { Icon } from "../icons/Icon";
 import { openExternal } from "../lib/openExternal";
 import { ChatApiContext } from "./contexts";
-import { dayLabel, fileKind, fileName, jsonText, parseTime, webUrl } from "./listHelpers";
+import { dayLabel, fileKind, fileName, formats, jsonText, parseTime, webUrl } from "./listHelpers";
 import { renderMarkdown } from "./ChatMarkdown";
 import type { ToolCall } from "./records";
 import { isPlainRecord } from "../lib/records";
@@ -14,19 +15,6 @@ export function Chevron({ open }: { open: boolean }) {
 
 export function JsonText({ value }: { value: unknown }) {
   return <pre className="tovrel-chat-json">{jsonText(value)}</pre>;
-}
-
-type NativeShell = { webkit?: { messageHandlers?: { tovrel?: { postMessage(message: unknown): void } } } };
-
-/** Copies through a wrapping native shell when there is one, else the clipboard; failures are ignored. */
-export async function copyToClipboard(text: string): Promise<void> {
-  const handler = (window as NativeShell).webkit?.messageHandlers?.tovrel;
-  try {
-    if (handler) handler.postMessage({ action: "copy", text });
-    else await navigator.clipboard?.writeText(text);
-  } catch {
-    // Nothing to tell: the tick simply means the press was taken.
-  }
 }
 
 export function CopyButton({ text }: { text: string }) {
@@ -40,7 +28,8 @@ export function CopyButton({ text }: { text: string }) {
       aria-label={copied ? "Copied" : "Copy message"}
       title="Copy"
       onClick={() => {
-        void copyToClipboard(text);
+        // Nothing to tell on failure: the tick only says the press was taken.
+        copyText(text).catch(() => undefined);
         setCopied(true);
         clearTimeout(timer.current);
         timer.current = setTimeout(() => setCopied(false), 1_500);
@@ -55,9 +44,9 @@ export function MessageTime({ time }: { time?: string | null }) {
   const date = parseTime(time);
   if (!date) return null;
   const day = dayLabel(time);
-  const clock = date.toLocaleTimeString(undefined, { hour: "numeric", minute: "2-digit" });
+  const clock = formats().clock.format(date);
   return (
-    <time className="tovrel-chat-time" dateTime={date.toISOString()} title={date.toLocaleString()}>
+    <time className="tovrel-chat-time" dateTime={date.toISOString()} title={formats().full.format(date)}>
       {day === "Today" ? clock : `${day}, ${clock}`}
     </time>
   );

@@ -16,6 +16,8 @@ import { ToolOpRow } from "./ToolOpRow";
 
 /** How often `renderParts` ran; the benchmark reads it to count rows drawn per streamed delta. */
 export const renderCounts = { renderParts: 0 };
+// A benchmark build shows the counter to the page it measures; other builds never do.
+if (import.meta.env.VITE_TOVREL_BENCH) (window as { __tovrelRenderCounts?: typeof renderCounts }).__tovrelRenderCounts = renderCounts;
 
 export type ChildrenMap = ReadonlyMap<string, ToolCall[]>;
 

@@ -1,8 +1,9 @@
-import { useEffect, useRef, useState, type MouseEvent as ReactMouseEvent, type ReactNode } from "react";
+import { useRef, useState, type MouseEvent as ReactMouseEvent, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { jobsApi } from "../lib/api";
 import { currentUserId } from "../lib/server";
 import { useEscapeLayer } from "../ui/escapeLayers";
+import { useDismiss } from "../ui/useDismiss";
 
 export type JobContextMenuProps = {
   jobUrl?: string;
@@ -51,22 +52,7 @@ export function JobContextMenu({
   };
   useEscapeLayer(open, close);
 
-  useEffect(() => {
-    if (!open) return;
-    const onPress = (event: MouseEvent) => {
-      const target = event.target as Node;
-      if (triggerRef.current?.contains(target) || menuRef.current?.contains(target)) return;
-      close();
-    };
-    document.addEventListener("mousedown", onPress);
-    window.addEventListener("scroll", close, true);
-    window.addEventListener("resize", close);
-    return () => {
-      document.removeEventListener("mousedown", onPress);
-      window.removeEventListener("scroll", close, true);
-      window.removeEventListener("resize", close);
-    };
-  }, [open]);
+  useDismiss(open, [triggerRef, menuRef], close);
 
   const toggle = (event: ReactMouseEvent) => {
     event.stopPropagation();

@@ -12,11 +12,14 @@ export const JOB_PAGE_SIZE = 50;
 
 type JobLister = (query: Parameters<typeof jobsApi.list>[0]) => ReturnType<typeof jobsApi.list>;
 
+// One function for the life of the page: a new loader reloads the list.
+const listJobs: JobLister = (query) => jobsApi.list(query);
+
 /**
  * A scene's jobs of one tab, fifty at a time. Every load takes a number; an answer that comes back
  * after a newer load started (a quick change of tab, a refresh during "Load more") is dropped.
  */
-export function useJobList(sceneId: string, filter: JobFilter, open: boolean, seedJobs: Job[], list: JobLister = (query) => jobsApi.list(query)) {
+export function useJobList(sceneId: string, filter: JobFilter, open: boolean, seedJobs: Job[], list: JobLister = listJobs) {
   const [jobs, setJobs] = useState<ListedJob[]>([]);
   const [hasMore, setHasMore] = useState(false);
   const [loading, setLoading] = useState(false);

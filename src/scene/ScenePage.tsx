@@ -209,7 +209,7 @@ export function ScenePage({
       (answer) => setSnapshot((current) => ({ ...current, ...answer })),
       (failure: unknown) => {
         setError(`Couldn't save: ${errorText(failure)}`);
-        void refetchScene();
+        void refetchScene({ keepError: true });
       },
     );
   };
@@ -544,7 +544,7 @@ export function ScenePage({
       await refetchScene();
     } catch (failure) {
       setError(errorText(failure));
-      await refetchScene();
+      await refetchScene({ keepError: true });
     }
   };
 

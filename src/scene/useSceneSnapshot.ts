@@ -40,9 +40,10 @@ export function useSceneSnapshot(sceneId: string, fixture: FullScene | null | un
     if (needs.known) setNeedsYou(needs.value);
   }, []);
 
-  const refetchScene = useCallback(async () => {
+  // A refetch that follows a failed edit keeps the edit's error on screen; any other clears it.
+  const refetchScene = useCallback(async ({ keepError = false }: { keepError?: boolean } = {}) => {
     if (fixture) return;
-    setError(null);
+    if (!keepError) setError(null);
     const cached = readCachedScene<SceneSnapshot>(sceneId);
     try {
       const delta = await scenesApi.fetch(sceneId, cached?.state_hash ?? null);

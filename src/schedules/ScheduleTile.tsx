@@ -1,5 +1,7 @@
-import { useEffect, useRef, useState, type CSSProperties } from "react";
+import { useRef, useState, type CSSProperties } from "react";
+import { createPortal } from "react-dom";
 import { Icon } from "../icons/Icon";
+import { useDismiss } from "../ui/useDismiss";
 import type { Cell } from "../lib/types";
 import { scheduleCellView } from "./scheduleCell";
 import { useCountdown } from "./useCountdown";
@@ -17,20 +19,22 @@ export type ScheduleTileProps = {
 export function ScheduleTile({ asset, onEdit, onViewRuns, onTogglePause, onTrigger, onDelete, pulsing = false }: ScheduleTileProps) {
   const view = scheduleCellView(asset);
   const countdown = useCountdown(view.nextRunAt);
-  const [menuOpen, setMenuOpen] = useState(false);
+  // The menu is drawn on the page's top layer, under its button, so no neighbour covers it.
+  const [menuAt, setMenuAt] = useState<{ top: number; left: number } | null>(null);
+  const buttonRef = useRef<HTMLButtonElement>(null);
   const menuRef = useRef<HTMLDivElement>(null);
+  const menuOpen = menuAt !== null;
 
-  useEffect(() => {
-    if (!menuOpen) return;
-    const onPress = (event: MouseEvent) => {
-      if (!menuRef.current?.contains(event.target as Node)) setMenuOpen(false);
-    };
-    document.addEventListener("mousedown", onPress);
-    return () => document.removeEventListener("mousedown", onPress);
-  }, [menuOpen]);
+  useDismiss(menuOpen, [menuRef, buttonRef], () => setMenuAt(null), true);
+
+  const toggleMenu = () => {
+    if (menuOpen) return setMenuAt(null);
+    const box = buttonRef.current!.getBoundingClientRect();
+    setMenuAt({ top: box.bottom + 4, left: Math.min(box.right, window.innerWidth - 8) });
+  };
 
   const choose = (handler: () => void) => () => {
-    setMenuOpen(false);
+    setMenuAt(null);
     handler();
   };
 
@@ -69,12 +73,27 @@ export function ScheduleTile({ asset, onEdit, onViewRuns, onTogglePause, onTrigg
           ) : null}
         </span>
       </button>
-      <div className="schedule-tile-menu" ref={menuRef}>
-        <button type="button" className="schedule-tile-more" aria-label="Schedule actions" aria-haspopup="menu" aria-expanded={menuOpen} onClick={() => setMenuOpen((open) => !open)}>
+      <div className="schedule-tile-menu">
+        <button
+          ref={buttonRef}
+          type="button"
+          className="schedule-tile-more"
+          aria-label="Schedule actions"
+          aria-haspopup="menu"
+          aria-expanded={menuOpen}
+          onClick={toggleMenu}
+        >
           ⋯
         </button>
-        {menuOpen ? (
-          <div className="ctx-menu-pop schedule-tile-pop" role="menu">
+        {menuAt
+          ? createPortal(
+          <div
+            ref={menuRef}
+            className="ctx-menu-pop schedule-tile-pop"
+            role="menu"
+            style={{ position: "fixed", top: menuAt.top, left: menuAt.left, transform: "translateX(-100%)" }}
+            onClick={(event) => event.stopPropagation()}
+          >
             <button type="button" role="menuitem" className="ctx-menu-item" onClick={choose(onViewRuns)}>
               View Runs
             </button>
@@ -88,8 +107,10 @@ export function ScheduleTile({ asset, onEdit, onViewRuns, onTogglePause, onTrigg
             <button type="button" role="menuitem" className="ctx-menu-item danger" onClick={choose(onDelete)}>
               Delete
             </button>
-          </div>
-        ) : null}
+          </div>,
+          document.body,
+        )
+          : null}
       </div>
     </div>
   );

@@ -462,7 +462,8 @@ export function AppShell({ user, onLogout }: { user: User; onLogout: () => void 
         sceneId={selected.id}
         worldId={world.id}
         onOpenSidebar={onOpenSidebar}
-        sidebarCollapsed={size.collapsed}
+        // On a narrow window the sidebar is a drawer, hidden until opened.
+        sidebarCollapsed={size.collapsed || narrow}
         initialPendingJob={pendingJobs.current.get(selected.id) ?? null}
         onSceneChange={(changed) => ops.merge(changed)}
         world={world}

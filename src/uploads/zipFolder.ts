@@ -77,8 +77,17 @@ class ArchiveOutput {
     if (this.pendingBytes >= BLOCK_BYTES) this.fold();
   }
 
+  // One contiguous buffer per block: a blob of thousands of small parts is slow to send and
+  // costs the browser far more memory than its bytes.
   private fold(): void {
-    this.blocks.push(new Blob(this.pending as BlobPart[]));
+    if (this.pendingBytes === 0) return;
+    const block = new Uint8Array(this.pendingBytes);
+    let at = 0;
+    for (const piece of this.pending) {
+      block.set(piece, at);
+      at += piece.length;
+    }
+    this.blocks.push(new Blob([block]));
     this.pending = [];
     this.pendingBytes = 0;
   }

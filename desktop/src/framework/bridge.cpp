@@ -253,7 +253,7 @@ gboolean on_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessa
   const auto* target = static_cast<const BridgeTarget*>(data);
   std::unique_ptr<char, decltype(&g_free)> text(jsc_value_to_string(message), g_free);
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
-  target->app.runtime().spawn_blocking(
+  target->app.runtime().spawn_command(
       [target = *target, text = std::shared_ptr<char>(std::move(text)), pending = std::move(pending)] {
         serve_call(target, text ? std::string_view(text.get()) : std::string_view(), pending);
       });

@@ -15,7 +15,7 @@
 // its world; the handler's reply travels back the same way. So the origin and the top-frame
 // check rest on what the isolated world saw, never on what the page claims.
 //
-// Calls are handed to the application off the GTK main thread (the runtime's blocking pool), so a
+// Calls are handed to the application off the GTK main thread (the runtime's command threads), so a
 // slow command never freezes the window; answers come back through the main loop.
 
 #include <webkit2/webkit2.h>

@@ -87,7 +87,8 @@ std::expected<std::string, std::string> eval_js(framework::AppHandle& app, const
                                                 const std::string& window, std::chrono::milliseconds timeout) {
   auto* call = new EvalCall;
   auto future = call->result.get_future();
-  app.post_to_main([&app, body, window, call] {
+  // The work keeps its own handle: after a time-out it still runs, when the caller may be gone.
+  app.post_to_main([app, body, window, call] {
     auto& windows = app.internals().windows;
     const auto it = windows.find(window);
     if (it == windows.end() || it->second->webview == nullptr) {

@@ -1,0 +1,372 @@
+// The transcript: day dividers, people's messages, the agent's messages with their parts, the foot
+// under each turn, programs that wait for something outside, the working indicator and the queue.
+// Rows are memoised on their message, so a streamed delta redraws only the message it grows.
+import { memo, useCallback, useLayoutEffect, useMemo, useRef, type ReactNode } from "react";
+import {
+  BelowPlansContext,
+  CardActionsContext,
+  CellFaceContext,
+  ClientToolsHereContext,
+  CredentialFillContext,
+  MemberNamesContext,
+  OpenCellContext,
+  PlanControlsContext,
+  SupersededFailuresContext,
+  type Answer,
+  type Approve,
+  type CellReference,
+  type Reject,
+  type RenderAssetPreview,
+  type RenderCellFace,
+} from "./contexts";
+import { dayKey, dayLabel, parseTime, supersededFailures, webUrl } from "./listHelpers";
+import { CopyButton, MessageTime } from "./pieces";
+import { hasComingUp, planTitle, programOf } from "./planModel";
+import { PlanRanLine, QueuedMessageList } from "./QueuedMessageList";
+import type { ChatMessage, MessagePart, QueuedMessage, ToolCall } from "./records";
+import { renderParts } from "./renderParts";
+import { countPeople } from "./text";
+import { ToolOpRow } from "./ToolOpRow";
+import { TurnFoot } from "./TurnFoot";
+import { findInterstitials, groupTurns, mergeReasoning, type TurnGroup } from "./turnGroups";
+
+export type MessageListProps = {
+  messages: ChatMessage[];
+  isStreaming: boolean;
+  isLoading?: boolean;
+  emptyHint?: ReactNode;
+  onApprove?: Approve;
+  onReject?: Reject;
+  renderAssetPreview?: RenderAssetPreview;
+  renderCellFace?: RenderCellFace;
+  onOpenCell?: (cell: CellReference) => void;
+  showAuthorNames?: boolean;
+  authorNames?: Readonly<Record<string, string>>;
+  authorAvatars?: Readonly<Record<string, string>>;
+  clientToolsRunHere?: boolean;
+  onCredentialFill?: (callId: string, values: unknown) => void;
+  cards?: { answer: Answer };
+  queued?: QueuedMessage[];
+  onSendNow?: (id: string) => void;
+  onUnqueue?: (id: string) => void;
+  onReschedule?: (id: string, at: string) => void;
+  onCancelPlan?: (callId: string) => void;
+  onWaitNow?: (callId: string, nodeId?: string) => void;
+  onMoveWait?: (callId: string, at: string, nodeId?: string) => void;
+};
+
+const EMPTY_NAMES: Readonly<Record<string, string>> = {};
+const STICK_PX = 60;
+
+const finished = (status: string) => status === "completed" || status === "failed" || status === "rejected";
+
+export function messageCopyText(message: Pick<ChatMessage, "parts">): string {
+  return message.parts
+    .flatMap((part) => (part.type === "text" ? [part.text] : []))
+    .join("\n")
+    .trim();
+}
+
+const waitsOutside = (call: ToolCall) => call.name === "run_program" && !call.parentId && hasComingUp(programOf(call.input));
+
+type Placement = { below: { call: ToolCall; steps: ToolCall[] }[]; ran: { call: ToolCall; steps: ToolCall[]; at: number }[] };
+
+/** Programs waiting on something outside go below the list; those that ended later get a line at their end. */
+export function placePrograms(messages: readonly ChatMessage[]): Placement {
+  const placement: Placement = { below: [], ran: [] };
+  messages.forEach((message, index) => {
+    const steps = (id: string) => message.parts.flatMap((p) => (p.type === "tool" && p.tool.parentId === id ? [p.tool] : []));
+    for (const part of message.parts) {
+      if (part.type !== "tool" || !waitsOutside(part.tool)) continue;
+      const call = part.tool;
+      if ((call.status === "running" || call.status === "suspended") && index < messages.length - 1) {
+        placement.below.push({ call, steps: steps(call.id) });
+        continue;
+      }
+      const ended = parseTime(call.endedAt);
+      const next = parseTime(messages[index + 1]?.createdAt);
+      const dropped = call.status === "rejected" || /^(Cancelled|Replaced by)/.test(call.error ?? "");
+      if (finished(call.status) && ended && next && ended > next && !dropped) {
+        placement.ran.push({ call, steps: steps(call.id), at: ended.getTime() });
+      }
+    }
+  });
+  placement.ran.sort((a, b) => a.at - b.at);
+  return placement;
+}
+
+/** The same set object while its members stay the same, so context readers are not redrawn. */
+function useStableSet<T>(next: ReadonlySet<T>): ReadonlySet<T> {
+  const kept = useRef(next);
+  const previous = kept.current;
+  if (previous !== next && (previous.size !== next.size || [...next].some((item) => !previous.has(item)))) kept.current = next;
+  return kept.current;
+}
+
+type RowProps = {
+  message: ChatMessage;
+  divider: string | null;
+  authorLine: { name: string; avatar: string | null } | null;
+  streamingLast: boolean;
+  turn: TurnGroup | undefined;
+  footSet: ReadonlySet<string>;
+  interstitials: ReadonlySet<MessagePart>;
+  reasoning: ReadonlyMap<MessagePart, string | undefined>;
+  onApprove?: Approve;
+  onReject?: Reject;
+  renderAssetPreview?: RenderAssetPreview;
+};
+
+// Only what concerns this row's own parts counts: the list's sets are rebuilt on every change.
+function sameRow(a: RowProps, b: RowProps): boolean {
+  for (const key of Object.keys(a) as (keyof RowProps)[]) {
+    if (key === "footSet" || key === "interstitials" || key === "reasoning" || key === "authorLine") continue;
+    if (a[key] !== b[key]) return false;
+  }
+  if (a.authorLine?.name !== b.authorLine?.name || a.authorLine?.avatar !== b.authorLine?.avatar) return false;
+  return b.message.parts.every(
+    (part) =>
+      a.interstitials.has(part) === b.interstitials.has(part) &&
+      a.reasoning.get(part) === b.reasoning.get(part) &&
+      (part.type !== "tool" || a.footSet.has(part.tool.id) === b.footSet.has(part.tool.id)),
+  );
+}
+
+const MessageRow = memo(function MessageRow(props: RowProps) {
+  const { message, divider, authorLine, streamingLast, turn, footSet, interstitials, reasoning } = props;
+  const text = messageCopyText(message);
+  const dividerLine = divider && (
+    <div className="tovrel-chat-day-divider" role="separator">
+      <span>{divider}</span>
+    </div>
+  );
+  if (message.role === "user") {
+    const hasAssets = message.parts.some((part) => part.type === "asset_selection");
+    return (
+      <>
+        {dividerLine}
+        <div className={hasAssets ? "tovrel-chat-msg tovrel-chat-msg-user tovrel-chat-msg-user-with-assets" : "tovrel-chat-msg tovrel-chat-msg-user"} data-message-id={message.id}>
+          {authorLine && (
+            <div className="tovrel-chat-author">
+              {authorLine.avatar && <img className="tovrel-chat-avatar" src={authorLine.avatar} alt="" referrerPolicy="no-referrer" />}
+              <span>{authorLine.name}</span>
+            </div>
+          )}
+          <div className="tovrel-chat-bubble">{renderParts(message.parts, { role: "user" })}</div>
+          <div className="tovrel-chat-meta">
+            <MessageTime time={message.createdAt} />
+            {text && <CopyButton text={text} />}
+          </div>
+        </div>
+      </>
+    );
+  }
+  const drawn = renderParts(message.parts, {
+    role: "assistant",
+    onApprove: props.onApprove,
+    onReject: props.onReject,
+    renderAssetPreview: props.renderAssetPreview,
+    footSet,
+    interstitials,
+    reasoning,
+  });
+  const foot = turn && turn.last.id === message.id && turn.footSet.size > 0;
+  if (drawn.length === 0 && !foot && !text) return dividerLine || null;
+  return (
+    <>
+      {dividerLine}
+      <div className="tovrel-chat-msg tovrel-chat-msg-assistant" data-message-id={message.id}>
+        {drawn}
+        {foot && (
+          <TurnFoot turn={turn} streaming={streamingLast} onApprove={props.onApprove} onReject={props.onReject} renderAssetPreview={props.renderAssetPreview} />
+        )}
+        {text && !streamingLast && (
+          <div className="tovrel-chat-meta">
+            <CopyButton text={text} />
+            <MessageTime time={message.createdAt} />
+          </div>
+        )}
+      </div>
+    </>
+  );
+}, sameRow);
+
+export function ConversationSkeleton() {
+  return (
+    <div className="tovrel-chat-skeleton" role="status" aria-label="Loading conversation">
+      <span />
+      <span />
+      <span />
+    </div>
+  );
+}
+
+export function MessageList(props: MessageListProps) {
+  const { messages, isStreaming, isLoading = false, emptyHint, onApprove, onReject, renderAssetPreview, queued = [] } = props;
+  const shown = useMemo(() => messages.filter((message) => !(message.role === "user" && message.queued)), [messages]);
+
+  const derived = useMemo(() => {
+    const turns = groupTurns(shown, waitsOutside);
+    const turnOf = new Map<string, TurnGroup>();
+    for (const turn of turns) {
+      let inside = false;
+      for (const message of shown) {
+        if (message.id === turn.first.id) inside = true;
+        if (inside) turnOf.set(message.id, turn);
+        if (message.id === turn.last.id) break;
+      }
+    }
+    const footSet = new Set(turns.flatMap((turn) => [...turn.footSet]));
+    return {
+      turnOf,
+      footSet,
+      interstitials: findInterstitials(shown),
+      reasoning: mergeReasoning(shown),
+      superseded: supersededFailures(shown),
+      placement: placePrograms(shown),
+    };
+  }, [shown]);
+
+  const superseded = useStableSet(derived.superseded);
+  const belowIds = useStableSet(useMemo(() => new Set(derived.placement.below.map((entry) => entry.call.id)), [derived.placement]));
+  const namedAuthors = props.showAuthorNames || countPeople(shown) > 1;
+
+  const { answer } = props.cards ?? {};
+  const cardActions = useMemo(
+    () => (answer ? { answer, approve: onApprove ?? (() => undefined), reject: onReject ?? (() => undefined) } : null),
+    [answer, onApprove, onReject],
+  );
+  const { onCancelPlan, onWaitNow, onMoveWait } = props;
+  const planControls = useMemo(() => ({ cancel: onCancelPlan, now: onWaitNow, move: onMoveWait }), [onCancelPlan, onWaitNow, onMoveWait]);
+
+  // Stick to the bottom while the reader is there; scrolling up lets them read in peace.
+  const box = useRef<HTMLDivElement>(null);
+  const atBottom = useRef(true);
+  // Where the list last put itself. A scroll event that is only the echo of that move must not
+  // count as the reader leaving, even when more text has grown below it meanwhile.
+  const followedTo = useRef(Infinity);
+  const onScroll = useCallback(() => {
+    const el = box.current;
+    if (!el) return;
+    atBottom.current = el.scrollTop >= followedTo.current - 1 || el.scrollHeight - el.scrollTop - el.clientHeight < STICK_PX;
+    if (!atBottom.current) followedTo.current = Infinity;
+  }, []);
+  useLayoutEffect(() => {
+    if (!atBottom.current) return;
+    const frame = requestAnimationFrame(() => {
+      // The reader may have scrolled away since the change; scroll events come before frames.
+      const el = box.current;
+      if (!el || !atBottom.current) return;
+      el.scrollTop = el.scrollHeight;
+      followedTo.current = el.scrollTop;
+    });
+    return () => cancelAnimationFrame(frame);
+  }, [shown, isStreaming, queued, derived.placement]);
+
+  const last = shown.at(-1);
+  const rows: ReactNode[] = [];
+  const ran = [...derived.placement.ran];
+  const drawRanUntil = (until: number) => {
+    while (ran.length && ran[0].at < until) {
+      const entry = ran.shift()!;
+      rows.push(
+        <PlanRanLine
+          key={`ran-${entry.call.id}`}
+          nodes={programOf(entry.call.input)}
+          steps={entry.steps}
+          title={planTitle(entry.call.input)}
+          endedAt={entry.call.endedAt ?? ""}
+          failed={entry.call.status !== "completed"}
+        />,
+      );
+    }
+  };
+  let lastDay: string | null = null;
+  let firstDivider = true;
+  for (const message of shown) {
+    const created = parseTime(message.createdAt);
+    if (created) drawRanUntil(created.getTime());
+    let divider: string | null = null;
+    const day = dayKey(message.createdAt);
+    if (day && day !== lastDay) {
+      const label = dayLabel(message.createdAt);
+      if (!(firstDivider && label === "Today")) divider = label;
+      firstDivider = false;
+      lastDay = day;
+    }
+    const author = message.role === "user" ? message.author : undefined;
+    const authorLine =
+      author && (author.kind !== "human" || namedAuthors)
+        ? {
+            name: (author.userId && props.authorNames?.[author.userId]) || author.label || "",
+            avatar: webUrl(author.userId ? props.authorAvatars?.[author.userId] : undefined),
+          }
+        : null;
+    rows.push(
+      <MessageRow
+        key={message.id}
+        message={message}
+        divider={divider}
+        authorLine={authorLine}
+        streamingLast={isStreaming && message === last}
+        turn={derived.turnOf.get(message.id)}
+        footSet={derived.footSet}
+        interstitials={derived.interstitials}
+        reasoning={derived.reasoning}
+        onApprove={onApprove}
+        onReject={onReject}
+        renderAssetPreview={renderAssetPreview}
+      />,
+    );
+  }
+  drawRanUntil(Infinity);
+
+  const lastCalls = last?.parts.filter((part) => part.type === "tool") ?? [];
+  const callBusy = lastCalls.some((part) => part.tool.status === "running" || part.tool.status === "suspended");
+
+  return (
+    <CardActionsContext.Provider value={cardActions}>
+      <PlanControlsContext.Provider value={planControls}>
+        <ClientToolsHereContext.Provider value={props.clientToolsRunHere}>
+          <CredentialFillContext.Provider value={props.onCredentialFill}>
+            <SupersededFailuresContext.Provider value={superseded}>
+              <CellFaceContext.Provider value={props.renderCellFace}>
+                <OpenCellContext.Provider value={props.onOpenCell}>
+                  <BelowPlansContext.Provider value={belowIds}>
+                    <MemberNamesContext.Provider value={props.authorNames ?? EMPTY_NAMES}>
+                      <div className="tovrel-chat-messages" ref={box} onScroll={onScroll}>
+                        {rows}
+                        {shown.length === 0 && isLoading && !isStreaming && <ConversationSkeleton />}
+                        {shown.length === 0 && !isLoading && emptyHint && <div className="tovrel-chat-empty">{emptyHint}</div>}
+                        {isStreaming && !callBusy && (
+                          <div className="tovrel-chat-op tovrel-chat-op-running tovrel-chat-working">
+                            <span className="tovrel-chat-working-dot" aria-hidden="true" />
+                            <span>{last && last.parts.length > 0 ? "working…" : "thinking…"}</span>
+                          </div>
+                        )}
+                        {derived.placement.below.map(({ call, steps }) => (
+                          <div key={`below-${call.id}`} className="tovrel-chat-msg tovrel-chat-msg-assistant tovrel-chat-plan-below">
+                            <ToolOpRow call={call} liveSteps={steps} onApprove={onApprove} onReject={onReject} renderAssetPreview={renderAssetPreview} />
+                          </div>
+                        ))}
+                        {queued.length > 0 && (
+                          <QueuedMessageList
+                            queued={queued}
+                            isStreaming={isStreaming}
+                            onSendNow={props.onSendNow}
+                            onUnqueue={props.onUnqueue}
+                            onReschedule={props.onReschedule}
+                          />
+                        )}
+                      </div>
+                    </MemberNamesContext.Provider>
+                  </BelowPlansContext.Provider>
+                </OpenCellContext.Provider>
+              </CellFaceContext.Provider>
+            </SupersededFailuresContext.Provider>
+          </CredentialFillContext.Provider>
+        </ClientToolsHereContext.Provider>
+      </PlanControlsContext.Provider>
+    </CardActionsContext.Provider>
+  );
+}

@@ -1,0 +1,156 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { act, cleanup, configure, render, screen, waitFor } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import type { ReactNode } from "react";
+import { partTargetAt } from "../cells/partDrop";
+import { setServerBase, setSessionToken } from "../lib/server";
+import { FakeEventSource, jsonResponse, requestUrl } from "../lib/testSupport";
+import type { Cell } from "../lib/types";
+import { ContextMenuProvider } from "../ui/ContextMenuProvider";
+import { ToastHost } from "../ui/ToastHost";
+import { ScenePage } from "./ScenePage";
+
+configure({ asyncUtilTimeout: 10_000 });
+
+type Sent = { method: string; path: string; body: unknown };
+let sent: Sent[];
+let answers: Record<string, unknown>;
+
+const note = (id: string, name: string, extra: Partial<Cell> = {}): Cell => ({ id, type: "tovrel/note", name, view_config: { widget_size: 4, widget_rows: 2 }, ...extra });
+const snapshot = (extra: Record<string, unknown> = {}) => ({
+  kind: "snapshot",
+  head: "h1",
+  scene: { name: "Launch plan", is_visible_to_org: true },
+  assets: { changed: [note("ast_brief", "Launch brief")], removed: [] },
+  ...extra,
+});
+const failure = (status: number, error: string) => new Response(JSON.stringify({ error }), { status });
+
+beforeEach(() => {
+  localStorage.clear();
+  setServerBase("http://svc.test");
+  setSessionToken("T");
+  sent = [];
+  FakeEventSource.instances = [];
+  vi.stubGlobal("EventSource", FakeEventSource);
+  answers = {
+    "GET /api/scenes/scn_launch/fetch": snapshot(),
+    "GET /api/scenes/scn_launch/layer-chrome": { layers: [], layerDestinations: [{ value: "mine", kind: "personal", label: "Private" }] },
+    "GET /api/scenes/scn_launch/layer-audiences": { layers: {}, can_edit: true },
+  };
+  vi.stubGlobal(
+    "fetch",
+    vi.fn((input: RequestInfo | URL, init: RequestInit = {}) => {
+      const url = new URL(requestUrl(input));
+      const method = init.method ?? "GET";
+      const body = typeof init.body === "string" ? (JSON.parse(init.body) as unknown) : undefined;
+      sent.push({ method, path: url.pathname + url.search, body });
+      const found = answers[`${method} ${url.pathname}${url.search}`] ?? answers[`${method} ${url.pathname}`];
+      const answer = typeof found === "function" ? (found as (b: unknown) => unknown)(body) : found;
+      if (answer === undefined) return Promise.resolve(failure(404, "not found"));
+      return Promise.resolve(answer).then((value) => (value instanceof Response ? value.clone() : jsonResponse(value)));
+    }),
+  );
+});
+afterEach(() => {
+  cleanup();
+  vi.unstubAllGlobals();
+});
+
+const Providers = ({ children }: { children: ReactNode }) => (
+  <ContextMenuProvider>
+    <ToastHost>{children}</ToastHost>
+  </ContextMenuProvider>
+);
+const page = (props: Partial<Parameters<typeof ScenePage>[0]> = {}) => render(<ScenePage sceneId="scn_launch" worldId="scn_acme" {...props} />, { wrapper: Providers });
+const requests = (method: string, path: string) => sent.filter((r) => r.method === method && r.path === path);
+
+describe("the scene page", () => {
+  it("shows the skeleton until the first fetch, and the error line in its place when that fails", async () => {
+    let fail!: () => void;
+    answers["GET /api/scenes/scn_launch/fetch"] = () => new Promise<Response>((resolve) => (fail = () => resolve(failure(503, "Service is resting"))));
+    const { container } = page();
+    expect(container.querySelector(".scene-skel")).not.toBeNull();
+    act(() => fail());
+    expect(await screen.findByText("Service is resting")).toHaveClass("error", "pad");
+    expect(container.querySelector(".scene-skel")).toBeNull();
+  });
+
+  it("a failed rename says so and fetches the scene again; a refused audience switch goes back", async () => {
+    page();
+    await screen.findByRole("heading", { name: "Launch plan" });
+    answers["PUT /api/scenes/scn_launch"] = failure(403, "Only owners rename");
+    const fetches = () => sent.filter((r) => r.path.startsWith("/api/scenes/scn_launch/fetch"));
+    const fetchesBefore = fetches().length;
+
+    await userEvent.dblClick(screen.getByRole("heading", { name: "Launch plan" }));
+    await userEvent.clear(screen.getByRole("textbox", { name: "Scene name" }));
+    await userEvent.type(screen.getByRole("textbox", { name: "Scene name" }), "Launch, renamed{Enter}");
+    expect(await screen.findByText("Couldn't save: Only owners rename")).toBeInTheDocument();
+    expect(requests("PUT", "/api/scenes/scn_launch").map((r) => r.body)).toEqual([{ name: "Launch, renamed" }]);
+    await waitFor(() => expect(fetches().length).toBe(fetchesBefore + 1));
+    expect(fetches().at(-1)?.path).toBe("/api/scenes/scn_launch/fetch?since=h1");
+    expect(await screen.findByRole("heading", { name: "Launch plan" })).toBeInTheDocument();
+    // The refetch that puts the name back keeps the reason on screen.
+    expect(screen.getByText("Couldn't save: Only owners rename")).toBeInTheDocument();
+
+    answers["PUT /api/scenes/scn_launch"] = failure(409, "The world keeps this scene shared");
+    await userEvent.click(screen.getByRole("button", { name: "the world" }));
+    await userEvent.click(screen.getByRole("button", { name: "Only its people" }));
+    expect(await screen.findByText("The world keeps this scene shared")).toBeInTheDocument();
+    expect(requests("PUT", "/api/scenes/scn_launch").at(-1)?.body).toEqual({ isVisibleToOrg: false });
+    expect(screen.getByRole("button", { name: "the world" })).toBeInTheDocument();
+  });
+
+  it("copies the link at once when the scene has a public layer, without a dry run", async () => {
+    const writeText = vi.fn(() => Promise.resolve());
+    vi.stubGlobal("navigator", { ...navigator, clipboard: { writeText } });
+    answers["GET /api/scenes/scn_launch/layer-chrome"] = { layers: [{ id: "l1", kind: "public", slug: "shared", name: "Public" }], layerDestinations: [] };
+    answers["GET /api/scenes/scn_launch/fetch"] = snapshot({ assets: { changed: [note("ast_press", "Press note", { layer_slug: "shared" })], removed: [] } });
+    answers["GET /api/scenes/scn_launch/share"] = { url: "http://svc.test/share/scene/scn_launch/t1" };
+    page();
+    await userEvent.click(await screen.findByRole("button", { name: "Copy link" }));
+    expect(await screen.findByRole("button", { name: "Copied!" })).toBeInTheDocument();
+    expect(writeText).toHaveBeenCalledWith("http://svc.test/share/scene/scn_launch/t1");
+    expect(sent.some((r) => r.path.includes("/share/publish"))).toBe(false);
+  });
+
+  it.each([
+    ["a team cell dropped on Public", "public", null, "Brief (part) is with the team; move it to Public from its menu to publish it", []],
+    ["a private cell dropped on the team", "shared", "private-usr_dev", "Only you see Brief (part): it reads through Launch brief, which is yours alone", []],
+    ["a team cell dropped on Private", "mine", null, null, [{ layer: "mine" }]],
+  ])("%s", async (_name, zone, slug, toast, moves) => {
+    answers["GET /api/scenes/scn_launch/layer-chrome"] = { layers: [{ id: "l1", kind: "public", slug: "shared", name: "Public" }], layerDestinations: [] };
+    answers["GET /api/scenes/scn_launch/fetch"] = snapshot({
+      assets: { changed: [note("ast_brief", "Launch brief"), note("ast_press", "Press", { layer_slug: "shared" }), note("ast_mine", "Mine", { layer_slug: "private-usr_dev" })], removed: [] },
+    });
+    answers["POST /api/scenes/scn_launch/assets"] = note("ast_made", "Brief (part)", { layer_slug: slug });
+    answers["POST /api/scenes/scn_launch/assets/ast_made/layer"] = { layer_slug: "private-usr_dev", layer_value: "mine" };
+    const { container } = page();
+    await screen.findByText("Mine");
+    await waitFor(() => expect(container.querySelector('[data-layer-zone="public"]')).not.toBeNull());
+    const target = partTargetAt(container.querySelector(`[data-layer-zone="${zone}"] [data-part-drop]`) ?? container.querySelector(`[data-part-drop="grid:${zone}"]`));
+    expect(target).not.toBeNull();
+    act(() => target!.drop({ sourceId: "ast_brief", sourceName: "Launch brief", ref: "rows[0] #1", name: "Brief (part)" }, 0, 0));
+
+    await waitFor(() => expect(requests("POST", "/api/scenes/scn_launch/assets")).toHaveLength(1));
+    expect(requests("POST", "/api/scenes/scn_launch/assets")[0].body).toEqual({ from: "ast_brief/rows[0]%20%231", view_config: { sort_order: 1, widget_size: 4, widget_rows: 2 } });
+    await waitFor(() => expect(requests("POST", "/api/scenes/scn_launch/assets/ast_made/layer").map((r) => r.body)).toEqual(moves));
+    if (toast) expect(await screen.findByText(toast)).toBeInTheDocument();
+    else expect(screen.queryByText(/Only you see|is with the team/)).toBeNull();
+  });
+
+  it("on the world page a message goes to the shell and no job or schedule is made here", async () => {
+    answers["GET /api/scenes/scn_acme/fetch"] = snapshot({ scene: { name: "Acme Works" } });
+    answers["GET /api/scenes/scn_acme/layer-chrome"] = { layers: [], layerDestinations: [] };
+    const onAsk = vi.fn();
+    render(<ScenePage sceneId="scn_acme" worldId="scn_acme" onAsk={onAsk} />, { wrapper: Providers });
+    const box = await screen.findByRole("textbox", { name: "Message" });
+    await waitFor(() => expect(box).toBeEnabled());
+    expect(box).toHaveAttribute("placeholder", "Ask anything about Acme Works…");
+    await userEvent.type(box, "What changed this week?{Enter}");
+    expect(onAsk).toHaveBeenCalledWith({ message: "What changed this week?", file_urls: [] });
+    expect(screen.queryByRole("complementary", { name: "Job" })).toBeNull();
+    expect(sent.filter((r) => r.path.startsWith("/api/subscriptions"))).toEqual([]);
+  });
+});
