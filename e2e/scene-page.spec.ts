@@ -33,7 +33,7 @@ test("a reload shows the cached tiles while the service is slow, then asks once 
   await request.delete("/__test/requests");
   await page.reload();
   await expect(tiles(page).filter({ hasText: "Launch brief" })).toBeVisible();
-  await expect(tiles(page).filter({ hasText: "Milestones" })).toBeVisible();
+  await expect(tiles(page).filter({ has: page.getByRole("button", { name: "Milestones", exact: true }) })).toBeVisible();
   expect(await requestsTo(request, "GET", "/api/scenes/scn_launch/fetch")).toHaveLength(0);
   release();
 

@@ -98,6 +98,9 @@ timeout 300 npx vitest bench --run src/conversation/turnStream.bench.ts 2>&1 | g
 echo "== scene tree (a world of 2,000 scenes beside one of 20: render, and sections with folders folded and open)"
 timeout 300 npx vitest bench --run src/shell/sceneTree.bench.tsx 2>&1 | grep -E '·|name' || echo "scene tree benchmarks failed"
 
+echo "== cell grid (a scene of 500 cells beside one of 20: first render, and one drag step's regroup, pack and hit test)"
+timeout 300 npx vitest bench --run src/cells/grid.bench.tsx 2>&1 | grep -E '·|name' || echo "cell grid benchmarks failed"
+
 echo "== scene page (time to the first tiles of a scene of 500 cells beside one of 20, from the cache and from the service)"
 timeout 300 npx vitest bench --run src/scene/scenePage.bench.tsx 2>&1 | grep -E '·|name|opening' || echo "scene page benchmarks failed"
 

@@ -66,7 +66,9 @@ const Providers = ({ children }: { children: ReactNode }) => (
 );
 const shell = () => render(<AppShell user={user} onLogout={() => undefined} />, { wrapper: Providers });
 const treeRows = () => within(screen.getByRole("list", { name: "Pinned" })).getAllByRole("button").map((b) => b.textContent);
-const cellNames = () => Array.from(document.querySelectorAll(".scene-pane [data-cell-slot]"), (tile) => tile.textContent);
+// Each tile's open control is named after its cell.
+const cellNames = () =>
+  Array.from(document.querySelectorAll(".scene-pane [data-cell-slot]"), (tile) => tile.querySelector(".wt-surface, .wt-webview-tap")?.getAttribute("aria-label"));
 const sceneStreams = () => FakeEventSource.open().filter((source) => source.url.includes("/api/scenes/"));
 
 describe("the app shell", () => {
