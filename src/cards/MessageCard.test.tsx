@@ -105,3 +105,14 @@ describe("MessageCard settled", () => {
     expect(screen.getByText("Up next")).toBeInTheDocument();
   });
 });
+
+describe("the message kind", () => {
+  it("draws a message as its card, and a handoff (sent by someone) not as a message to approve", async () => {
+    const { renderCard } = await import("./cardKinds");
+    await import("./cardViews");
+    const { rerender } = render(<>{renderCard(call(), live())}</>);
+    expect(screen.getByRole("button", { name: "Send" })).toBeInTheDocument();
+    rerender(<>{renderCard(call({ card: { ...card, sentBy: "Ana" } }), live())}</>);
+    expect(screen.queryByRole("button", { name: "Send" })).toBeNull();
+  });
+});
