@@ -2,6 +2,7 @@
 // card actions and, where the conversation knows its service, a file upload for the card.
 import { useContext, useMemo } from "react";
 import { renderCard, type CardActionSet, type UploadFunction } from "../cards/cardKinds";
+import "../cards/cardViews";
 import { runFileUpload } from "../uploads";
 import { CardActionsContext, ChatApiContext } from "./contexts";
 import type { ToolCall } from "./records";

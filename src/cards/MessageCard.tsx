@@ -1,0 +1,276 @@
+// A message or mail the agent sends (or saves as a draft) for the person: shown as the recipient
+// will see it, editable before approval, then followed until it is sent.
+import { useState } from "react";
+import type { ToolCall } from "../conversation/records";
+import type { CardActionSet, LiveCardProps, PlannedCardProps } from "./cardKinds";
+import { AlsoLines, AttachmentChips, AutoGrowTextarea, OpenButton, RecipientLine, useCardRect } from "./CardParts";
+import { cardOf, cardTextKeys, cardValues, formatsOf, keyLabel, toolValueText, valueText, type AlwaysRule, type CardSpec } from "./cardRecord";
+import { DraftFoot, HeldLine, PlannedHead, SettledHead, draftClassName, draftPhase, plannedClassName } from "./draftLife";
+import { HtmlMessageFrame } from "./HtmlMessageFrame";
+import { splitAddresses } from "./mail";
+import { firstPick, flattenHtml, isLineField, messageDetailEntries, messageOverride, messageWords } from "./messageDraft";
+import { cardProseFields, showPlaceholders, type ProseField } from "./prose";
+
+const recipientOf = (call: ToolCall): string => cardOf(call).toText ?? toolValueText(call, cardOf(call).to);
+
+const fieldsOf = (call: ToolCall, values: Record<string, unknown>): ProseField[] =>
+  cardProseFields(values, cardTextKeys(cardOf(call)), formatsOf(call));
+
+function AddressList({ text }: { text: string }) {
+  return splitAddresses(text).map((entry, index) => {
+    const named = /^\s*"?([^"<]*?)"?\s*<([^>]*)>\s*$/.exec(entry);
+    return (
+      <span key={`${index} ${entry}`}>
+        {index > 0 && ", "}
+        {named && named[1].trim() ? (
+          <>
+            <b>{named[1].trim()}</b> {named[2]}
+          </>
+        ) : (
+          <b>{entry.trim()}</b>
+        )}
+      </span>
+    );
+  });
+}
+
+export function RecipientRows({ call, to }: { call: ToolCall; to: string }) {
+  const card = cardOf(call);
+  const values = cardValues(call);
+  const rows: [string, string][] = [
+    ["To", to],
+    ["Cc", valueText(values, card.cc)],
+    ["Bcc", valueText(values, card.bcc)],
+    ["From", valueText(values, card.from)],
+  ];
+  return rows
+    .filter(([, text]) => text)
+    .map(([label, text]) => (
+      <div key={label} className="tovrel-chat-draft-row">
+        <span className="tovrel-chat-draft-row-label">{label}</span> <AddressList text={text} />
+      </div>
+    ));
+}
+
+export function ProseEditor({ field, value, line, onEdit }: { field: ProseField; value: string; line: boolean; onEdit: (text: string | undefined) => void }) {
+  if (field.media === "html") return <HtmlMessageFrame html={field.text} onEdit={onEdit} />;
+  const area = (
+    <AutoGrowTextarea
+      className={`tovrel-chat-draft-text${line ? " is-line" : ""}`}
+      aria-label={keyLabel(field.key)}
+      value={value}
+      onChange={(event) => onEdit(event.target.value)}
+    />
+  );
+  return line ? (
+    <label className="tovrel-chat-draft-line">
+      <span>{keyLabel(field.key)}</span>
+      {area}
+    </label>
+  ) : (
+    area
+  );
+}
+
+export function ProseReadView({ fields, full }: { fields: ProseField[]; full: boolean }) {
+  return fields
+    .filter((field) => field.text.trim())
+    .map((field) => {
+      if (isLineField(field, fields))
+        return (
+          <div key={field.key} className="tovrel-chat-draft-line">
+            <span>{keyLabel(field.key)}</span> {field.text}
+          </div>
+        );
+      if (full && field.media === "html") return <HtmlMessageFrame key={field.key} html={field.text} />;
+      return (
+        <div key={field.key} className={`tovrel-chat-draft-block${full ? " is-full" : ""}`}>
+          {field.media === "html" ? flattenHtml(field.text) : field.text}
+        </div>
+      );
+    });
+}
+
+export function MessageDetails({ call }: { call: ToolCall }) {
+  const [open, setOpen] = useState(false);
+  const entries = messageDetailEntries(cardOf(call), call.input ?? {}, formatsOf(call));
+  if (entries.length === 0) return null;
+  return (
+    <div className="tovrel-chat-draft-details">
+      <button type="button" aria-expanded={open} onClick={() => setOpen(!open)}>
+        Details
+      </button>
+      {open && (
+        <dl>
+          {entries.map(([key, value]) => (
+            <div key={key}>
+              <dt>{keyLabel(key)}</dt>
+              <dd>{typeof value === "string" ? value : JSON.stringify(value)}</dd>
+            </div>
+          ))}
+        </dl>
+      )}
+    </div>
+  );
+}
+
+function MessageApprovalSheet({ call, actions, onSent }: { call: ToolCall; actions: CardActionSet; onSent: () => void }) {
+  const card = cardOf(call);
+  const words = messageWords(card);
+  const values = cardValues(call);
+  const fields = fieldsOf(call, values);
+  const input = call.input ?? {};
+  const [edits, setEdits] = useState<Record<string, string>>({});
+  const [reset, setReset] = useState(0);
+  const [pick, setPick] = useState(() => firstPick(card, input));
+  // One decision per card: a second click before the call moves on sends nothing.
+  const [decided, setDecided] = useState(false);
+  const ref = useCardRect(call.id);
+
+  function edit(field: ProseField, text: string | undefined) {
+    setEdits((now) => {
+      const { [field.key]: _dropped, ...rest } = now;
+      return text === undefined || text === field.text ? rest : { ...rest, [field.key]: text };
+    });
+  }
+
+  function approve(always?: AlwaysRule) {
+    if (decided) return;
+    setDecided(true);
+    onSent();
+    const overrideArgs = messageOverride(card, input, edits, pick);
+    actions.approve?.(call.id, { ...(overrideArgs ? { overrideArgs } : {}), ...(always ? { always } : {}) });
+  }
+
+  return (
+    <div ref={ref} className={draftClassName("sheet", "is-message", call)}>
+      {card.saves && <div className="tovrel-chat-draft-note">Saves as a draft</div>}
+      <RecipientRows call={call} to={recipientOf(call)} />
+      {Object.keys(edits).length > 0 && (
+        <div className="tovrel-chat-draft-note">
+          {"Edited · "}
+          <button
+            type="button"
+            onClick={() => {
+              setEdits({});
+              setReset(reset + 1);
+            }}
+          >
+            Undo
+          </button>
+        </div>
+      )}
+      {fields.map((field) => (
+        <ProseEditor
+          key={`${reset} ${field.key}`}
+          field={field}
+          value={edits[field.key] ?? field.text}
+          line={isLineField(field, fields)}
+          onEdit={(text) => edit(field, text)}
+        />
+      ))}
+      {card.attachments && <AttachmentChips value={values[card.attachments]} />}
+      {card.choice && (
+        <div className="tovrel-chat-draft-choice" role="radiogroup">
+          {[false, true].map((value) => (
+            <label key={String(value)} className={pick === value ? "is-picked" : undefined}>
+              <input type="radio" name={`choice-${call.id}`} checked={pick === value} onChange={() => setPick(value)} />
+              {value ? card.choice!.on : card.choice!.off}
+            </label>
+          ))}
+        </div>
+      )}
+      <MessageDetails call={call} />
+      <fieldset className="contents" disabled={decided}>
+        <DraftFoot
+          call={call}
+          edited={{ ...input, ...edits }}
+          onApprove={approve}
+          onDecline={() => {
+            if (decided) return;
+            setDecided(true);
+            actions.reject?.(call.id);
+          }}
+          approveLabel={words.go}
+          declineLabel={words.decline}
+        />
+      </fieldset>
+    </div>
+  );
+}
+
+function MessageHeldSheet({ call }: { call: ToolCall }) {
+  const card = cardOf(call);
+  const values = cardValues(call);
+  return (
+    <div className={draftClassName("held", "is-message", call)}>
+      <RecipientRows call={call} to={recipientOf(call)} />
+      <ProseReadView fields={fieldsOf(call, values)} full />
+      {card.attachments && <AttachmentChips value={values[card.attachments]} />}
+      <MessageDetails call={call} />
+      <HeldLine />
+    </div>
+  );
+}
+
+function settledChip(call: ToolCall, card: CardSpec, going: boolean): string {
+  const words = messageWords(card);
+  if (call.status === "completed") return card.saves ? "Draft saved" : "Sent";
+  if (call.status === "rejected" || call.status === "failed") return words.notDone;
+  return going ? words.going : words.waiting;
+}
+
+function MessageSettledCard({ call, sent }: { call: ToolCall; sent: boolean }) {
+  const [open, setOpen] = useState(false);
+  const card = cardOf(call);
+  const values = cardValues(call);
+  const going = sent || Boolean(call.edited) || Boolean(card.saves);
+  const url = (call.preview as { assetRef?: { url?: unknown } } | undefined)?.assetRef?.url;
+  const ref = useCardRect(call.id);
+  return (
+    <div ref={ref} className={draftClassName("settled", "is-message", call)}>
+      <SettledHead call={call} chip={settledChip(call, card, going)} sent={going} working={messageWords(card).going} />
+      <RecipientLine to={recipientOf(call)} edited={call.edited} lead={messageWords(card).lead} />
+      <AlsoLines card={card} values={values} />
+      <div
+        role="button"
+        tabIndex={0}
+        aria-expanded={open}
+        className="tovrel-chat-draft-read"
+        onClick={() => setOpen(!open)}
+        onKeyDown={(event) => {
+          if (event.key === "Enter") setOpen(!open);
+        }}
+      >
+        <ProseReadView fields={fieldsOf(call, values)} full={open} />
+      </div>
+      {card.attachments && <AttachmentChips value={values[card.attachments]} />}
+      {open && <MessageDetails call={call} />}
+      {call.status === "completed" && typeof url === "string" && url && <OpenButton url={url} />}
+    </div>
+  );
+}
+
+export function MessageCard({ call, actions }: LiveCardProps) {
+  const [sent, setSent] = useState(false);
+  const phase = draftPhase(call, actions);
+  if (phase === "sheet") return <MessageApprovalSheet call={call} actions={actions} onSent={() => setSent(true)} />;
+  if (phase === "held") return <MessageHeldSheet call={call} />;
+  return <MessageSettledCard call={call} sent={sent} />;
+}
+
+export function PlannedMessageCard({ card, input, formats, title, outcome }: PlannedCardProps) {
+  const params = Object.fromEntries(Object.entries(input).map(([key, value]) => [key, typeof value === "string" ? showPlaceholders(value) : value]));
+  const fields = cardProseFields(params, cardTextKeys(card), formats);
+  return (
+    <div className={plannedClassName(outcome)}>
+      <PlannedHead outcome={outcome} title={title} chip={messageWords(card).notDone} />
+      <RecipientLine to={card.toText ?? valueText(params, card.to)} lead={messageWords(card).lead} />
+      <AlsoLines card={card} values={params} />
+      <div className="tovrel-chat-draft-read is-static">
+        <ProseReadView fields={fields} full />
+      </div>
+      {card.attachments && <AttachmentChips value={params[card.attachments]} />}
+    </div>
+  );
+}
