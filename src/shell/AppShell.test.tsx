@@ -66,7 +66,7 @@ const Providers = ({ children }: { children: ReactNode }) => (
 );
 const shell = () => render(<AppShell user={user} onLogout={() => undefined} />, { wrapper: Providers });
 const treeRows = () => within(screen.getByRole("list", { name: "Pinned" })).getAllByRole("button").map((b) => b.textContent);
-const cellNames = () => Array.from(document.querySelectorAll(".scene-pane [data-cell-slot]"), (tile) => tile.textContent);
+const cellNames = () => Array.from(document.querySelectorAll(".scene-pane [data-cell-slot] :is(.wt-name, .wt-icon-name)"), (name) => name.textContent);
 const sceneStreams = () => FakeEventSource.open().filter((source) => source.url.includes("/api/scenes/"));
 
 describe("the app shell", () => {
