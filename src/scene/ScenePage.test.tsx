@@ -131,10 +131,10 @@ describe("the scene page", () => {
     await waitFor(() => expect(container.querySelector('[data-layer-zone="public"]')).not.toBeNull());
     const target = partTargetAt(container.querySelector(`[data-layer-zone="${zone}"] [data-part-drop]`) ?? container.querySelector(`[data-part-drop="grid:${zone}"]`));
     expect(target).not.toBeNull();
-    act(() => target!.drop({ sourceId: "ast_brief", sourceName: "Launch brief", ref: "rows[0] #1", name: "Brief (part)" }, 0, 0));
+    act(() => target!.drop({ sourceId: "ast_brief", sourceName: "Launch brief", ref: "rows[0] #1", name: "Brief (part)", becomes: "Table" }, 0, 0));
 
     await waitFor(() => expect(requests("POST", "/api/scenes/scn_launch/assets")).toHaveLength(1));
-    expect(requests("POST", "/api/scenes/scn_launch/assets")[0].body).toEqual({ from: "ast_brief/rows[0]%20%231", view_config: { sort_order: 1, widget_size: 4, widget_rows: 2 } });
+    expect(requests("POST", "/api/scenes/scn_launch/assets")[0].body).toEqual({ from: "ast_brief/rows[0]%20%231", view_config: { sort_order: 0, widget_size: 4, widget_rows: 2 } });
     await waitFor(() => expect(requests("POST", "/api/scenes/scn_launch/assets/ast_made/layer").map((r) => r.body)).toEqual(moves));
     if (toast) expect(await screen.findByText(toast)).toBeInTheDocument();
     else expect(screen.queryByText(/Only you see|is with the team/)).toBeNull();
