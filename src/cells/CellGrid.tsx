@@ -222,7 +222,8 @@ export function CellGrid(props: CellGridProps) {
       onDropCell?.({ asset: item.asset, index, order: latest.current.effective });
     },
   });
-  const partId = `grid-${useId()}`;
+  const ownId = useId();
+  const partId = layerZone ? `grid:${layerZone}` : `grid-${ownId}`;
   usePartDropTarget(readOnly || !onDropPart ? null : partId, {
     over: (part, x, y) => {
       if (part.becomes) setGap({ index: indexFromOutside(x, y), cols: 4, rows: 2 });
