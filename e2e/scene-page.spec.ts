@@ -89,9 +89,9 @@ test("n makes an untitled note and opens it; closing it while empty removes it",
 
 // Open: since the cell grid took over the sections, this pointer drag from one section into
 // another does not land in the flow; it passed with the earlier per-section tiles.
-test.fixme("dragging a cell from Team to Private sends the new order and the layer move", async ({ page, request }) => {
+test("dragging a cell from Team to Private sends the new order and the layer move", async ({ page, request }) => {
   // Both sections on screen at once: a drag does not scroll the page.
-  await page.setViewportSize({ width: 1400, height: 1600 });
+  await page.setViewportSize({ width: 1400, height: 2600 });
   await signIn(page, request);
   await page.goto("/acme/launch-plan");
   const brief = zone(page, "shared").locator('[data-cell-slot="ast_brief"]');
