@@ -1,5 +1,6 @@
 // The records of a job's transcript as the service delivers them and the engine builds them, the
 // errors the engine tells apart, and the small pure helpers every conversation view shares.
+import type { Anchor } from "../cells/anchors";
 import type { LocalHarness } from "../lib/hostHarness";
 import { isPlainRecord } from "../lib/records";
 
@@ -7,8 +8,8 @@ import { isPlainRecord } from "../lib/records";
 // harness's own records.
 export type { HostToolResult, LocalHarness } from "../lib/hostHarness";
 
-/** A named part of a cell that a message refers to; an empty or missing `anchor` means the whole cell. */
-export type Anchor = { asset_id: string; anchor?: string; name?: string; title?: string };
+// A message points at cells with the same anchors the tiles make.
+export type { Anchor };
 
 export type ToolStatus = "running" | "completed" | "failed" | "suspended" | "rejected";
 
