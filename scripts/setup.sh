@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libgtk-3-dev libwebkit2gtk-4.1-dev libboost1.81-dev libcurl4-openssl-dev nlohmann-json3-dev
   libsodium-dev libbrotli-dev libicu-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth minisign brotli curl procps psmisc
+  xvfb xauth minisign brotli curl procps psmisc unzip zip python3
   chromium chromium-driver fonts-dejavu-core
   clang-19 libclang-rt-19-dev
   libasan8 libubsan1
