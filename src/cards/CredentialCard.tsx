@@ -4,5 +4,5 @@ import type { ToolCall } from "../conversation/records";
 import { ToolOpRow } from "../conversation/ToolOpRow";
 
 export function CredentialCard({ call, onReject }: { call: ToolCall; onReject?: Reject }) {
-  return <ToolOpRow call={call} onReject={onReject} />;
+  return <ToolOpRow tool={call} onReject={onReject} />;
 }

@@ -9,7 +9,7 @@ function MessageKindCard({ call, actions, upload }: LiveCardProps) {
   if (!cardOf(call).sentBy) return <MessageCard call={call} actions={actions} upload={upload} />;
   return (
     <ToolOpRow
-      call={call}
+      tool={call}
       onApprove={actions.approve && ((id) => actions.approve?.(id, {}))}
       onReject={actions.reject && ((id) => actions.reject?.(id))}
     />
