@@ -19,7 +19,16 @@ import { mountSceneLayers } from "./sceneLayers.ts";
 import { mountCellExports } from "./cellExports.ts";
 import { BadRequest, Conflict, Forbidden, isObject, NotFound, Refusal, Store } from "./store.ts";
 import { StreamHub, type PushMode } from "./streams.ts";
-import { mountAccountControls, mountActivityControls, mountScheduleControls, mountTurnControls, mountUploadControls, TestControls } from "./testControls.ts";
+import {
+  mountAccountControls,
+  mountActivityControls,
+  mountCredentialControls,
+  mountScheduleControls,
+  mountTurnControls,
+  mountUploadControls,
+  TestControls,
+} from "./testControls.ts";
+import { CredentialArea, mountCredentials } from "./credentials.ts";
 import { TurnEngine } from "./turnEngine.ts";
 import { mountTurns } from "./turns.ts";
 import { mountUploads, UploadArea } from "./uploads.ts";
@@ -92,6 +101,9 @@ export function createApp(options: AppOptions) {
   const uploads = new UploadArea();
   const schedules = new ScheduleArea(() => store);
   const activity = new ActivityArea(() => store);
+  const credentials = new CredentialArea((token, output) =>
+    turns.completeWaiting((tool) => isObject(tool.input) && tool.input.collect_token === token, output),
+  );
 
   const app = new Hono<Env>();
 
@@ -184,6 +196,7 @@ export function createApp(options: AppOptions) {
   mountJobs(app, () => store);
   mountSchedules(app, schedules);
   mountActivity(app, activity, () => store);
+  mountCredentials(app, credentials);
 
   app.get("/auth/me", (c) => c.json(store.user(c.get("userId"))));
   app.patch("/auth/me", async (c) => c.json(store.setLanguage(c.get("userId"), (await jsonBody(c)).language)));
@@ -271,6 +284,7 @@ export function createApp(options: AppOptions) {
       accounts.reset();
       uploads.reset();
       schedules.reset();
+      credentials.reset();
       return c.json({ ok: true });
     });
     app.post("/__test/token", async (c) => {
@@ -311,6 +325,7 @@ export function createApp(options: AppOptions) {
     mountUploadControls(app, uploads);
     mountScheduleControls(app, schedules);
     mountActivityControls(app, activity);
+    mountCredentialControls(app, credentials);
   }
 
   // --- the built client ---
