@@ -22,6 +22,7 @@ import { StreamHub, type PushMode } from "./streams.ts";
 import {
   mountAccountControls,
   mountActivityControls,
+  mountConnectionControls,
   mountCredentialControls,
   mountScheduleControls,
   mountTurnControls,
@@ -29,6 +30,7 @@ import {
   TestControls,
 } from "./testControls.ts";
 import { CredentialArea, mountCredentials } from "./credentials.ts";
+import { ConnectionArea, mountConnections } from "./connections.ts";
 import { TurnEngine } from "./turnEngine.ts";
 import { mountTurns } from "./turns.ts";
 import { mountUploads, UploadArea } from "./uploads.ts";
@@ -51,7 +53,7 @@ type Env = { Variables: { userId: string } };
 export const ALLOWED_ORIGINS = ["tovrel://localhost", "http://localhost:1420", "http://127.0.0.1:1420"];
 
 // Paths that belong to the service; everything else is the client's and falls back to index.html.
-const SERVICE_PATH = /^\/(api|auth|dev|__test|v1|v2|blueprints)(\/|$)|^\/(health|login|signup|account)$/;
+const SERVICE_PATH = /^\/(api|auth|connect|dev|__test|v1|v2|blueprints)(\/|$)|^\/(health|login|signup|account)$/;
 
 const MIME: Record<string, string> = {
   ".html": "text/html; charset=utf-8",
@@ -104,6 +106,7 @@ export function createApp(options: AppOptions) {
   const credentials = new CredentialArea((token, output) =>
     turns.completeWaiting((tool) => isObject(tool.input) && tool.input.collect_token === token, output),
   );
+  const connections = new ConnectionArea();
 
   const app = new Hono<Env>();
 
@@ -197,6 +200,7 @@ export function createApp(options: AppOptions) {
   mountSchedules(app, schedules);
   mountActivity(app, activity, () => store);
   mountCredentials(app, credentials);
+  mountConnections(app, connections);
 
   app.get("/auth/me", (c) => c.json(store.user(c.get("userId"))));
   app.patch("/auth/me", async (c) => c.json(store.setLanguage(c.get("userId"), (await jsonBody(c)).language)));
@@ -285,6 +289,7 @@ export function createApp(options: AppOptions) {
       uploads.reset();
       schedules.reset();
       credentials.reset();
+      connections.reset();
       return c.json({ ok: true });
     });
     app.post("/__test/token", async (c) => {
@@ -326,6 +331,7 @@ export function createApp(options: AppOptions) {
     mountScheduleControls(app, schedules);
     mountActivityControls(app, activity);
     mountCredentialControls(app, credentials);
+    mountConnectionControls(app, connections);
   }
 
   // --- the built client ---

@@ -10,6 +10,7 @@ import type { ActivityArea } from "./activity.ts";
 import type { UploadArea } from "./uploads.ts";
 import type { ScheduleArea } from "./schedules.ts";
 import { redactCredentialBody, type CredentialArea } from "./credentials.ts";
+import type { ConnectionArea } from "./connections.ts";
 
 export interface LoggedRequest {
   method: string;
@@ -165,4 +166,14 @@ export function mountActivityControls<E extends HonoEnv>(app: Hono<E>, activity:
 export function mountCredentialControls<E extends HonoEnv>(app: Hono<E>, credentials: CredentialArea): void {
   app.post("/__test/credential-requests", async (c) => c.json(credentials.create(await jsonBody(c))));
   app.get("/__test/credential-requests/:token", (c) => c.json(credentials.inspect(c.req.param("token"))));
+}
+
+// Connection links: set one as a test needs it, and a page that posts a window message to the page
+// that frames it, so a flow can send one from another origin (localhost against 127.0.0.1).
+export function mountConnectionControls<E extends HonoEnv>(app: Hono<E>, connections: ConnectionArea): void {
+  app.post("/__test/connections", async (c) => c.json(connections.set(await jsonBody(c))));
+  app.get("/__test/post-message", (c) => {
+    const type = JSON.stringify(c.req.query("type") ?? "").replace(/</g, "\\u003c");
+    return c.html(`<!doctype html><html><body><script>parent.postMessage({ type: ${type} }, "*");</script></body></html>`);
+  });
 }
