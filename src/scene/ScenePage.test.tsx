@@ -168,6 +168,10 @@ describe("the open cell's sheet", () => {
   });
   afterEach(() => window.history.replaceState(null, "", "/"));
   const sheet = () => screen.getByRole("dialog", { name: "Visitors" });
+  const chooseSettings = async (menuHolder: HTMLElement) => {
+    await userEvent.click(within(menuHolder).getByRole("button", { name: "More" }));
+    await userEvent.click(await screen.findByRole("menuitem", { name: /Settings/ }));
+  };
 
   it("asks about the cell in a new job, and brings the job back from behind the history", async () => {
     window.history.replaceState(null, "", "/?asset=ast_visits");
@@ -191,14 +195,12 @@ describe("the open cell's sheet", () => {
     const { container } = page();
     await screen.findByText("Visitors");
     const tile = container.querySelector<HTMLElement>('[data-asset-id="ast_visits"]')!;
-    await userEvent.click(within(tile).getByRole("button", { name: "More" }));
-    await userEvent.click(await screen.findByRole("menuitem", { name: /Settings/ }));
+    await chooseSettings(tile);
     await waitFor(() => expect(within(sheet()).getByRole("button", { name: "Done" })).toBeInTheDocument());
 
     await userEvent.click(within(sheet()).getByRole("button", { name: "Done" }));
     await waitFor(() => expect(within(sheet()).queryByRole("button", { name: "Done" })).toBeNull());
-    await userEvent.click(within(sheet()).getByRole("button", { name: "More" }));
-    await userEvent.click(await screen.findByRole("menuitem", { name: /Settings/ }));
+    await chooseSettings(sheet());
     expect(await within(sheet()).findByRole("button", { name: "Done" })).toBeInTheDocument();
   });
 
@@ -206,8 +208,7 @@ describe("the open cell's sheet", () => {
     const { container } = page();
     await screen.findByText("Board");
     const tile = container.querySelector<HTMLElement>('[data-cell-slot="ast_board"]')!;
-    await userEvent.click(within(tile).getByRole("button", { name: "More" }));
-    await userEvent.click(await screen.findByRole("menuitem", { name: /Settings/ }));
+    await chooseSettings(tile);
     expect(await within(tile).findByRole("button", { name: "Done" })).toBeInTheDocument();
     expect(screen.queryByRole("dialog", { name: "Board" })).toBeNull();
   });
