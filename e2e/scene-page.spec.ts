@@ -63,13 +63,16 @@ test("pushed changes appear without a reload, and a burst of notices makes one f
   expect(await page.evaluate(() => (window as unknown as { __noReload?: boolean }).__noReload)).toBe(true);
 });
 
-test("n makes an untitled note and opens it; closing it while empty removes it", async ({ page, request }) => {
+async function pressN(page: Page, request: APIRequestContext) {
   await signIn(page, request);
   await page.goto("/acme/launch-plan");
   await expect(tiles(page).filter({ hasText: "Launch brief" })).toBeVisible();
-
   await page.locator("body").press("n");
   await expect(page.getByRole("dialog", { name: "Untitled note" })).toBeVisible();
+}
+
+test("n makes an untitled note and opens it; closing it while empty removes it", async ({ page, request }) => {
+  await pressN(page, request);
   const [created] = await requestsTo(request, "POST", "/api/scenes/scn_launch/assets");
   expect(created.body).toMatchObject({ name: "Untitled note", type: "tovrel/note", view_config: { widget_size: 4, widget_rows: 1 }, metadata: { content: "" } });
   await expect(page).toHaveURL(/[?&]asset=ast_/);
@@ -88,11 +91,7 @@ test("n makes an untitled note and opens it; closing it while empty removes it",
 });
 
 test("a just-made note that is typed into stays, and its tile and sheet follow the typing before anything is saved", async ({ page, request }) => {
-  await signIn(page, request);
-  await page.goto("/acme/launch-plan");
-  await expect(tiles(page).filter({ hasText: "Launch brief" })).toBeVisible();
-  await page.locator("body").press("n");
-  await expect(page.getByRole("dialog", { name: "Untitled note" })).toBeVisible();
+  await pressN(page, request);
   const id = new URL(page.url()).searchParams.get("asset")!;
   // The service takes none of the note's saves, so what the page shows is its own.
   await request.post("/__test/fail", { data: { method: "PATCH", path: `/api/scenes/scn_launch/assets/${id}`, status: 503, times: 20 } });
