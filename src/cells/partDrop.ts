@@ -3,7 +3,7 @@
 import { useEffect, useRef } from "react";
 import type { Cell } from "../lib/types";
 
-export type CellPart = {
+export type PartDrag = {
   sourceId: string;
   sourceName: string;
   ref: string;
@@ -12,27 +12,27 @@ export type CellPart = {
   make?: () => Promise<Cell | null | undefined>;
 };
 
-export type PartDropHandlers = {
-  over: (part: CellPart, x: number, y: number) => void;
+export type DropTarget = {
+  over: (drag: PartDrag, x: number, y: number) => void;
   leave: () => void;
-  drop: (part: CellPart, x: number, y: number) => void;
+  drop: (drag: PartDrag, x: number, y: number) => void;
 };
 
-type Entry = { current: PartDropHandlers };
+type Entry = { current: DropTarget };
 const targets = new Map<string, Entry>();
 
 /** The service's key of a part: the source cell, "/", then the reference with %, ?, # and blanks encoded. */
-export function partReference(part: Pick<CellPart, "sourceId" | "ref">): string {
-  return `${part.sourceId}/${part.ref.replace(/[%?#\s]/gu, (char) => encodeURIComponent(char))}`;
+export function partKey(drag: Pick<PartDrag, "sourceId" | "ref">): string {
+  return `${drag.sourceId}/${drag.ref.replace(/[%?#\s]/gu, (char) => encodeURIComponent(char))}`;
 }
 
 /** The target whose `data-part-drop` element holds the given element, if it is registered. */
-export function partTargetAt(element: Element | null): PartDropHandlers | null {
+export function partTargetAt(element: Element | null): DropTarget | null {
   const id = element?.closest("[data-part-drop]")?.getAttribute("data-part-drop");
   return id ? (targets.get(id)?.current ?? null) : null;
 }
 
-export function usePartDropTarget(id: string | null, handlers: PartDropHandlers): void {
+export function useDropTarget(id: string | null, handlers: DropTarget): void {
   const entry = useRef<Entry>({ current: handlers });
   entry.current.current = handlers;
   useEffect(() => {
