@@ -17,6 +17,7 @@ import { jsonBody } from "./jsonBody.ts";
 import { sceneArrangement } from "./sceneArrangement.ts";
 import { mountSceneLayers } from "./sceneLayers.ts";
 import { mountCellExports } from "./cellExports.ts";
+import { mountCellTransfer } from "./cellTransfer.ts";
 import { BadRequest, Conflict, Forbidden, isObject, NotFound, Refusal, Store } from "./store.ts";
 import { StreamHub, type PushMode } from "./streams.ts";
 import { mountAccountControls, mountActivityControls, mountScheduleControls, mountTurnControls, mountUploadControls, TestControls } from "./testControls.ts";
@@ -246,6 +247,7 @@ export function createApp(options: AppOptions) {
   app.route("/api", sceneArrangement(() => store));
   app.route("/api", mountSceneLayers(() => store));
   app.route("/api", mountCellExports(() => store));
+  app.route("/api", mountCellTransfer(() => store));
 
   app.get("/api/me/arrivals", (c) => c.json({ arrivals: store.arrivals(c.get("userId")) }));
   app.post("/api/me/arrivals/:id/seen", (c) => {
