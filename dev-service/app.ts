@@ -20,7 +20,16 @@ import { mountCellExports } from "./cellExports.ts";
 import { mountCellTransfer } from "./cellTransfer.ts";
 import { BadRequest, Conflict, Forbidden, isObject, NotFound, Refusal, Store } from "./store.ts";
 import { StreamHub, type PushMode } from "./streams.ts";
-import { mountAccountControls, mountActivityControls, mountScheduleControls, mountTurnControls, mountUploadControls, TestControls } from "./testControls.ts";
+import {
+  mountAccountControls,
+  mountActivityControls,
+  mountCredentialControls,
+  mountScheduleControls,
+  mountTurnControls,
+  mountUploadControls,
+  TestControls,
+} from "./testControls.ts";
+import { CredentialArea, mountCredentials } from "./credentials.ts";
 import { TurnEngine } from "./turnEngine.ts";
 import { mountTurns } from "./turns.ts";
 import { mountUploads, UploadArea } from "./uploads.ts";
@@ -93,6 +102,9 @@ export function createApp(options: AppOptions) {
   const uploads = new UploadArea();
   const schedules = new ScheduleArea(() => store);
   const activity = new ActivityArea(() => store);
+  const credentials = new CredentialArea((token, output) =>
+    turns.completeWaiting((tool) => isObject(tool.input) && tool.input.collect_token === token, output),
+  );
 
   const app = new Hono<Env>();
 
@@ -185,6 +197,7 @@ export function createApp(options: AppOptions) {
   mountJobs(app, () => store);
   mountSchedules(app, schedules);
   mountActivity(app, activity, () => store);
+  mountCredentials(app, credentials);
 
   app.get("/auth/me", (c) => c.json(store.user(c.get("userId"))));
   app.patch("/auth/me", async (c) => c.json(store.setLanguage(c.get("userId"), (await jsonBody(c)).language)));
@@ -273,6 +286,7 @@ export function createApp(options: AppOptions) {
       accounts.reset();
       uploads.reset();
       schedules.reset();
+      credentials.reset();
       return c.json({ ok: true });
     });
     app.post("/__test/token", async (c) => {
@@ -313,6 +327,7 @@ export function createApp(options: AppOptions) {
     mountUploadControls(app, uploads);
     mountScheduleControls(app, schedules);
     mountActivityControls(app, activity);
+    mountCredentialControls(app, credentials);
   }
 
   // --- the built client ---
