@@ -33,7 +33,7 @@ describe("startPartDrag", () => {
   let source: HTMLElement;
   let under: Element | null;
   let clicks: number;
-  let capture: ReturnType<typeof vi.fn>;
+  let capture: ReturnType<typeof vi.fn<(pointerId: number) => void>>;
 
   beforeEach(() => {
     calls = [];
@@ -41,7 +41,7 @@ describe("startPartDrag", () => {
     under = null;
     document.body.innerHTML = '<div data-part-drop="a" id="a"></div><div data-part-drop="b" id="b"><span id="inside-b"></span></div><div id="nowhere"></div><button id="src">Row</button>';
     source = document.getElementById("src")!;
-    capture = vi.fn();
+    capture = vi.fn<(pointerId: number) => void>();
     source.setPointerCapture = capture;
     source.releasePointerCapture = vi.fn();
     source.addEventListener("click", () => clicks++);
