@@ -1,8 +1,11 @@
 // Each card kind's views, registered once with the kinds the conversation draws.
 import { cardOf } from "./cardRecord";
 import { registerCardViews, type LiveCardProps } from "./cardKinds";
+import { registerFaceReaders } from "./faces";
 import { HandoffCard } from "./HandoffCard";
 import { MessageCard, PlannedMessageCard } from "./MessageCard";
+import { PlannedQueryCard, QueryCard } from "./QueryCard";
+import { queryInfo } from "./sql";
 
 /** A message that a person sends by hand is a handoff; every other message the agent sends itself. */
 function MessageKindCard({ call, actions, upload }: LiveCardProps) {
@@ -11,3 +14,5 @@ function MessageKindCard({ call, actions, upload }: LiveCardProps) {
 }
 
 registerCardViews("message", { live: MessageKindCard, planned: PlannedMessageCard });
+registerCardViews("query", { live: QueryCard, planned: PlannedQueryCard });
+registerFaceReaders({ queryInfo });
