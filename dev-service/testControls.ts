@@ -9,6 +9,7 @@ import type { TurnEngine } from "./turnEngine.ts";
 import type { ActivityArea } from "./activity.ts";
 import type { UploadArea } from "./uploads.ts";
 import type { ScheduleArea } from "./schedules.ts";
+import type { MeetingArea } from "./meetings.ts";
 
 export interface LoggedRequest {
   method: string;
@@ -158,4 +159,12 @@ export function mountActivityControls<E extends HonoEnv>(app: Hono<E>, activity:
   app.post("/__test/versions", async (c) => c.json(activity.control.replaceVersions(await jsonBody(c))));
   app.post("/__test/versions/write", async (c) => c.json(activity.control.writeAs(await jsonBody(c))));
   app.post("/__test/timeline", async (c) => c.json(activity.control.replaceTimeline(await jsonBody(c))));
+}
+
+// Meeting sockets: what each connection sent, and steering the newest one (text, tone, close,
+// drop, drop the next n); admission withheld while `admit` is off.
+export function mountMeetingControls<E extends HonoEnv>(app: Hono<E>, meetings: MeetingArea): void {
+  app.get("/__test/meetings", (c) => c.json(meetings.reports()));
+  app.post("/__test/meetings", async (c) => c.json(meetings.control(await jsonBody(c))));
+  app.post("/__test/meetings/admit", async (c) => c.json(meetings.setAdmit((await jsonBody(c)).on)));
 }
