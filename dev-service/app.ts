@@ -24,6 +24,7 @@ import {
   mountAccountControls,
   mountActivityControls,
   mountCredentialControls,
+  mountMeetingControls,
   mountScheduleControls,
   mountTurnControls,
   mountUploadControls,
@@ -36,6 +37,7 @@ import { mountUploads, UploadArea } from "./uploads.ts";
 import { mountJobs } from "./jobs.ts";
 import { mountSchedules, ScheduleArea } from "./schedules.ts";
 import { ActivityArea, mountActivity } from "./activity.ts";
+import { MeetingArea } from "./meetings.ts";
 
 export interface AppOptions {
   // Enables the developer sign-ins (/dev/login and the /login page).
@@ -105,6 +107,7 @@ export function createApp(options: AppOptions) {
   const credentials = new CredentialArea((token, output) =>
     turns.completeWaiting((tool) => isObject(tool.input) && tool.input.collect_token === token, output),
   );
+  const meetings = new MeetingArea(() => store, sessions, ALLOWED_ORIGINS);
 
   const app = new Hono<Env>();
 
@@ -287,6 +290,7 @@ export function createApp(options: AppOptions) {
       uploads.reset();
       schedules.reset();
       credentials.reset();
+      meetings.reset();
       return c.json({ ok: true });
     });
     app.post("/__test/token", async (c) => {
@@ -328,6 +332,7 @@ export function createApp(options: AppOptions) {
     mountScheduleControls(app, schedules);
     mountActivityControls(app, activity);
     mountCredentialControls(app, credentials);
+    mountMeetingControls(app, meetings);
   }
 
   // --- the built client ---
@@ -338,7 +343,7 @@ export function createApp(options: AppOptions) {
     return serveClient(c, options.distDir);
   });
 
-  return { app, hub, store: () => store, schedules };
+  return { app, hub, store: () => store, schedules, meetings };
 }
 
 async function serveClient(c: Context, distDir: string): Promise<Response> {
