@@ -17,6 +17,7 @@ import { jsonBody } from "./jsonBody.ts";
 import { sceneArrangement } from "./sceneArrangement.ts";
 import { mountSceneLayers } from "./sceneLayers.ts";
 import { mountCellExports } from "./cellExports.ts";
+import { mountCellTransfer } from "./cellTransfer.ts";
 import { BadRequest, Conflict, Forbidden, isObject, NotFound, Refusal, Store } from "./store.ts";
 import { StreamHub, type PushMode } from "./streams.ts";
 import {
@@ -24,6 +25,7 @@ import {
   mountActivityControls,
   mountConnectionControls,
   mountCredentialControls,
+  mountMeetingControls,
   mountScheduleControls,
   mountTurnControls,
   mountUploadControls,
@@ -37,6 +39,7 @@ import { mountUploads, UploadArea } from "./uploads.ts";
 import { mountJobs } from "./jobs.ts";
 import { mountSchedules, ScheduleArea } from "./schedules.ts";
 import { ActivityArea, mountActivity } from "./activity.ts";
+import { MeetingArea } from "./meetings.ts";
 
 export interface AppOptions {
   // Enables the developer sign-ins (/dev/login and the /login page).
@@ -107,6 +110,7 @@ export function createApp(options: AppOptions) {
     turns.completeWaiting((tool) => isObject(tool.input) && tool.input.collect_token === token, output),
   );
   const connections = new ConnectionArea();
+  const meetings = new MeetingArea(() => store, sessions, ALLOWED_ORIGINS);
 
   const app = new Hono<Env>();
 
@@ -263,6 +267,7 @@ export function createApp(options: AppOptions) {
   app.route("/api", sceneArrangement(() => store));
   app.route("/api", mountSceneLayers(() => store));
   app.route("/api", mountCellExports(() => store));
+  app.route("/api", mountCellTransfer(() => store));
 
   app.get("/api/me/arrivals", (c) => c.json({ arrivals: store.arrivals(c.get("userId")) }));
   app.post("/api/me/arrivals/:id/seen", (c) => {
@@ -290,6 +295,7 @@ export function createApp(options: AppOptions) {
       schedules.reset();
       credentials.reset();
       connections.reset();
+      meetings.reset();
       return c.json({ ok: true });
     });
     app.post("/__test/token", async (c) => {
@@ -332,6 +338,7 @@ export function createApp(options: AppOptions) {
     mountActivityControls(app, activity);
     mountCredentialControls(app, credentials);
     mountConnectionControls(app, connections);
+    mountMeetingControls(app, meetings);
   }
 
   // --- the built client ---
@@ -342,7 +349,7 @@ export function createApp(options: AppOptions) {
     return serveClient(c, options.distDir);
   });
 
-  return { app, hub, store: () => store, schedules };
+  return { app, hub, store: () => store, schedules, meetings };
 }
 
 async function serveClient(c: Context, distDir: string): Promise<Response> {

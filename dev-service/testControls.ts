@@ -11,6 +11,7 @@ import type { UploadArea } from "./uploads.ts";
 import type { ScheduleArea } from "./schedules.ts";
 import { redactCredentialBody, type CredentialArea } from "./credentials.ts";
 import type { ConnectionArea } from "./connections.ts";
+import type { MeetingArea } from "./meetings.ts";
 
 export interface LoggedRequest {
   method: string;
@@ -176,4 +177,12 @@ export function mountConnectionControls<E extends HonoEnv>(app: Hono<E>, connect
     const type = JSON.stringify(c.req.query("type") ?? "").replace(/</g, "\\u003c");
     return c.html(`<!doctype html><html><body><script>parent.postMessage({ type: ${type} }, "*");</script></body></html>`);
   });
+}
+
+// Meeting sockets: what each connection sent, and steering the newest one (text, tone, close,
+// drop, drop the next n); admission withheld while `admit` is off.
+export function mountMeetingControls<E extends HonoEnv>(app: Hono<E>, meetings: MeetingArea): void {
+  app.get("/__test/meetings", (c) => c.json(meetings.reports()));
+  app.post("/__test/meetings", async (c) => c.json(meetings.control(await jsonBody(c))));
+  app.post("/__test/meetings/admit", async (c) => c.json(meetings.setAdmit((await jsonBody(c)).on)));
 }
