@@ -173,6 +173,8 @@ test("a pin that fails offers Retry, which pins with the exact body; a double cl
   await openChat(page, request);
   await say(page, "fetch it");
 
+  // A finished call's preview shows once its row is opened.
+  await page.locator('[data-tool-id="call_pin"]').getByRole("button", { expanded: false }).click();
   const shell = page.locator(".tovrel-chat-asset-preview-shell");
   await shell.getByRole("button", { name: "Pin" }).click();
   const retry = shell.getByRole("button", { name: "Retry" });
