@@ -111,6 +111,11 @@ echo "== conversation view (Chromium, 1,000 messages: typing, streamed deltas, s
 timeout 600 npx playwright test --config playwright.bench.config.ts --reporter=line 2>&1 |
   grep -E '^(typing|streamed delta|snapshot of)' || echo "conversation view benchmark failed"
 
+echo "== meeting capture (down16k per 128-frame quantum; a 30 s call from Chromium while the canvas scrolls)"
+timeout 300 npx vitest bench --run src/composer/down16k.bench.ts 2>&1 | grep -E '·|name' || echo "down16k benchmark failed"
+timeout 600 unshare -n sh -c 'ip link set lo up && exec npx playwright test --config playwright.bench.config.ts --reporter=line e2e/meeting.bench.ts' 2>&1 |
+  grep -E '^meeting:' || echo "meeting call benchmark failed"
+
 echo "== folder upload (a picked folder zipped in Chromium and sent to dev-service; zip -r -6, zip -0 and curl -T beside it)"
 timeout 1800 unshare -n sh -c 'ip link set lo up && exec npx tsx e2e/folderUpload.bench.ts "$0"' "$scratch/folder-upload" 2>&1 ||
   echo "folder upload benchmark failed"
