@@ -17,9 +17,20 @@ import { jsonBody } from "./jsonBody.ts";
 import { sceneArrangement } from "./sceneArrangement.ts";
 import { mountSceneLayers } from "./sceneLayers.ts";
 import { mountCellExports } from "./cellExports.ts";
+import { mountCellTransfer } from "./cellTransfer.ts";
 import { BadRequest, Conflict, Forbidden, isObject, NotFound, Refusal, Store } from "./store.ts";
 import { StreamHub, type PushMode } from "./streams.ts";
-import { mountAccountControls, mountActivityControls, mountMeetingControls, mountScheduleControls, mountTurnControls, mountUploadControls, TestControls } from "./testControls.ts";
+import {
+  mountAccountControls,
+  mountActivityControls,
+  mountCredentialControls,
+  mountMeetingControls,
+  mountScheduleControls,
+  mountTurnControls,
+  mountUploadControls,
+  TestControls,
+} from "./testControls.ts";
+import { CredentialArea, mountCredentials } from "./credentials.ts";
 import { TurnEngine } from "./turnEngine.ts";
 import { mountTurns } from "./turns.ts";
 import { mountUploads, UploadArea } from "./uploads.ts";
@@ -94,6 +105,9 @@ export function createApp(options: AppOptions) {
   const schedules = new ScheduleArea(() => store);
   const activity = new ActivityArea(() => store);
   const meetings = new MeetingArea(() => store, sessions, ALLOWED_ORIGINS);
+  const credentials = new CredentialArea((token, output) =>
+    turns.completeWaiting((tool) => isObject(tool.input) && tool.input.collect_token === token, output),
+  );
 
   const app = new Hono<Env>();
 
@@ -186,6 +200,7 @@ export function createApp(options: AppOptions) {
   mountJobs(app, () => store);
   mountSchedules(app, schedules);
   mountActivity(app, activity, () => store);
+  mountCredentials(app, credentials);
 
   app.get("/auth/me", (c) => c.json(store.user(c.get("userId"))));
   app.patch("/auth/me", async (c) => c.json(store.setLanguage(c.get("userId"), (await jsonBody(c)).language)));
@@ -248,6 +263,7 @@ export function createApp(options: AppOptions) {
   app.route("/api", sceneArrangement(() => store));
   app.route("/api", mountSceneLayers(() => store));
   app.route("/api", mountCellExports(() => store));
+  app.route("/api", mountCellTransfer(() => store));
 
   app.get("/api/me/arrivals", (c) => c.json({ arrivals: store.arrivals(c.get("userId")) }));
   app.post("/api/me/arrivals/:id/seen", (c) => {
@@ -274,6 +290,7 @@ export function createApp(options: AppOptions) {
       uploads.reset();
       schedules.reset();
       meetings.reset();
+      credentials.reset();
       return c.json({ ok: true });
     });
     app.post("/__test/token", async (c) => {
@@ -315,6 +332,7 @@ export function createApp(options: AppOptions) {
     mountScheduleControls(app, schedules);
     mountActivityControls(app, activity);
     mountMeetingControls(app, meetings);
+    mountCredentialControls(app, credentials);
   }
 
   // --- the built client ---
