@@ -5,10 +5,12 @@
 #include <webkit2/webkit2.h>
 
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "framework/detail.hpp"
 #include "lib/app_config.hpp"
 #include "lib/run.hpp"
+#include "support/dev_service.hpp"
 #include "support/loopback_server.hpp"
 #include "support/window_harness.hpp"
 
@@ -122,6 +124,54 @@ TEST(EmbeddedCaptureWindow, APageOfAnotherOriginInTheWindowIsRefused) {
         const auto answer = test::eval_js(app, kMicrophone, "main", 20s);
         ASSERT_TRUE(answer) << answer.error();
         EXPECT_EQ(json::parse(*answer), json::parse(R"({"error":"NotAllowedError"})"));
+      },
+      120s);
+}
+
+// The meeting bar's region in the scene page, for the page's scripts.
+const std::string kBar = "document.querySelector('[role=region][aria-label=\"Live meeting\"]')";
+
+bool click_bar_button(framework::AppHandle& app, const std::string& label) {
+  const auto clicked =
+      test::eval_js(app, "const button = [..." + kBar + ".querySelectorAll('button')].find((b) => b.textContent === " +
+                             json(label).dump() + "); button?.click(); return !!button;");
+  return clicked && *clicked == "true";
+}
+
+TEST(EmbeddedCaptureWindow, TheScenePageJoinsALiveMeetingAndStreamsTheMicrophone) {
+  test::DevService service;
+  ASSERT_TRUE(service.ready()) << "dev-service did not start";
+  const std::string token = service.post("/__test/token", json::object())["token"];
+  test::run_window_app(
+      application_builder(std::make_shared<PendingUpdate>()), generated_context(tovrel_embedded_assets()),
+      [&](framework::AppHandle& app) {
+        ASSERT_TRUE(test::wait_for_page(app));
+        ASSERT_TRUE(use_mock_capture_devices(app));
+        const auto opened =
+            test::eval_js(app, "localStorage.setItem('tovrel.server', " + json(service.base()).dump() +
+                                   "); localStorage.setItem('tovrel.token', " + json(token).dump() +
+                                   "); location.href = 'tovrel://localhost/studio/sketches'; return true;");
+        ASSERT_TRUE(opened) << opened.error();
+        ASSERT_TRUE(test::wait_for_js(app, kBar + "?.innerText.includes('Studio call')", 20s));
+        ASSERT_TRUE(click_bar_button(app, "Join with this browser"));
+        ASSERT_TRUE(
+            test::wait_for_js(app, kBar + "?.querySelector('[role=status]')?.textContent === \"You're in\"", 20s))
+            << test::eval_js(app, "return " + kBar + "?.innerText;").value_or("");
+
+        json report;
+        ASSERT_TRUE(test::eventually([&] {
+          report = service.get("/__test/meetings")[0];
+          return report.is_object() && report["binaryFrames"].get<int>() >= 10;
+        })) << report.dump();
+        EXPECT_EQ(report["origin"], "tovrel://localhost");
+        EXPECT_EQ(report["token"], true);
+        EXPECT_EQ(report["query"]["kind"], "mic");
+        EXPECT_EQ(report["frameSizes"].get<std::set<int>>(), std::set<int>{3200});
+        EXPECT_GT(report["rms"].get<double>(), 0.0) << "the mock microphone's sound did not arrive";
+        EXPECT_EQ(report["textFrames"], json::array());
+
+        ASSERT_TRUE(click_bar_button(app, "Leave"));
+        EXPECT_TRUE(test::eventually([&] { return service.get("/__test/meetings")[0]["closeReason"] == "left"; }));
       },
       120s);
 }
