@@ -104,10 +104,10 @@ export function createApp(options: AppOptions) {
   const uploads = new UploadArea();
   const schedules = new ScheduleArea(() => store);
   const activity = new ActivityArea(() => store);
-  const meetings = new MeetingArea(() => store, sessions, ALLOWED_ORIGINS);
   const credentials = new CredentialArea((token, output) =>
     turns.completeWaiting((tool) => isObject(tool.input) && tool.input.collect_token === token, output),
   );
+  const meetings = new MeetingArea(() => store, sessions, ALLOWED_ORIGINS);
 
   const app = new Hono<Env>();
 
@@ -289,8 +289,8 @@ export function createApp(options: AppOptions) {
       accounts.reset();
       uploads.reset();
       schedules.reset();
-      meetings.reset();
       credentials.reset();
+      meetings.reset();
       return c.json({ ok: true });
     });
     app.post("/__test/token", async (c) => {
@@ -331,8 +331,8 @@ export function createApp(options: AppOptions) {
     mountUploadControls(app, uploads);
     mountScheduleControls(app, schedules);
     mountActivityControls(app, activity);
-    mountMeetingControls(app, meetings);
     mountCredentialControls(app, credentials);
+    mountMeetingControls(app, meetings);
   }
 
   // --- the built client ---

@@ -290,7 +290,11 @@ export function demoSeed(now = Date.now()): Seed {
     },
     {
       scene: scene("scn_copy", "Copy deck", "copy-deck", "scn_website", "scn_acme"),
-      cells: [note("ast_copy_draft", "Hero copy", "Work together, with agents that help.")],
+      cells: [
+        note("ast_copy_draft", "Hero copy", "Work together, with agents that help."),
+        // A link to a scene outside this one, which its menu can copy or move elsewhere.
+        cell("ast_copy_press", "tovrel/scene", "Press kit", { external_id: "scn_press", description: "Where the launch copy ends up" }),
+      ],
       jobs: [],
       members: [{ userId: "usr_noor", role: "member" }],
       layers: baseLayers(),
