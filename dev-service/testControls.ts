@@ -115,6 +115,10 @@ export class TestControls {
 export function mountTurnControls<E extends HonoEnv>(app: Hono<E>, turns: TurnEngine): void {
   app.post("/__test/agent", async (c) => c.json(turns.script(await jsonBody(c), new URL(c.req.url).origin)));
   app.get("/__test/jobs/:id", (c) => c.json(turns.inspect(c.req.param("id"))));
+  app.post("/__test/handoff-timeout", async (c) => {
+    turns.timeOutHandoff((await jsonBody(c)).callId);
+    return c.json({ ok: true });
+  });
 }
 
 // The server's sign-in configuration (flags over the defaults) and the heartbeats received.
