@@ -104,11 +104,15 @@ timeout 300 npx vitest bench --run src/cells/grid.bench.tsx 2>&1 | grep -E '·|n
 echo "== scene page (time to the first tiles of a scene of 500 cells beside one of 20, from the cache and from the service)"
 timeout 300 npx vitest bench --run src/scene/scenePage.bench.tsx 2>&1 | grep -E '·|name|opening' || echo "scene page benchmarks failed"
 
+echo "== cell grid in Chromium (a scene of 500 cells beside one of 20: navigation to every tile placed, frame times while dragging a tile)"
+timeout 900 unshare -n sh -c 'ip link set lo up && exec npx playwright test --config playwright.bench.config.ts e2e/cellGridDrag.bench.ts --reporter=line' 2>&1 |
+  grep -E '^cell grid [0-9]+ cells' || echo "cell grid drag benchmark failed"
+
 echo "== line diff of the change view beside jsdiff, and days and weeks of a timeline"
 timeout 300 npx vitest bench --run src/activity/lineDiff.bench.ts 2>&1 | grep -E '·|name' || echo "activity benchmarks failed"
 
 echo "== conversation view (Chromium, 1,000 messages: typing, streamed deltas, snapshot to paint)"
-timeout 600 npx playwright test --config playwright.bench.config.ts --reporter=line 2>&1 |
+timeout 600 npx playwright test --config playwright.bench.config.ts e2e/conversationView.bench.ts --reporter=line 2>&1 |
   grep -E '^(typing|streamed delta|snapshot of)' || echo "conversation view benchmark failed"
 
 echo "== meeting capture (down16k per 128-frame quantum; a 30 s call from Chromium while the canvas scrolls)"
