@@ -61,6 +61,18 @@ describe("applyAnswer", () => {
       { sent: "hello", reply: "r" },
       { status: "suspended", input: { q: "a", sent: "hello" }, awaits: { form: "reply" } },
     ],
+    [
+      "a handoff answered with only the sent text waits for the reply",
+      { awaits: { form: "handoff" }, card: { waitsForReply: true }, status: "suspended" },
+      { sent: "hello" },
+      { status: "suspended", input: { q: "a", sent: "hello" }, awaits: { form: "reply" } },
+    ],
+    [
+      "a handoff answered with reply null needs no reply",
+      { awaits: { form: "handoff" }, card: { waitsForReply: true }, status: "suspended" },
+      { sent: "hello", reply: null },
+      { status: "completed", output: { sent: "hello", reply: null } },
+    ],
     ["a handoff without that card completes", { awaits: { form: "handoff" }, status: "suspended" }, { sent: "hello", reply: "r" }, { status: "completed" }],
   ])("%s", (_name, change, answer, expected) => {
     expect(applyAnswer(call(change), answer)).toMatchObject(expected);

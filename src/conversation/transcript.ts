@@ -77,7 +77,8 @@ export type Answer = { sent?: string; reply?: unknown; files?: unknown[] };
 export function applyAnswer(call: ToolCall, answer: Answer): ToolCall {
   const sent = typeof answer.sent === "string" ? answer.sent : call.input.sent;
   const waitsForReply = call.card !== undefined && (call.card as { waitsForReply?: unknown }).waitsForReply;
-  if (call.awaits?.form === "handoff" && answer.reply != null && waitsForReply)
+  // A handoff answered only with what was sent still waits for the reply; {reply: null} says none will come.
+  if (call.awaits?.form === "handoff" && answer.reply !== null && waitsForReply)
     return { ...call, status: "suspended", input: { ...call.input, sent }, awaits: { form: "reply" } };
   const output: Record<string, unknown> = { sent, reply: answer.reply ?? null };
   if (answer.files !== undefined) output.files = answer.files;
