@@ -23,6 +23,7 @@ import { StreamHub, type PushMode } from "./streams.ts";
 import {
   mountAccountControls,
   mountActivityControls,
+  mountConnectionControls,
   mountCredentialControls,
   mountMeetingControls,
   mountScheduleControls,
@@ -31,6 +32,7 @@ import {
   TestControls,
 } from "./testControls.ts";
 import { CredentialArea, mountCredentials } from "./credentials.ts";
+import { ConnectionArea, mountConnections } from "./connections.ts";
 import { TurnEngine } from "./turnEngine.ts";
 import { mountTurns } from "./turns.ts";
 import { mountUploads, UploadArea } from "./uploads.ts";
@@ -54,7 +56,7 @@ type Env = { Variables: { userId: string } };
 export const ALLOWED_ORIGINS = ["tovrel://localhost", "http://localhost:1420", "http://127.0.0.1:1420"];
 
 // Paths that belong to the service; everything else is the client's and falls back to index.html.
-const SERVICE_PATH = /^\/(api|auth|dev|__test|v1|v2|blueprints)(\/|$)|^\/(health|login|signup|account)$/;
+const SERVICE_PATH = /^\/(api|auth|connect|dev|__test|v1|v2|blueprints)(\/|$)|^\/(health|login|signup|account)$/;
 
 const MIME: Record<string, string> = {
   ".html": "text/html; charset=utf-8",
@@ -108,6 +110,7 @@ export function createApp(options: AppOptions) {
     turns.completeWaiting((tool) => isObject(tool.input) && tool.input.collect_token === token, output),
   );
   const meetings = new MeetingArea(() => store, sessions, ALLOWED_ORIGINS);
+  const connections = new ConnectionArea();
 
   const app = new Hono<Env>();
 
@@ -201,6 +204,7 @@ export function createApp(options: AppOptions) {
   mountSchedules(app, schedules);
   mountActivity(app, activity, () => store);
   mountCredentials(app, credentials);
+  mountConnections(app, connections);
 
   app.get("/auth/me", (c) => c.json(store.user(c.get("userId"))));
   app.patch("/auth/me", async (c) => c.json(store.setLanguage(c.get("userId"), (await jsonBody(c)).language)));
@@ -291,6 +295,7 @@ export function createApp(options: AppOptions) {
       schedules.reset();
       credentials.reset();
       meetings.reset();
+      connections.reset();
       return c.json({ ok: true });
     });
     app.post("/__test/token", async (c) => {
@@ -333,6 +338,7 @@ export function createApp(options: AppOptions) {
     mountActivityControls(app, activity);
     mountCredentialControls(app, credentials);
     mountMeetingControls(app, meetings);
+    mountConnectionControls(app, connections);
   }
 
   // --- the built client ---

@@ -11,6 +11,7 @@ import type { UploadArea } from "./uploads.ts";
 import type { ScheduleArea } from "./schedules.ts";
 import { redactCredentialBody, type CredentialArea } from "./credentials.ts";
 import type { MeetingArea } from "./meetings.ts";
+import type { ConnectionArea } from "./connections.ts";
 
 export interface LoggedRequest {
   method: string;
@@ -178,4 +179,14 @@ export function mountMeetingControls<E extends HonoEnv>(app: Hono<E>, meetings: 
   app.get("/__test/meetings", (c) => c.json(meetings.reports()));
   app.post("/__test/meetings", async (c) => c.json(meetings.control(await jsonBody(c))));
   app.post("/__test/meetings/admit", async (c) => c.json(meetings.setAdmit((await jsonBody(c)).on)));
+}
+
+// Connection links: set one as a test needs it, and a page that posts a window message to the page
+// that frames it, so a flow can send one from another origin (localhost against 127.0.0.1).
+export function mountConnectionControls<E extends HonoEnv>(app: Hono<E>, connections: ConnectionArea): void {
+  app.post("/__test/connections", async (c) => c.json(connections.set(await jsonBody(c))));
+  app.get("/__test/post-message", (c) => {
+    const type = JSON.stringify(c.req.query("type") ?? "").replace(/</g, "\\u003c");
+    return c.html(`<!doctype html><html><body><script>parent.postMessage({ type: ${type} }, "*");</script></body></html>`);
+  });
 }
