@@ -19,13 +19,14 @@ import { mountSceneLayers } from "./sceneLayers.ts";
 import { mountCellExports } from "./cellExports.ts";
 import { BadRequest, Conflict, Forbidden, isObject, NotFound, Refusal, Store } from "./store.ts";
 import { StreamHub, type PushMode } from "./streams.ts";
-import { mountAccountControls, mountActivityControls, mountScheduleControls, mountTurnControls, mountUploadControls, TestControls } from "./testControls.ts";
+import { mountAccountControls, mountActivityControls, mountComposerControls, mountHoldControls, mountScheduleControls, mountTurnControls, mountUploadControls, TestControls } from "./testControls.ts";
 import { TurnEngine } from "./turnEngine.ts";
 import { mountTurns } from "./turns.ts";
 import { mountUploads, UploadArea } from "./uploads.ts";
 import { mountJobs } from "./jobs.ts";
 import { mountSchedules, ScheduleArea } from "./schedules.ts";
 import { ActivityArea, mountActivity } from "./activity.ts";
+import { ComposerArea, mountComposer } from "./composer.ts";
 
 export interface AppOptions {
   // Enables the developer sign-ins (/dev/login and the /login page).
@@ -92,6 +93,7 @@ export function createApp(options: AppOptions) {
   const uploads = new UploadArea();
   const schedules = new ScheduleArea(() => store);
   const activity = new ActivityArea(() => store);
+  const composer = new ComposerArea();
 
   const app = new Hono<Env>();
 
@@ -120,8 +122,13 @@ export function createApp(options: AppOptions) {
 
   if (options.test) {
     app.use("*", async (c, next) => {
-      if (!SERVICE_PATH.test(c.req.path) || c.req.path.startsWith("/__test/") || c.req.method === "OPTIONS") return next();
+      if (c.req.path.startsWith("/__test/") || c.req.method === "OPTIONS") return next();
+      if (!SERVICE_PATH.test(c.req.path)) {
+        await controls.held(c.req.method, c.req.path);
+        return next();
+      }
       await controls.log(c);
+      await controls.held(c.req.method, c.req.path);
       const scripted = controls.takeFailure(c.req.method, c.req.path);
       if (scripted) return c.json(scripted.body, scripted.status);
       return next();
@@ -184,6 +191,7 @@ export function createApp(options: AppOptions) {
   mountJobs(app, () => store);
   mountSchedules(app, schedules);
   mountActivity(app, activity, () => store);
+  mountComposer(app, composer, () => store);
 
   app.get("/auth/me", (c) => c.json(store.user(c.get("userId"))));
   app.patch("/auth/me", async (c) => c.json(store.setLanguage(c.get("userId"), (await jsonBody(c)).language)));
@@ -271,6 +279,7 @@ export function createApp(options: AppOptions) {
       accounts.reset();
       uploads.reset();
       schedules.reset();
+      composer.reset();
       return c.json({ ok: true });
     });
     app.post("/__test/token", async (c) => {
@@ -311,6 +320,8 @@ export function createApp(options: AppOptions) {
     mountUploadControls(app, uploads);
     mountScheduleControls(app, schedules);
     mountActivityControls(app, activity);
+    mountComposerControls(app, composer);
+    mountHoldControls(app, controls);
   }
 
   // --- the built client ---
