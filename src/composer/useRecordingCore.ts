@@ -31,8 +31,8 @@ export function useRecordingCore<S extends string, Session extends RecordingSess
     return mine;
   }, [release]);
 
+  // Also cancels a start still waiting for its device, which is then released as it arrives.
   const cancel = useCallback(() => {
-    if (!session.current) return;
     generation.current += 1;
     release(true);
     setDuration(0);
