@@ -17,9 +17,21 @@ import { jsonBody } from "./jsonBody.ts";
 import { sceneArrangement } from "./sceneArrangement.ts";
 import { mountSceneLayers } from "./sceneLayers.ts";
 import { mountCellExports } from "./cellExports.ts";
+import { mountCellTransfer } from "./cellTransfer.ts";
 import { BadRequest, Conflict, Forbidden, isObject, NotFound, Refusal, Store } from "./store.ts";
 import { StreamHub, type PushMode } from "./streams.ts";
-import { mountAccountControls, mountActivityControls, mountComposerControls, mountHoldControls, mountScheduleControls, mountTurnControls, mountUploadControls, TestControls } from "./testControls.ts";
+import {
+  mountAccountControls,
+  mountActivityControls,
+  mountComposerControls,
+  mountCredentialControls,
+  mountHoldControls,
+  mountScheduleControls,
+  mountTurnControls,
+  mountUploadControls,
+  TestControls,
+} from "./testControls.ts";
+import { CredentialArea, mountCredentials } from "./credentials.ts";
 import { TurnEngine } from "./turnEngine.ts";
 import { mountTurns } from "./turns.ts";
 import { mountUploads, UploadArea } from "./uploads.ts";
@@ -94,6 +106,9 @@ export function createApp(options: AppOptions) {
   const schedules = new ScheduleArea(() => store);
   const activity = new ActivityArea(() => store);
   const composer = new ComposerArea();
+  const credentials = new CredentialArea((token, output) =>
+    turns.completeWaiting((tool) => isObject(tool.input) && tool.input.collect_token === token, output),
+  );
 
   const app = new Hono<Env>();
 
@@ -192,6 +207,7 @@ export function createApp(options: AppOptions) {
   mountSchedules(app, schedules);
   mountActivity(app, activity, () => store);
   mountComposer(app, composer, () => store);
+  mountCredentials(app, credentials);
 
   app.get("/auth/me", (c) => c.json(store.user(c.get("userId"))));
   app.patch("/auth/me", async (c) => c.json(store.setLanguage(c.get("userId"), (await jsonBody(c)).language)));
@@ -254,6 +270,7 @@ export function createApp(options: AppOptions) {
   app.route("/api", sceneArrangement(() => store));
   app.route("/api", mountSceneLayers(() => store));
   app.route("/api", mountCellExports(() => store));
+  app.route("/api", mountCellTransfer(() => store));
 
   app.get("/api/me/arrivals", (c) => c.json({ arrivals: store.arrivals(c.get("userId")) }));
   app.post("/api/me/arrivals/:id/seen", (c) => {
@@ -280,6 +297,7 @@ export function createApp(options: AppOptions) {
       uploads.reset();
       schedules.reset();
       composer.reset();
+      credentials.reset();
       return c.json({ ok: true });
     });
     app.post("/__test/token", async (c) => {
@@ -322,6 +340,7 @@ export function createApp(options: AppOptions) {
     mountActivityControls(app, activity);
     mountComposerControls(app, composer);
     mountHoldControls(app, controls);
+    mountCredentialControls(app, credentials);
   }
 
   // --- the built client ---

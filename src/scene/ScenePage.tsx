@@ -9,7 +9,7 @@ import { CellSheet } from "../cells/CellSheet";
 import type { CellSize } from "../cells/cellSize";
 import { downloadPdf, downloadSpreadsheet } from "../cells/downloads";
 import { useLastOpenJob } from "../cells/lastOpenJob";
-import { partReference, usePartDropTarget, type CellPart } from "../cells/partDrop";
+import { partKey, useDropTarget, type PartDrag } from "../cells/partDrop";
 import { SceneComposer, type ComposerMessage, type EditingSchedule } from "../composer/Composer";
 import { MeetingBar } from "../composer/MeetingBar";
 import { PendingUploads } from "../composer/PendingUploads";
@@ -364,13 +364,13 @@ export function ScenePage({
     await moveLayer(cell, zoneValue(zone));
   };
 
-  const dropPart = (zone: string) => async ({ part, index, order }: { part: CellPart; index: number; order: string[] }) => {
+  const dropPart = (zone: string) => async ({ part, index, order }: { part: PartDrag; index: number; order: string[] }) => {
     try {
       let made: Cell | null | undefined;
       if (part.make) {
         made = await part.make();
         if (!made) return;
-      } else made = (await cellsApi.createFromPart(sceneId, partReference(part), { sort_order: index, widget_size: 4, widget_rows: 2 })) as Cell;
+      } else made = (await cellsApi.createFromPart(sceneId, partKey(part), { sort_order: index, widget_size: 4, widget_rows: 2 })) as Cell;
       const cell = made;
       setSnapshot((current) => (current.assets.some((c) => c.id === cell.id) ? current : { ...current, assets: [...current.assets, cell] }));
       const next = order.filter((id) => id !== cell.id);
@@ -548,7 +548,7 @@ export function ScenePage({
     }
   };
 
-  usePartDropTarget(fixed ? null : "composer", {
+  useDropTarget(fixed ? null : "composer", {
     over: () => setPartOver(true),
     leave: () => setPartOver(false),
     drop: (part) => {
