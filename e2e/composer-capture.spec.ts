@@ -30,12 +30,16 @@ test("a recording is sent as WebM and its transcript lands in the box", async ({
   expect(sent[0].authorization).toBe(`Bearer ${(await page.evaluate(() => localStorage.getItem("tovrel.token")))!}`);
 });
 
-test("Escape cancels a recording without asking the service", async ({ page, request }) => {
+test("Escape cancels a recording before it closes anything else, and asks the service nothing", async ({ page, request }) => {
   await openScene(page, await devToken(request));
+  // The scene reopens its last job in the column, which Escape would otherwise close.
+  const jobColumn = page.getByRole("complementary", { name: "Job" });
+  await expect(jobColumn).toBeVisible();
   await page.getByRole("button", { name: "Voice input" }).click();
   await expect(page.getByRole("button", { name: "Tap to transcribe (Esc to cancel)" })).toBeVisible();
   await page.keyboard.press("Escape");
   await expect(page.getByRole("button", { name: "Voice input" })).toBeVisible();
+  await expect(jobColumn).toBeVisible();
   await page.waitForTimeout(300);
   expect(posts(await requestLog(request), "/api/transcribe")).toHaveLength(0);
 });

@@ -3,7 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { Composer, type ComposerMessage, type ComposerProps } from "./Composer";
 import { AGENT_KEY, DRAFT_PREFIX } from "./composerState";
-import { deferred } from "./fakeMedia";
+import { deferred, FakeRecorder, FakeStream, FakeTrack, installFakeMedia } from "./fakeMedia";
 
 beforeEach(() => localStorage.clear());
 afterEach(() => vi.restoreAllMocks());
@@ -169,5 +169,93 @@ describe("agents", () => {
     expect(localStorage.getItem(AGENT_KEY)).toBe("a1");
     await user.type(box(), "after{Enter}");
     expect(onSend).toHaveBeenLastCalledWith({ message: "after", file_urls: [], agent_id: "a1" });
+  });
+});
+
+describe("attachments", () => {
+  it("Retry starts a failed file again, and its address is sent once stored", async () => {
+    const onUploadFile = vi.fn().mockRejectedValueOnce(new Error("timeout")).mockResolvedValueOnce("https://files.test/a");
+    const { user, onSend } = setup({ onUploadFile });
+    await user.upload(screen.getByLabelText("File"), new File(["a"], "a.txt"));
+    await user.click(await screen.findByRole("button", { name: "Retry" }));
+    await waitFor(() => expect(screen.queryByText("Upload failed")).toBeNull());
+    await user.type(box(), "with file{Enter}");
+    expect(onSend).toHaveBeenCalledWith({ message: "with file", file_urls: ["https://files.test/a"] });
+  });
+
+  it("a folder shows its stages and count, and removing it cancels the upload", async () => {
+    const listing = { name: "Project", files: [1, 2, 3].map((n) => ({ path: `f${n}`, file: new File(["x"], `f${n}`) })), size: 3, skipped: [] };
+    let seen: { signal: AbortSignal; onProgress: (p: { fraction?: number; stage: "zipping" | "uploading" | "unpacking" }) => void } | null = null;
+    const onUploadFolder = vi.fn((_listing: unknown, options: NonNullable<typeof seen>) => {
+      seen = options;
+      return new Promise<never>(() => {});
+    });
+    const { user } = setup({ onUploadFile: vi.fn(), onUploadFolder });
+    const picked = listing.files.map(({ file }) => Object.defineProperty(file, "webkitRelativePath", { value: `Project/${file.name}` }));
+    await user.upload(screen.getByLabelText("Folder"), picked);
+    await waitFor(() => expect(onUploadFolder).toHaveBeenCalled());
+    expect(await screen.findByText("3 files")).toBeInTheDocument();
+    act(() => seen!.onProgress({ fraction: 0.5, stage: "zipping" }));
+    expect(screen.getByText("Zipping 50%")).toBeInTheDocument();
+    await user.click(screen.getByRole("button", { name: "Remove attachment" }));
+    expect(seen!.signal.aborted).toBe(true);
+    expect(screen.queryByText("Project")).toBeNull();
+  });
+
+  it("a dropped folder without a folder service fails its row", () => {
+    setup({ onUploadFile: vi.fn() });
+    const entry = { isDirectory: true, name: "Photos" };
+    const dataTransfer = { types: ["Files"], files: [], items: [{ kind: "file", webkitGetAsEntry: () => entry, getAsFile: () => null }] };
+    fireEvent.drop(box(), { dataTransfer });
+    expect(screen.getByText("Folders can't be attached here")).toBeInTheDocument();
+  });
+});
+
+describe("selection and schedules", () => {
+  it("lists the selected parts by mark and cell name, and clears them", async () => {
+    const onClearSelection = vi.fn();
+    const { user } = setup({
+      selection: [{ asset_id: "c1" }, { asset_id: "c2", anchor: "part[x]", name: "Q", title: "Intro" }],
+      assetById: new Map([["c1", { name: "Brief" }]]),
+      onClearSelection,
+    });
+    expect(screen.getByText("2 selected")).toBeInTheDocument();
+    expect([...document.querySelectorAll(".composer-selection-chip")].map((e) => e.textContent)).toEqual(["ABrief", "Qc2 › Intro"]);
+    await user.click(screen.getByRole("button", { name: "Clear" }));
+    expect(onClearSelection).toHaveBeenCalled();
+  });
+
+  it("editing a schedule shows its prompt, saves through its own handler, and gives the draft back after", async () => {
+    const onSaveSchedule = vi.fn(() => Promise.resolve());
+    const editing = { jobId: "sub1", title: "Digest", prompt: "Send the digest", schedule: { cron: "0 9 * * *" } };
+    const { user, rerender, onSend } = setup({ onSaveSchedule });
+    await user.type(box(), "my draft");
+    rerender(<Composer onSend={onSend} draftKey="k1" onSaveSchedule={onSaveSchedule} editingSchedule={editing} />);
+    expect(box()).toHaveValue("Send the digest");
+    expect(screen.getByText("Editing: Digest")).toBeInTheDocument();
+    await user.type(box(), " daily{Enter}");
+    expect(onSaveSchedule).toHaveBeenCalledWith("sub1", "Send the digest daily", { cron: "0 9 * * *" });
+    expect(onSend).not.toHaveBeenCalled();
+    expect(localStorage.getItem(DRAFT_PREFIX + "k1")).toBe("my draft");
+    rerender(<Composer onSend={onSend} draftKey="k1" onSaveSchedule={onSaveSchedule} />);
+    expect(box()).toHaveValue("my draft");
+  });
+});
+
+describe("voice in the composer", () => {
+  afterEach(() => vi.unstubAllGlobals());
+
+  it("Send during a recording transcribes, appends and sends the whole text", async () => {
+    const media = installFakeMedia();
+    media.getUserMedia.mockResolvedValue(new FakeStream([new FakeTrack("audio")]));
+    const transcribe = vi.fn(() => Promise.resolve("and the notes"));
+    const { user, onSend } = setup({ transcribe });
+    await user.type(box(), "Summarise this ");
+    await user.click(screen.getByRole("button", { name: "Voice input" }));
+    expect(box()).toHaveAttribute("placeholder", "Listening…");
+    FakeRecorder.instances[0].lastChunk = new Blob(["sound"]);
+    await user.click(screen.getByRole("button", { name: "Transcribe & send" }));
+    await waitFor(() => expect(onSend).toHaveBeenCalledWith({ message: "Summarise this and the notes", file_urls: [] }));
+    expect(box()).toHaveValue("");
   });
 });

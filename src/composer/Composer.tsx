@@ -668,7 +668,7 @@ export function Composer(props: ComposerProps) {
                 ["camera", "Camera", { accept: "image/*", capture: "environment" }],
                 ["photo", "Photo", { accept: "image/*", multiple: true }],
                 ["file", "File", { multiple: true }],
-                ...(onUploadFolder ? [["folder", "Folder", { webkitdirectory: "" }] as const] : []),
+                ...(onUploadFolder ? [["folder", "Folder", { webkitdirectory: "", multiple: true }] as const] : []),
               ] as const
             ).map(([kind, label, attributes]) => (
               <span key={kind} className="composer-picker">
