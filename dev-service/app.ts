@@ -26,6 +26,8 @@ import {
   mountConnectionControls,
   mountCredentialControls,
   mountMeetingControls,
+  mountComposerControls,
+  mountHoldControls,
   mountScheduleControls,
   mountTurnControls,
   mountUploadControls,
@@ -40,6 +42,7 @@ import { mountJobs } from "./jobs.ts";
 import { mountSchedules, ScheduleArea } from "./schedules.ts";
 import { ActivityArea, mountActivity } from "./activity.ts";
 import { MeetingArea } from "./meetings.ts";
+import { ComposerArea, mountComposer } from "./composer.ts";
 
 export interface AppOptions {
   // Enables the developer sign-ins (/dev/login and the /login page).
@@ -106,6 +109,7 @@ export function createApp(options: AppOptions) {
   const uploads = new UploadArea();
   const schedules = new ScheduleArea(() => store);
   const activity = new ActivityArea(() => store);
+  const composer = new ComposerArea();
   const credentials = new CredentialArea((token, output) =>
     turns.completeWaiting((tool) => isObject(tool.input) && tool.input.collect_token === token, output),
   );
@@ -139,8 +143,13 @@ export function createApp(options: AppOptions) {
 
   if (options.test) {
     app.use("*", async (c, next) => {
-      if (!SERVICE_PATH.test(c.req.path) || c.req.path.startsWith("/__test/") || c.req.method === "OPTIONS") return next();
+      if (c.req.path.startsWith("/__test/") || c.req.method === "OPTIONS") return next();
+      if (!SERVICE_PATH.test(c.req.path)) {
+        await controls.held(c.req.method, c.req.path);
+        return next();
+      }
       await controls.log(c);
+      await controls.held(c.req.method, c.req.path);
       const scripted = controls.takeFailure(c.req.method, c.req.path);
       if (scripted) return c.json(scripted.body, scripted.status);
       return next();
@@ -203,6 +212,7 @@ export function createApp(options: AppOptions) {
   mountJobs(app, () => store);
   mountSchedules(app, schedules);
   mountActivity(app, activity, () => store);
+  mountComposer(app, composer, () => store);
   mountCredentials(app, credentials);
   mountConnections(app, connections);
 
@@ -293,6 +303,7 @@ export function createApp(options: AppOptions) {
       accounts.reset();
       uploads.reset();
       schedules.reset();
+      composer.reset();
       credentials.reset();
       meetings.reset();
       connections.reset();
@@ -336,6 +347,8 @@ export function createApp(options: AppOptions) {
     mountUploadControls(app, uploads);
     mountScheduleControls(app, schedules);
     mountActivityControls(app, activity);
+    mountComposerControls(app, composer);
+    mountHoldControls(app, controls);
     mountCredentialControls(app, credentials);
     mountMeetingControls(app, meetings);
     mountConnectionControls(app, connections);
