@@ -2,6 +2,7 @@ import { useEffect, useState, type PointerEvent, type ReactNode } from "react";
 import { CellActivityPanel } from "../activity/CellActivityPanel";
 import type { Cell } from "../lib/types";
 import { useEscapeLayer } from "../ui/escapeLayers";
+import { useCopied } from "../ui/useCopied";
 import { useCellContext } from "./CellContext";
 import {
   nestedLabel,
@@ -45,12 +46,7 @@ function statusChip(status: ShapeStatus | undefined): { text: string; tone: stri
 }
 
 function AddressChip({ address }: { address: string }) {
-  const [copied, setCopied] = useState(false);
-  useEffect(() => {
-    if (!copied) return;
-    const timer = setTimeout(() => setCopied(false), 1200);
-    return () => clearTimeout(timer);
-  }, [copied]);
+  const [copied, copy] = useCopied();
   return (
     <button
       type="button"
@@ -58,12 +54,7 @@ function AddressChip({ address }: { address: string }) {
       title="Copy the address"
       onPointerDown={stopHere}
       onPointerUp={stopHere}
-      onClick={() => {
-        navigator.clipboard?.writeText(address).then(
-          () => setCopied(true),
-          () => {},
-        );
-      }}
+      onClick={() => copy(address)}
     >
       {copied ? "Copied" : address}
     </button>

@@ -60,7 +60,7 @@ describe("loading", () => {
   });
 
   function stubFetch(status = 200) {
-    const fetchMock = vi.fn((url: string) => Promise.resolve(new Response(JSON.stringify({ kind: "list", url }), { status })));
+    const fetchMock = vi.fn((url: string, _init?: RequestInit) => Promise.resolve(new Response(JSON.stringify({ kind: "list", url }), { status })));
     vi.stubGlobal("fetch", fetchMock);
     return fetchMock;
   }
