@@ -27,11 +27,12 @@ vi.mock("../lib/openExternal", () => ({ openExternal: api.openExternal }));
 
 const { CellSettings } = await import("./CellSettings");
 
+const repoFields = { repo: "acme/site", token: "ghp_saved", note: "kept" };
 const repo: Cell = {
   id: "ast_repo",
   type: "github/repository",
   name: "Site repo",
-  fields: { repo: "acme/site", token: "ghp_saved", note: "kept" },
+  fields: repoFields,
   updated_at: "2026-01-01T00:00:00Z",
   external_url: "https://code.example/acme/site",
 };
@@ -84,7 +85,7 @@ describe("CellSettings fields", () => {
     // The cell has not come back yet: what was sent is the base, so nothing counts as changed.
     expect(screen.getByRole("button", { name: "Save" })).toBeDisabled();
     expect(screen.getByLabelText("Repository")).toHaveValue("acme/app");
-    view.rerender(<CellSettings asset={{ ...repo, name: "Site", fields: { ...repo.fields, repo: "acme/new" }, updated_at: "2026-01-02T00:00:00Z" }} sceneId="scn_a" open onDone={() => {}} />);
+    view.rerender(<CellSettings asset={{ ...repo, name: "Site", fields: { ...repoFields, repo: "acme/new" }, updated_at: "2026-01-02T00:00:00Z" }} sceneId="scn_a" open onDone={() => {}} />);
     fireEvent.change(screen.getByLabelText("Repository"), { target: { value: "acme/app" } });
     expect(screen.getByRole("button", { name: "Save" })).toBeEnabled();
   });

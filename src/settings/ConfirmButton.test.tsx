@@ -17,11 +17,15 @@ describe("ConfirmButton", () => {
     fireEvent.click(button);
     expect(button).toHaveTextContent("Move it out");
     expect(button).toHaveClass("danger");
-    act(() => vi.advanceTimersByTime(2900));
+    act(() => {
+      vi.advanceTimersByTime(2900);
+    });
     fireEvent.click(button);
     expect(onConfirm).toHaveBeenCalledTimes(1);
     expect(button).toHaveTextContent("Move");
-    act(() => vi.advanceTimersByTime(5000));
+    act(() => {
+      vi.advanceTimersByTime(5000);
+    });
     fireEvent.click(button);
     expect(onConfirm).toHaveBeenCalledTimes(1);
   });
@@ -29,7 +33,9 @@ describe("ConfirmButton", () => {
   it("forgets the first click after 3 seconds", () => {
     const { onConfirm, button } = setup();
     fireEvent.click(button);
-    act(() => vi.advanceTimersByTime(3000));
+    act(() => {
+      vi.advanceTimersByTime(3000);
+    });
     expect(button).toHaveTextContent("Move");
     fireEvent.click(button);
     expect(onConfirm).not.toHaveBeenCalled();
