@@ -19,13 +19,14 @@ import { mountSceneLayers } from "./sceneLayers.ts";
 import { mountCellExports } from "./cellExports.ts";
 import { BadRequest, Conflict, Forbidden, isObject, NotFound, Refusal, Store } from "./store.ts";
 import { StreamHub, type PushMode } from "./streams.ts";
-import { mountAccountControls, mountActivityControls, mountScheduleControls, mountTurnControls, mountUploadControls, TestControls } from "./testControls.ts";
+import { mountAccountControls, mountActivityControls, mountCellInsidesControls, mountScheduleControls, mountTurnControls, mountUploadControls, TestControls } from "./testControls.ts";
 import { TurnEngine } from "./turnEngine.ts";
 import { mountTurns } from "./turns.ts";
 import { mountUploads, UploadArea } from "./uploads.ts";
 import { mountJobs } from "./jobs.ts";
 import { mountSchedules, ScheduleArea } from "./schedules.ts";
 import { ActivityArea, mountActivity } from "./activity.ts";
+import { CellInsidesArea, mountCellInsides } from "./cellInsides.ts";
 
 export interface AppOptions {
   // Enables the developer sign-ins (/dev/login and the /login page).
@@ -92,6 +93,7 @@ export function createApp(options: AppOptions) {
   const uploads = new UploadArea();
   const schedules = new ScheduleArea(() => store);
   const activity = new ActivityArea(() => store);
+  const cellInsides = new CellInsidesArea(() => store);
 
   const app = new Hono<Env>();
 
@@ -233,6 +235,9 @@ export function createApp(options: AppOptions) {
   });
   app.patch("/api/scenes/:id/assets/:cellId", async (c) => {
     const body = await jsonBody(c);
+    if (body.commit !== undefined && typeof body.commit !== "boolean") throw new BadRequest("commit must be true or false");
+    if (body.fields !== undefined && !isObject(body.fields)) throw new BadRequest("fields must be an object");
+    if (body.name !== undefined && (typeof body.name !== "string" || body.name.trim() === "")) throw new BadRequest("name must not be empty");
     return c.json(store.updateCell(c.get("userId"), c.req.param("id"), c.req.param("cellId"), { fields: body.fields, name: body.name }));
   });
   app.post("/api/scenes/:id/assets/:cellId/layer", async (c) =>
@@ -246,6 +251,7 @@ export function createApp(options: AppOptions) {
   app.route("/api", sceneArrangement(() => store));
   app.route("/api", mountSceneLayers(() => store));
   app.route("/api", mountCellExports(() => store));
+  app.route("/api", mountCellInsides(cellInsides, () => store));
 
   app.get("/api/me/arrivals", (c) => c.json({ arrivals: store.arrivals(c.get("userId")) }));
   app.post("/api/me/arrivals/:id/seen", (c) => {
@@ -311,6 +317,7 @@ export function createApp(options: AppOptions) {
     mountUploadControls(app, uploads);
     mountScheduleControls(app, schedules);
     mountActivityControls(app, activity);
+    mountCellInsidesControls(app, cellInsides);
   }
 
   // --- the built client ---

@@ -7,6 +7,7 @@ import { BadRequest } from "./store.ts";
 import type { AccountArea } from "./accounts.ts";
 import type { TurnEngine } from "./turnEngine.ts";
 import type { ActivityArea } from "./activity.ts";
+import type { CellInsidesArea } from "./cellInsides.ts";
 import type { UploadArea } from "./uploads.ts";
 import type { ScheduleArea } from "./schedules.ts";
 
@@ -158,4 +159,10 @@ export function mountActivityControls<E extends HonoEnv>(app: Hono<E>, activity:
   app.post("/__test/versions", async (c) => c.json(activity.control.replaceVersions(await jsonBody(c))));
   app.post("/__test/versions/write", async (c) => c.json(activity.control.writeAs(await jsonBody(c))));
   app.post("/__test/timeline", async (c) => c.json(activity.control.replaceTimeline(await jsonBody(c))));
+}
+
+// A cell's insides: asset types, field options, reach, shapes and levels, cells put into scenes,
+// and requests of this area held for a while.
+export function mountCellInsidesControls<E extends HonoEnv>(app: Hono<E>, area: CellInsidesArea): void {
+  app.post("/__test/cell-fixtures", async (c) => c.json(area.setFixtures(await jsonBody(c))));
 }
