@@ -23,6 +23,7 @@ import { StreamHub, type PushMode } from "./streams.ts";
 import {
   mountAccountControls,
   mountActivityControls,
+  mountCellInsidesControls,
   mountConnectionControls,
   mountCredentialControls,
   mountMeetingControls,
@@ -43,6 +44,7 @@ import { mountSchedules, ScheduleArea } from "./schedules.ts";
 import { ActivityArea, mountActivity } from "./activity.ts";
 import { MeetingArea } from "./meetings.ts";
 import { ComposerArea, mountComposer } from "./composer.ts";
+import { CellInsidesArea, mountCellInsides } from "./cellInsides.ts";
 
 export interface AppOptions {
   // Enables the developer sign-ins (/dev/login and the /login page).
@@ -115,6 +117,7 @@ export function createApp(options: AppOptions) {
   );
   const meetings = new MeetingArea(() => store, sessions, ALLOWED_ORIGINS);
   const connections = new ConnectionArea();
+  const cellInsides = new CellInsidesArea(() => store);
 
   const app = new Hono<Env>();
 
@@ -264,6 +267,9 @@ export function createApp(options: AppOptions) {
   });
   app.patch("/api/scenes/:id/assets/:cellId", async (c) => {
     const body = await jsonBody(c);
+    if (body.commit !== undefined && typeof body.commit !== "boolean") throw new BadRequest("commit must be true or false");
+    if (body.fields !== undefined && !isObject(body.fields)) throw new BadRequest("fields must be an object");
+    if (body.name !== undefined && (typeof body.name !== "string" || body.name.trim() === "")) throw new BadRequest("name must not be empty");
     return c.json(store.updateCell(c.get("userId"), c.req.param("id"), c.req.param("cellId"), { fields: body.fields, name: body.name }));
   });
   app.post("/api/scenes/:id/assets/:cellId/layer", async (c) =>
@@ -278,6 +284,7 @@ export function createApp(options: AppOptions) {
   app.route("/api", mountSceneLayers(() => store));
   app.route("/api", mountCellExports(() => store));
   app.route("/api", mountCellTransfer(() => store));
+  app.route("/api", mountCellInsides(cellInsides, () => store));
 
   app.get("/api/me/arrivals", (c) => c.json({ arrivals: store.arrivals(c.get("userId")) }));
   app.post("/api/me/arrivals/:id/seen", (c) => {
@@ -352,6 +359,7 @@ export function createApp(options: AppOptions) {
     mountCredentialControls(app, credentials);
     mountMeetingControls(app, meetings);
     mountConnectionControls(app, connections);
+    mountCellInsidesControls(app, cellInsides);
   }
 
   // --- the built client ---

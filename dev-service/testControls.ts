@@ -7,6 +7,7 @@ import { BadRequest } from "./store.ts";
 import type { AccountArea } from "./accounts.ts";
 import type { TurnEngine } from "./turnEngine.ts";
 import type { ActivityArea } from "./activity.ts";
+import type { CellInsidesArea } from "./cellInsides.ts";
 import type { UploadArea } from "./uploads.ts";
 import type { ScheduleArea } from "./schedules.ts";
 import type { ComposerArea } from "./composer.ts";
@@ -274,4 +275,10 @@ export function mountConnectionControls<E extends HonoEnv>(app: Hono<E>, connect
     const type = JSON.stringify(c.req.query("type") ?? "").replace(/</g, "\\u003c");
     return c.html(`<!doctype html><html><body><script>parent.postMessage({ type: ${type} }, "*");</script></body></html>`);
   });
+}
+
+// A cell's insides: asset types, field options, reach, shapes and levels, cells put into scenes,
+// and requests of this area held for a while.
+export function mountCellInsidesControls<E extends HonoEnv>(app: Hono<E>, area: CellInsidesArea): void {
+  app.post("/__test/cell-fixtures", async (c) => c.json(area.setFixtures(await jsonBody(c))));
 }
