@@ -5,6 +5,7 @@
 #include "framework/assets.hpp"
 #include "framework/bridge.hpp"
 #include "framework/detail.hpp"
+#include "framework/outside_links.hpp"
 #include "platform/files.hpp"
 #include "platform/system_error.hpp"
 
@@ -151,6 +152,7 @@ std::expected<void, std::string> WindowBuilder::build() {
   window->webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", detail::web_context(app_),
                                                  "user-content-manager", content, nullptr));
   g_object_unref(content);
+  detail::route_outside_links(app_, window->webview);
   webkit_website_data_manager_fetch(
       webkit_web_view_get_website_data_manager(window->webview), WEBKIT_WEBSITE_DATA_LOCAL_STORAGE, nullptr,
       +[](GObject* manager, GAsyncResult* result, gpointer) {
