@@ -17,15 +17,27 @@ import { jsonBody } from "./jsonBody.ts";
 import { sceneArrangement } from "./sceneArrangement.ts";
 import { mountSceneLayers } from "./sceneLayers.ts";
 import { mountCellExports } from "./cellExports.ts";
+import { mountCellTransfer } from "./cellTransfer.ts";
 import { BadRequest, Conflict, Forbidden, isObject, NotFound, Refusal, Store } from "./store.ts";
 import { StreamHub, type PushMode } from "./streams.ts";
-import { mountAccountControls, mountActivityControls, mountScheduleControls, mountTurnControls, mountUploadControls, TestControls } from "./testControls.ts";
+import {
+  mountAccountControls,
+  mountActivityControls,
+  mountCredentialControls,
+  mountMeetingControls,
+  mountScheduleControls,
+  mountTurnControls,
+  mountUploadControls,
+  TestControls,
+} from "./testControls.ts";
+import { CredentialArea, mountCredentials } from "./credentials.ts";
 import { TurnEngine } from "./turnEngine.ts";
 import { mountTurns } from "./turns.ts";
 import { mountUploads, UploadArea } from "./uploads.ts";
 import { mountJobs } from "./jobs.ts";
 import { mountSchedules, ScheduleArea } from "./schedules.ts";
 import { ActivityArea, mountActivity } from "./activity.ts";
+import { MeetingArea } from "./meetings.ts";
 
 export interface AppOptions {
   // Enables the developer sign-ins (/dev/login and the /login page).
@@ -92,6 +104,10 @@ export function createApp(options: AppOptions) {
   const uploads = new UploadArea();
   const schedules = new ScheduleArea(() => store);
   const activity = new ActivityArea(() => store);
+  const credentials = new CredentialArea((token, output) =>
+    turns.completeWaiting((tool) => isObject(tool.input) && tool.input.collect_token === token, output),
+  );
+  const meetings = new MeetingArea(() => store, sessions, ALLOWED_ORIGINS);
 
   const app = new Hono<Env>();
 
@@ -184,6 +200,7 @@ export function createApp(options: AppOptions) {
   mountJobs(app, () => store);
   mountSchedules(app, schedules);
   mountActivity(app, activity, () => store);
+  mountCredentials(app, credentials);
 
   app.get("/auth/me", (c) => c.json(store.user(c.get("userId"))));
   app.patch("/auth/me", async (c) => c.json(store.setLanguage(c.get("userId"), (await jsonBody(c)).language)));
@@ -246,6 +263,7 @@ export function createApp(options: AppOptions) {
   app.route("/api", sceneArrangement(() => store));
   app.route("/api", mountSceneLayers(() => store));
   app.route("/api", mountCellExports(() => store));
+  app.route("/api", mountCellTransfer(() => store));
 
   app.get("/api/me/arrivals", (c) => c.json({ arrivals: store.arrivals(c.get("userId")) }));
   app.post("/api/me/arrivals/:id/seen", (c) => {
@@ -271,6 +289,8 @@ export function createApp(options: AppOptions) {
       accounts.reset();
       uploads.reset();
       schedules.reset();
+      credentials.reset();
+      meetings.reset();
       return c.json({ ok: true });
     });
     app.post("/__test/token", async (c) => {
@@ -311,6 +331,8 @@ export function createApp(options: AppOptions) {
     mountUploadControls(app, uploads);
     mountScheduleControls(app, schedules);
     mountActivityControls(app, activity);
+    mountCredentialControls(app, credentials);
+    mountMeetingControls(app, meetings);
   }
 
   // --- the built client ---
@@ -321,7 +343,7 @@ export function createApp(options: AppOptions) {
     return serveClient(c, options.distDir);
   });
 
-  return { app, hub, store: () => store, schedules };
+  return { app, hub, store: () => store, schedules, meetings };
 }
 
 async function serveClient(c: Context, distDir: string): Promise<Response> {

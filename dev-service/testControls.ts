@@ -9,6 +9,8 @@ import type { TurnEngine } from "./turnEngine.ts";
 import type { ActivityArea } from "./activity.ts";
 import type { UploadArea } from "./uploads.ts";
 import type { ScheduleArea } from "./schedules.ts";
+import { redactCredentialBody, type CredentialArea } from "./credentials.ts";
+import type { MeetingArea } from "./meetings.ts";
 
 export interface LoggedRequest {
   method: string;
@@ -57,7 +59,7 @@ export class TestControls {
       origin: c.req.header("origin") ?? null,
       contentType: c.req.header("content-type") ?? null,
       timezone: c.req.header("x-tovrel-timezone") ?? null,
-      body,
+      body: redactCredentialBody(c.req.method, c.req.path, body),
       at: Date.now(),
     });
     if (this.log_.length > LOG_LIMIT) this.log_.splice(0, this.log_.length - LOG_LIMIT);
@@ -158,4 +160,18 @@ export function mountActivityControls<E extends HonoEnv>(app: Hono<E>, activity:
   app.post("/__test/versions", async (c) => c.json(activity.control.replaceVersions(await jsonBody(c))));
   app.post("/__test/versions/write", async (c) => c.json(activity.control.writeAs(await jsonBody(c))));
   app.post("/__test/timeline", async (c) => c.json(activity.control.replaceTimeline(await jsonBody(c))));
+}
+
+// Credential requests: make one (its forms, its scene, already filled or not) and read back what it got.
+export function mountCredentialControls<E extends HonoEnv>(app: Hono<E>, credentials: CredentialArea): void {
+  app.post("/__test/credential-requests", async (c) => c.json(credentials.create(await jsonBody(c))));
+  app.get("/__test/credential-requests/:token", (c) => c.json(credentials.inspect(c.req.param("token"))));
+}
+
+// Meeting sockets: what each connection sent, and steering the newest one (text, tone, close,
+// drop, drop the next n); admission withheld while `admit` is off.
+export function mountMeetingControls<E extends HonoEnv>(app: Hono<E>, meetings: MeetingArea): void {
+  app.get("/__test/meetings", (c) => c.json(meetings.reports()));
+  app.post("/__test/meetings", async (c) => c.json(meetings.control(await jsonBody(c))));
+  app.post("/__test/meetings/admit", async (c) => c.json(meetings.setAdmit((await jsonBody(c)).on)));
 }

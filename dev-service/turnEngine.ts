@@ -572,6 +572,18 @@ export class TurnEngine {
     if (plan.status === "running" || plan.status === "suspended") Object.assign(plan, { status: "failed", error: "Cancelled." });
   }
 
+  /** Completes a call that waits on someone outside the turn (a filled request); false when none waits. */
+  completeWaiting(pick: (tool: Json) => boolean, output: Json): boolean {
+    for (const job of this.jobs.values())
+      for (const message of job.messages)
+        for (const part of message.parts)
+          if (part.type === "tool" && part.tool.status === "suspended" && pick(part.tool)) {
+            Object.assign(part.tool, { status: "completed", output });
+            return true;
+          }
+    return false;
+  }
+
   endWait(userId: string, id: string): void {
     const wait = this.call(userId, id);
     Object.assign(wait, { status: "completed", output: { ended: "now" }, deadlineAt: nowIso() });

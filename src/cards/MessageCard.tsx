@@ -5,7 +5,7 @@ import type { ToolCall } from "../conversation/records";
 import type { CardActionSet, LiveCardProps, PlannedCardProps } from "./cardKinds";
 import { AlsoLines, AttachmentChips, AutoGrowTextarea, OpenButton, RecipientLine, useCardRect } from "./CardParts";
 import { cardOf, cardTextKeys, cardValues, formatsOf, keyLabel, toolValueText, valueText, type AlwaysRule, type CardSpec } from "./cardRecord";
-import { DraftFoot, HeldLine, PlannedHead, SettledHead, draftClassName, draftPhase, plannedClassName } from "./draftLife";
+import { DraftFoot, DraftLife, HeldLine, PlannedHead, SettledHead, draftClassName, plannedClassName, useOneDecision } from "./draftLife";
 import { HtmlMessageFrame } from "./HtmlMessageFrame";
 import { splitAddresses } from "./mail";
 import { firstPick, flattenHtml, isLineField, messageDetailEntries, messageOverride, messageWords } from "./messageDraft";
@@ -123,8 +123,7 @@ function MessageApprovalSheet({ call, actions, onSent }: { call: ToolCall; actio
   const [edits, setEdits] = useState<Record<string, string>>({});
   const [reset, setReset] = useState(0);
   const [pick, setPick] = useState(() => firstPick(card, input));
-  // One decision per card: a second click before the call moves on sends nothing.
-  const [decided, setDecided] = useState(false);
+  const one = useOneDecision();
   const ref = useCardRect(call.id);
 
   function edit(field: ProseField, text: string | undefined) {
@@ -135,11 +134,11 @@ function MessageApprovalSheet({ call, actions, onSent }: { call: ToolCall; actio
   }
 
   function approve(always?: AlwaysRule) {
-    if (decided) return;
-    setDecided(true);
-    onSent();
-    const overrideArgs = messageOverride(card, input, edits, pick);
-    actions.approve?.(call.id, { ...(overrideArgs ? { overrideArgs } : {}), ...(always ? { always } : {}) });
+    one.once(() => {
+      onSent();
+      const overrideArgs = messageOverride(card, input, edits, pick);
+      actions.approve?.(call.id, { ...(overrideArgs ? { overrideArgs } : {}), ...(always ? { always } : {}) });
+    });
   }
 
   return (
@@ -181,20 +180,15 @@ function MessageApprovalSheet({ call, actions, onSent }: { call: ToolCall; actio
         </div>
       )}
       <MessageDetails call={call} />
-      <fieldset className="contents" disabled={decided}>
-        <DraftFoot
-          call={call}
-          edited={{ ...input, ...edits }}
-          onApprove={approve}
-          onDecline={() => {
-            if (decided) return;
-            setDecided(true);
-            actions.reject?.(call.id);
-          }}
-          approveLabel={words.go}
-          declineLabel={words.decline}
-        />
-      </fieldset>
+      <DraftFoot
+        call={call}
+        edited={{ ...input, ...edits }}
+        onApprove={approve}
+        onDecline={() => one.once(() => actions.reject?.(call.id))}
+        approveLabel={words.go}
+        declineLabel={words.decline}
+        disabled={one.decided}
+      />
     </div>
   );
 }
@@ -252,11 +246,7 @@ function MessageSettledCard({ call, sent }: { call: ToolCall; sent: boolean }) {
 }
 
 export function MessageCard({ call, actions }: LiveCardProps) {
-  const [sent, setSent] = useState(false);
-  const phase = draftPhase(call, actions);
-  if (phase === "sheet") return <MessageApprovalSheet call={call} actions={actions} onSent={() => setSent(true)} />;
-  if (phase === "held") return <MessageHeldSheet call={call} />;
-  return <MessageSettledCard call={call} sent={sent} />;
+  return <DraftLife call={call} actions={actions} sheet={MessageApprovalSheet} held={MessageHeldSheet} settled={MessageSettledCard} />;
 }
 
 export function PlannedMessageCard({ card, input, formats, title, outcome }: PlannedCardProps) {

@@ -11,13 +11,13 @@ import { CELL_SIZES, cellSizeOf, sizeForSpan, type CellSize } from "./cellSize";
 import { autoScrollDelta, dropIndexAt, resizeSpan } from "./gridGeometry";
 import { layerZoneAt, useLayerZone, type ZoneHandlers, type ZoneItem } from "./layerZones";
 import { columnWidth, gridColumnsFor, gridHeight, GRID_COLUMNS, packGrid, placementBox, type PackItem, type Placement } from "./packGrid";
-import { usePartDropTarget, type CellPart } from "./partDrop";
+import { useDropTarget, type PartDrag } from "./partDrop";
 import { heldTileOf, holdTile, installPointerTracker, releaseHeldTile, subscribeHeldTile, tileUnderPointer } from "./pointerTracker";
 import { iconsLast, initialTileOrder, moveInOrder, sameOrder, stableDomOrder, type MoveDirection } from "./tileOrder";
 import { TileGlyph } from "./TileGlyph";
 
 export type CellDrop = { asset: Cell; index: number; order: string[] };
-export type PartDrop = { part: CellPart; index: number; order: string[] };
+export type PartDrop = { part: PartDrag; index: number; order: string[] };
 
 export type CellGridProps = {
   assets: Cell[];
@@ -224,7 +224,7 @@ export function CellGrid(props: CellGridProps) {
   });
   const ownId = useId();
   const partId = layerZone ? `grid:${layerZone}` : `grid-${ownId}`;
-  usePartDropTarget(readOnly || !onDropPart ? null : partId, {
+  useDropTarget(readOnly || !onDropPart ? null : partId, {
     over: (part, x, y) => {
       if (part.becomes) setGap({ index: indexFromOutside(x, y), cols: 4, rows: 2 });
     },

@@ -346,7 +346,7 @@ export function MessageList(props: MessageListProps) {
                         )}
                         {derived.placement.below.map(({ call, steps }) => (
                           <div key={`below-${call.id}`} className="tovrel-chat-msg tovrel-chat-msg-assistant tovrel-chat-plan-below">
-                            <ToolOpRow call={call} liveSteps={steps} onApprove={onApprove} onReject={onReject} renderAssetPreview={renderAssetPreview} />
+                            <ToolOpRow tool={call} liveSteps={steps} onApprove={onApprove} onReject={onReject} renderAssetPreview={renderAssetPreview} />
                           </div>
                         ))}
                         {queued.length > 0 && (

@@ -5,10 +5,17 @@ export const TINTS = ["#34c759", "#0a84ff", "#bf5af2", "#ff9f0a", "#ffd60a", "#f
 
 const OWN_COLOR = /^#?[0-9a-f]{3,8}$/i;
 
+/** A colour from the service as "#" and hex digits ("#" put in front when missing); anything else is no colour. */
+export function hexColor(value: unknown): string | undefined {
+  const own = typeof value === "string" ? value.trim() : "";
+  if (!OWN_COLOR.test(own)) return undefined;
+  return own.startsWith("#") ? own : `#${own}`;
+}
+
 /** A cell's own colour when it is a hexadecimal colour, else a palette colour stable for its name. */
 export function cellColor(cell: { color?: string | null; name?: string | null; type?: string | null; id?: string | null }): string {
-  const own = cell.color?.trim() ?? "";
-  if (OWN_COLOR.test(own)) return own.startsWith("#") ? own : `#${own}`;
+  const own = hexColor(cell.color);
+  if (own) return own;
   const key = cell.name || cell.type || cell.id || "";
   let h = 0;
   for (const char of key) h = (Math.imul(h, 31) + char.charCodeAt(0)) >>> 0;
