@@ -5,6 +5,7 @@
 #include "framework/assets.hpp"
 #include "framework/bridge.hpp"
 #include "framework/detail.hpp"
+#include "framework/outside_links.hpp"
 #include "platform/files.hpp"
 #include "platform/system_error.hpp"
 
@@ -166,6 +167,7 @@ std::expected<void, std::string> WindowBuilder::build() {
   g_object_unref(content);
   webkit_settings_set_enable_media_stream(webkit_web_view_get_settings(window->webview), TRUE);
   g_signal_connect(window->webview, "permission-request", G_CALLBACK(detail::on_permission_request), nullptr);
+  detail::route_outside_links(app_, window->webview);
   webkit_website_data_manager_fetch(
       webkit_web_view_get_website_data_manager(window->webview), WEBKIT_WEBSITE_DATA_LOCAL_STORAGE, nullptr,
       +[](GObject* manager, GAsyncResult* result, gpointer) {
