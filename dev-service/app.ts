@@ -26,6 +26,7 @@ import {
   mountComposerControls,
   mountCredentialControls,
   mountHoldControls,
+  mountMeetingControls,
   mountScheduleControls,
   mountTurnControls,
   mountUploadControls,
@@ -39,6 +40,7 @@ import { mountJobs } from "./jobs.ts";
 import { mountSchedules, ScheduleArea } from "./schedules.ts";
 import { ActivityArea, mountActivity } from "./activity.ts";
 import { ComposerArea, mountComposer } from "./composer.ts";
+import { MeetingArea } from "./meetings.ts";
 
 export interface AppOptions {
   // Enables the developer sign-ins (/dev/login and the /login page).
@@ -109,6 +111,7 @@ export function createApp(options: AppOptions) {
   const credentials = new CredentialArea((token, output) =>
     turns.completeWaiting((tool) => isObject(tool.input) && tool.input.collect_token === token, output),
   );
+  const meetings = new MeetingArea(() => store, sessions, ALLOWED_ORIGINS);
 
   const app = new Hono<Env>();
 
@@ -298,6 +301,7 @@ export function createApp(options: AppOptions) {
       schedules.reset();
       composer.reset();
       credentials.reset();
+      meetings.reset();
       return c.json({ ok: true });
     });
     app.post("/__test/token", async (c) => {
@@ -341,6 +345,7 @@ export function createApp(options: AppOptions) {
     mountComposerControls(app, composer);
     mountHoldControls(app, controls);
     mountCredentialControls(app, credentials);
+    mountMeetingControls(app, meetings);
   }
 
   // --- the built client ---
@@ -351,7 +356,7 @@ export function createApp(options: AppOptions) {
     return serveClient(c, options.distDir);
   });
 
-  return { app, hub, store: () => store, schedules };
+  return { app, hub, store: () => store, schedules, meetings };
 }
 
 async function serveClient(c: Context, distDir: string): Promise<Response> {

@@ -11,6 +11,7 @@ import type { UploadArea } from "./uploads.ts";
 import type { ScheduleArea } from "./schedules.ts";
 import type { ComposerArea } from "./composer.ts";
 import { redactCredentialBody, type CredentialArea } from "./credentials.ts";
+import type { MeetingArea } from "./meetings.ts";
 
 export interface LoggedRequest {
   method: string;
@@ -250,4 +251,12 @@ export function mountActivityControls<E extends HonoEnv>(app: Hono<E>, activity:
 export function mountCredentialControls<E extends HonoEnv>(app: Hono<E>, credentials: CredentialArea): void {
   app.post("/__test/credential-requests", async (c) => c.json(credentials.create(await jsonBody(c))));
   app.get("/__test/credential-requests/:token", (c) => c.json(credentials.inspect(c.req.param("token"))));
+}
+
+// Meeting sockets: what each connection sent, and steering the newest one (text, tone, close,
+// drop, drop the next n); admission withheld while `admit` is off.
+export function mountMeetingControls<E extends HonoEnv>(app: Hono<E>, meetings: MeetingArea): void {
+  app.get("/__test/meetings", (c) => c.json(meetings.reports()));
+  app.post("/__test/meetings", async (c) => c.json(meetings.control(await jsonBody(c))));
+  app.post("/__test/meetings/admit", async (c) => c.json(meetings.setAdmit((await jsonBody(c)).on)));
 }
