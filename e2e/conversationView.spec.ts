@@ -173,6 +173,8 @@ test("a pin that fails offers Retry, which pins with the exact body; a double cl
   await openChat(page, request);
   await say(page, "fetch it");
 
+  // The finished call's row opens to its preview.
+  await page.getByRole("button", { name: /^Fetch Page/ }).click();
   const shell = page.locator(".tovrel-chat-asset-preview-shell");
   await shell.getByRole("button", { name: "Pin" }).click();
   const retry = shell.getByRole("button", { name: "Retry" });
