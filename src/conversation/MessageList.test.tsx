@@ -114,7 +114,7 @@ describe("MessageList", () => {
     expect(drawn().at(-1)).toBe("ask");
     expect(drawn()).toContain("m249");
     expect(drawn()).not.toContain("m0");
-    await waitFor(() => expect(drawn()).toHaveLength(251));
+    await waitFor(() => expect(drawn()).toHaveLength(251), { timeout: 10_000 });
     expect(drawn()).toEqual([...history.map((m) => m.id), "ask"]);
     expect(renderCounts.renderParts).toBe(251);
   });

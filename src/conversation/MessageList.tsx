@@ -65,6 +65,17 @@ const ROWS_PER_BLOCK = 25;
 const LONG_ARRIVAL_BLOCKS = 4;
 const FIRST_BLOCKS = 2;
 
+// Read once per message object: a long list would otherwise parse every time again on each delta.
+const timesOf = new WeakMap<ChatMessage, { at: number | null; day: string | null }>();
+function messageTimes(message: ChatMessage) {
+  let times = timesOf.get(message);
+  if (!times) {
+    times = { at: parseTime(message.createdAt)?.getTime() ?? null, day: dayKey(message.createdAt) };
+    timesOf.set(message, times);
+  }
+  return times;
+}
+
 const finished = (status: string) => status === "completed" || status === "failed" || status === "rejected";
 
 export function messageCopyText(message: Pick<ChatMessage, "parts">): string {
@@ -307,10 +318,9 @@ export function MessageList(props: MessageListProps) {
   let firstDivider = true;
   shown.forEach((message, index) => {
     if (index % ROWS_PER_BLOCK === 0) blocks.push((rows = []));
-    const created = parseTime(message.createdAt);
-    if (created) drawRanUntil(created.getTime());
+    const { at, day } = messageTimes(message);
+    if (at !== null) drawRanUntil(at);
     let divider: string | null = null;
-    const day = dayKey(message.createdAt);
     if (day && day !== lastDay) {
       const label = dayLabel(message.createdAt);
       if (!(firstDivider && label === "Today")) divider = label;
