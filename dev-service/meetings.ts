@@ -31,6 +31,8 @@ export interface MeetingReport {
   firstFrameAt: number | null;
   lastFrameAt: number | null;
   samplesPerSecond: number | null;
+  // The longest wait between two binary frames' arrivals.
+  maxGapMs: number;
   zeroFrames: number;
   lastFrameZero: boolean | null;
   // Over the last second of sound received.
@@ -138,6 +140,7 @@ export class MeetingArea {
       firstFrameAt: null,
       lastFrameAt: null,
       samplesPerSecond: null,
+      maxGapMs: 0,
       zeroFrames: 0,
       lastFrameZero: null,
       rms: null,
@@ -209,6 +212,7 @@ export class MeetingArea {
     // Samples per second between the first frame's arrival and this one's.
     if (report.binaryFrames > 1 && now > report.firstFrameAt) report.samplesPerSecond = (report.samples * 1000) / (now - report.firstFrameAt);
     report.samples += count;
+    if (report.lastFrameAt !== null) report.maxGapMs = Math.max(report.maxGapMs, now - report.lastFrameAt);
     report.lastFrameAt = now;
     const last = measure(lastSecond(connection), MEETING_RATE);
     report.rms = last.rms;

@@ -102,9 +102,9 @@ export function demoSeed(now = Date.now()): Seed {
   const at = (hoursAgo: number) => new Date(now - hoursAgo * HOUR).toISOString();
 
   const users: User[] = [
-    { id: DEV_USER_ID, name: "Dev User", email: "dev@tovrel.local", language: "en" },
-    { id: "usr_ada", name: "Ada Park", email: "ada@tovrel.local", language: "en" },
-    { id: "usr_noor", name: "Noor Haddad", email: "noor@tovrel.local" },
+    { id: DEV_USER_ID, name: "Dev User", email: "dev@tovrel.local", language: "en", github_username: "devuser" },
+    { id: "usr_ada", name: "Ada Park", email: "ada@tovrel.local", language: "en", github_username: "adapark" },
+    { id: "usr_noor", name: "Noor Haddad", email: "noor@tovrel.local", github_username: "noorh" },
   ];
 
   const scene = (

@@ -159,3 +159,14 @@ test("drops reconnect after 500 ms, an ok starts the ladder over, and the ninth 
   expect(await connections()).toBe(10);
   await expect(bar.getByRole("button", { name: "Join with this browser" })).toBeVisible();
 });
+
+test("moving to another scene ends the call the scene page held", async ({ page, request }) => {
+  await join(page, request);
+  await page.evaluate(() => {
+    history.pushState(null, "", "/acme/launch-plan");
+    dispatchEvent(new PopStateEvent("popstate"));
+  });
+  await expect(page.getByText("Launch brief").first()).toBeVisible();
+  await expect(page.getByRole("region", { name: "Live meeting" })).toHaveCount(0);
+  await expect.poll(async () => (await lastReport(request)).closeReason).toBe("left");
+});

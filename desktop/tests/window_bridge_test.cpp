@@ -4,10 +4,8 @@
 #include <libsoup/soup.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <future>
 #include <sstream>
-#include <thread>
 
 #include "framework/detail.hpp"
 #include "framework/plugins/plugins.hpp"
@@ -198,20 +196,9 @@ TEST(WindowBridge, LinksForANewWindowOpenWithTheDefaultHandler) {
     EXPECT_EQ(click("blank-mail"), "false");
     EXPECT_EQ(click("blank-file"), "true") << "a file link is never intercepted";
     EXPECT_EQ(click("blank-https", ", altKey: true"), "true") << "Alt-clicks are the page's";
-    // The handler runs as its own process for each address, so the lines may come in any order.
-    const auto opened = [] {
-      auto lines = FakeDefaultHandler::opened();
-      std::ranges::sort(lines);
-      return lines;
-    };
     const std::vector<std::string> expected = {"https://example.test/opened?q=1", "https://example.test/plain",
                                                "mailto:someone@example.test"};
-    for (auto deadline = std::chrono::steady_clock::now() + 10s;
-         opened().size() < expected.size() && std::chrono::steady_clock::now() < deadline;) {
-      std::this_thread::sleep_for(20ms);
-    }
-    std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(opened(), expected);
+    EXPECT_EQ(FakeDefaultHandler::settled(expected.size()), expected);
     EXPECT_EQ(js(app, "return location.pathname;"), R"("/bridge/index.html")");
 
     // The scope decides what open_url may open, also when the page calls it directly.

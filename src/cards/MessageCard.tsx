@@ -3,9 +3,9 @@
 import { useState } from "react";
 import type { ToolCall } from "../conversation/records";
 import type { CardActionSet, LiveCardProps, PlannedCardProps } from "./cardKinds";
-import { AlsoLines, AttachmentChips, AutoGrowTextarea, OpenButton, RecipientLine, useCardRect } from "./CardParts";
+import { AlsoLines, AttachmentChips, AutoGrowTextarea, DetailsList, OpenButton, RecipientLine, useCardRect } from "./CardParts";
 import { cardOf, cardTextKeys, cardValues, formatsOf, keyLabel, toolValueText, valueText, type AlwaysRule, type CardSpec } from "./cardRecord";
-import { DraftFoot, DraftLife, HeldLine, PlannedHead, SettledHead, draftClassName, plannedClassName, useOneDecision } from "./draftLife";
+import { DraftFoot, DraftLife, EditedNote, HeldLine, PlannedHead, SettledHead, draftClassName, plannedClassName, useSheetDecision } from "./draftLife";
 import { HtmlMessageFrame } from "./HtmlMessageFrame";
 import { splitAddresses } from "./mail";
 import { firstPick, flattenHtml, isLineField, messageDetailEntries, messageOverride, messageWords } from "./messageDraft";
@@ -92,26 +92,7 @@ export function ProseReadView({ fields, full }: { fields: ProseField[]; full: bo
 }
 
 export function MessageDetails({ call }: { call: ToolCall }) {
-  const [open, setOpen] = useState(false);
-  const entries = messageDetailEntries(cardOf(call), call.input ?? {}, formatsOf(call));
-  if (entries.length === 0) return null;
-  return (
-    <div className="tovrel-chat-draft-details">
-      <button type="button" aria-expanded={open} onClick={() => setOpen(!open)}>
-        Details
-      </button>
-      {open && (
-        <dl>
-          {entries.map(([key, value]) => (
-            <div key={key}>
-              <dt>{keyLabel(key)}</dt>
-              <dd>{typeof value === "string" ? value : JSON.stringify(value)}</dd>
-            </div>
-          ))}
-        </dl>
-      )}
-    </div>
-  );
+  return <DetailsList entries={messageDetailEntries(cardOf(call), call.input ?? {}, formatsOf(call))} />;
 }
 
 function MessageApprovalSheet({ call, actions, onSent }: { call: ToolCall; actions: CardActionSet; onSent: () => void }) {
@@ -123,7 +104,7 @@ function MessageApprovalSheet({ call, actions, onSent }: { call: ToolCall; actio
   const [edits, setEdits] = useState<Record<string, string>>({});
   const [reset, setReset] = useState(0);
   const [pick, setPick] = useState(() => firstPick(card, input));
-  const one = useOneDecision();
+  const decision = useSheetDecision(call, actions, onSent);
   const ref = useCardRect(call.id);
 
   function edit(field: ProseField, text: string | undefined) {
@@ -133,31 +114,19 @@ function MessageApprovalSheet({ call, actions, onSent }: { call: ToolCall; actio
     });
   }
 
-  function approve(always?: AlwaysRule) {
-    one.once(() => {
-      onSent();
-      const overrideArgs = messageOverride(card, input, edits, pick);
-      actions.approve?.(call.id, { ...(overrideArgs ? { overrideArgs } : {}), ...(always ? { always } : {}) });
-    });
-  }
+  const approve = (always?: AlwaysRule) => decision.approve(messageOverride(card, input, edits, pick), always);
 
   return (
     <div ref={ref} className={draftClassName("sheet", "is-message", call)}>
       {card.saves && <div className="tovrel-chat-draft-note">Saves as a draft</div>}
       <RecipientRows call={call} to={recipientOf(call)} />
       {Object.keys(edits).length > 0 && (
-        <div className="tovrel-chat-draft-note">
-          {"Edited · "}
-          <button
-            type="button"
-            onClick={() => {
-              setEdits({});
-              setReset(reset + 1);
-            }}
-          >
-            Undo
-          </button>
-        </div>
+        <EditedNote
+          onUndo={() => {
+            setEdits({});
+            setReset(reset + 1);
+          }}
+        />
       )}
       {fields.map((field) => (
         <ProseEditor
@@ -184,10 +153,10 @@ function MessageApprovalSheet({ call, actions, onSent }: { call: ToolCall; actio
         call={call}
         edited={{ ...input, ...edits }}
         onApprove={approve}
-        onDecline={() => one.once(() => actions.reject?.(call.id))}
+        onDecline={decision.decline}
         approveLabel={words.go}
         declineLabel={words.decline}
-        disabled={one.decided}
+        disabled={decision.decided}
       />
     </div>
   );

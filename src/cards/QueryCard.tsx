@@ -5,8 +5,8 @@ import type { ToolCall } from "../conversation/records";
 import { statementOf } from "./cardKinds";
 import type { CardActionSet, LiveCardProps, PlannedCardProps } from "./cardKinds";
 import { AutoGrowTextarea, useCardRect } from "./CardParts";
-import { bodyKeys, cardOf, type AlwaysRule } from "./cardRecord";
-import { DraftFoot, DraftLife, HeldLine, PlannedHead, SettledHead, draftClassName, plannedClassName, useOneDecision } from "./draftLife";
+import { bodyKeys, cardOf } from "./cardRecord";
+import { DraftFoot, DraftLife, EditedNote, HeldLine, PlannedHead, SettledHead, draftClassName, plannedClassName, useSheetDecision } from "./draftLife";
 import { firstLine } from "./mail";
 import { showPlaceholders } from "./prose";
 import { analyzeSql, queryInfo, type QueryInfo } from "./sql";
@@ -29,7 +29,7 @@ function QueryHeadRow({ info, edited }: { info: QueryInfo; edited?: boolean }) {
 function QueryApprovalSheet({ call, actions, onSent }: { call: ToolCall; actions: CardActionSet; onSent: () => void }) {
   const info = queryInfo(call);
   const [text, setText] = useState(info.sql);
-  const one = useOneDecision();
+  const decision = useSheetDecision(call, actions, onSent);
   const ref = useCardRect(call.id);
   const edited = text !== info.sql;
   const shown = edited ? analyzeSql(text, call.name, typeof call.cell?.name === "string" ? call.cell.name : undefined, call.output) : info;
@@ -37,33 +37,20 @@ function QueryApprovalSheet({ call, actions, onSent }: { call: ToolCall; actions
   const input = call.input ?? {};
   const approved = edited ? { ...input, [key]: text } : input;
 
-  const approve = (always?: AlwaysRule) =>
-    one.once(() => {
-      onSent();
-      actions.approve?.(call.id, { ...(edited ? { overrideArgs: approved } : {}), ...(always ? { always } : {}) });
-    });
-
   return (
     <div ref={ref} className={draftClassName("sheet", KIND_CLASS, call)}>
       <QueryHeadRow info={shown} />
-      {edited && (
-        <div className="tovrel-chat-draft-note">
-          {"Edited · "}
-          <button type="button" onClick={() => setText(info.sql)}>
-            Undo
-          </button>
-        </div>
-      )}
+      {edited && <EditedNote onUndo={() => setText(info.sql)} />}
       <AutoGrowTextarea className="tovrel-chat-draft-text tovrel-chat-query-sql" aria-label="Statement" value={text} onChange={(event) => setText(event.target.value)} />
       <DraftFoot
         call={call}
         edited={approved}
-        onApprove={approve}
-        onDecline={actions.reject && (() => one.once(() => actions.reject?.(call.id)))}
+        onApprove={(always) => decision.approve(edited ? approved : undefined, always)}
+        onDecline={decision.decline}
         approveLabel={shown.actionLabel}
         declineLabel="Don't run"
         prefixRules={!shown.compound}
-        disabled={one.decided}
+        disabled={decision.decided}
       />
     </div>
   );

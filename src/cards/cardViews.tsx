@@ -6,6 +6,8 @@ import { HandoffCard } from "./HandoffCard";
 import { MessageCard, PlannedMessageCard } from "./MessageCard";
 import { PlannedQueryCard, QueryCard } from "./QueryCard";
 import { queryInfo } from "./sql";
+import { PayCard, PlannedTransferCard } from "./TransferCard";
+import { transferInfo } from "./transfer";
 
 /** A message that a person sends by hand is a handoff; every other message the agent sends itself. */
 function MessageKindCard({ call, actions, upload }: LiveCardProps) {
@@ -15,4 +17,5 @@ function MessageKindCard({ call, actions, upload }: LiveCardProps) {
 
 registerCardViews("message", { live: MessageKindCard, planned: PlannedMessageCard });
 registerCardViews("query", { live: QueryCard, planned: PlannedQueryCard });
-registerFaceReaders({ queryInfo });
+registerCardViews("pay", { live: PayCard, planned: PlannedTransferCard });
+registerFaceReaders({ queryInfo, transferInfo });

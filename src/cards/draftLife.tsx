@@ -66,6 +66,34 @@ export function useOneDecision() {
   };
 }
 
+/**
+ * A sheet's approve and decline, each at most once: the sent flag first, then the edits (only
+ * when something changed) and the chosen rule.
+ */
+export function useSheetDecision(call: ToolCall, actions: CardActionSet, onSent: () => void) {
+  const one = useOneDecision();
+  return {
+    decided: one.decided,
+    approve: (overrideArgs: Record<string, unknown> | undefined, always?: AlwaysRule) =>
+      one.once(() => {
+        onSent();
+        actions.approve?.(call.id, { ...(overrideArgs ? { overrideArgs } : {}), ...(always ? { always } : {}) });
+      }),
+    decline: actions.reject && (() => one.once(() => actions.reject?.(call.id))),
+  };
+}
+
+export function EditedNote({ onUndo }: { onUndo: () => void }) {
+  return (
+    <div className="tovrel-chat-draft-note">
+      {"Edited · "}
+      <button type="button" onClick={onUndo}>
+        Undo
+      </button>
+    </div>
+  );
+}
+
 export function DraftFoot({
   call,
   edited,

@@ -10,11 +10,11 @@ import type { CellSize } from "../cells/cellSize";
 import { downloadPdf, downloadSpreadsheet } from "../cells/downloads";
 import { useLastOpenJob } from "../cells/lastOpenJob";
 import { partKey, useDropTarget, type PartDrag } from "../cells/partDrop";
-import { Composer, type ComposerMessage, type EditingSchedule } from "../composer/Composer";
-import { FileDropOverlay } from "../composer/FileDropOverlay";
+import { SceneComposer, type ComposerMessage, type EditingSchedule } from "../composer/Composer";
 import { MeetingBar } from "../composer/MeetingBar";
 import { PendingUploads } from "../composer/PendingUploads";
-import { useSceneFileDrop } from "../composer/useSceneFileDrop";
+import { SceneDropOverlay } from "../composer/SceneDropOverlay";
+import { useSceneDrop } from "../composer/useSceneDrop";
 import { AllJobsSheet } from "../jobs/AllJobsSheet";
 import { JobSheet } from "../jobs/JobSheet";
 import { cellsApi, providersApi } from "../lib/api/cells";
@@ -588,7 +588,7 @@ export function ScenePage({
   }, [highlight, snapshot]);
 
   // --- file drop ---
-  const fileDrop = useSceneFileDrop({ baseUrl: getServerBase(), authToken: getSessionToken(), sceneId, enabled: !fixed, onAdded: () => void refetchScene() });
+  const fileDrop = useSceneDrop({ baseUrl: getServerBase(), authToken: getSessionToken(), sceneId, enabled: !fixed, onAdded: () => void refetchScene() });
 
   // --- window title ---
   const sceneName = typeof snapshot?.name === "string" ? snapshot.name : "";
@@ -692,7 +692,7 @@ export function ScenePage({
       {!fixed ? <MeetingBar assets={snapshot?.assets ?? []} /> : null}
       {error ? <p className="error pad">{error}</p> : null}
       <div className="pane-drop-host tovrel-drop-host" {...fileDrop.dropProps}>
-        {fileDrop.dragging ? <FileDropOverlay /> : null}
+        {fileDrop.dragging ? <SceneDropOverlay /> : null}
         <div className="scene-body">
           <PendingUploads pending={fileDrop.pending} onDismiss={fileDrop.dismiss} />
           {!snapshot && !error ? (
@@ -787,7 +787,7 @@ export function ScenePage({
         </div>
       </div>
       <div data-part-drop={fixed ? undefined : "composer"} className={fixed ? undefined : partOver ? "part-drop-composer is-over" : "part-drop-composer"}>
-        <Composer
+        <SceneComposer
           sceneId={sceneId}
           orgId={worldId}
           disabled={!snapshot}

@@ -35,6 +35,9 @@ class Plugin {
   virtual void setup(AppHandle&) {}
   // Answers one of the plug-in's commands; false when it has no such command.
   virtual bool invoke(std::string_view command, Invoke& call, AppHandle& app) = 0;
+  // Opens an address that a page of the application's own origin sent outside the app (see
+  // outside_links.hpp); false when the plug-in opens no addresses.
+  virtual bool open_outside(std::string_view, AppHandle&) { return false; }
 };
 
 namespace detail {
@@ -130,5 +133,8 @@ class WindowBuilder {
 
 // "index.html" -> "tovrel://localhost/index.html"; absolute addresses stay as they are.
 std::string window_address(std::string_view entry_url);
+
+// True when the address belongs to the application's own origin (the embedded assets).
+bool is_app_origin(std::string_view url);
 
 }  // namespace tovrel::framework

@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 
 #include "support/temp_dir.hpp"
 
@@ -40,6 +42,18 @@ std::vector<std::string> FakeDefaultHandler::opened() {
   std::vector<std::string> lines;
   std::istringstream text(read_file(record()));
   for (std::string line; std::getline(text, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> FakeDefaultHandler::settled(size_t count, std::chrono::milliseconds timeout) {
+  using namespace std::chrono_literals;
+  for (auto deadline = std::chrono::steady_clock::now() + timeout;
+       opened().size() < count && std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::sleep_for(20ms);
+  }
+  std::this_thread::sleep_for(300ms);
+  auto lines = opened();
+  std::ranges::sort(lines);
   return lines;
 }
 

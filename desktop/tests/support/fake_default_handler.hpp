@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +17,10 @@ class FakeDefaultHandler {
   static std::filesystem::path record();
   // The addresses opened so far, in order of arrival.
   static std::vector<std::string> opened();
+  // The addresses opened, sorted, once `count` have come (or the timeout passed) and a short while
+  // more has shown that no others follow. The handler runs as its own process for each address,
+  // so they may come in any order.
+  static std::vector<std::string> settled(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 };
 
 }  // namespace tovrel::test

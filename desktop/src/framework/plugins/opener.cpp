@@ -2,6 +2,8 @@
 #include <gio/gio.h>
 
 #include <algorithm>
+#include <expected>
+#include <functional>
 
 #include "framework/args.hpp"
 #include "framework/plugins/plugins.hpp"
@@ -49,26 +51,47 @@ class OpenerPlugin final : public Plugin {
       call.responder->reject_text(url.error());
       return true;
     }
-    const bool in_scope =
-        std::ranges::any_of(options_.url_scope, [&](const std::string& pattern) { return glob_match(pattern, *url); });
-    if (!in_scope) {
-      call.responder->reject_text(fmt::format("Not allowed to open url {}", *url));
-      return true;
-    }
-    // GIO's default handler for the address's scheme; no shell is involved.
-    app.post_to_main([url = std::move(*url), responder = call.responder] {
-      GError* error = nullptr;
-      if (g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
+    open(std::move(*url), app, [responder = call.responder](std::expected<void, std::string> opened) {
+      if (opened) {
         responder->resolve(nullptr);
       } else {
-        responder->reject_text(fmt::format("Failed to open url: {}", error ? error->message : "unknown error"));
-        if (error) g_error_free(error);
+        responder->reject_text(opened.error());
       }
     });
     return true;
   }
 
+  bool open_outside(std::string_view url, AppHandle& app) override {
+    if (!options_.open_links) return false;
+    // The address came from a message's markup: it is never written into the diagnostic line.
+    open(std::string(url), app, [](std::expected<void, std::string> opened) {
+      if (!opened) fmt::print(stderr, "[opener] a link from a message was not opened\n");
+    });
+    return true;
+  }
+
  private:
+  // Opens the address when the scope allows it; `done` runs on the main thread, or at once when
+  // the scope refuses.
+  void open(std::string url, AppHandle& app, std::function<void(std::expected<void, std::string>)> done) const {
+    const bool in_scope =
+        std::ranges::any_of(options_.url_scope, [&](const std::string& pattern) { return glob_match(pattern, url); });
+    if (!in_scope) {
+      done(std::unexpected(fmt::format("Not allowed to open url {}", url)));
+      return;
+    }
+    // GIO's default handler for the address's scheme; no shell is involved.
+    app.post_to_main([url = std::move(url), done = std::move(done)] {
+      GError* error = nullptr;
+      if (g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
+        done({});
+      } else {
+        done(std::unexpected(fmt::format("Failed to open url: {}", error ? error->message : "unknown error")));
+        if (error) g_error_free(error);
+      }
+    });
+  }
+
   OpenerOptions options_;
 };
 

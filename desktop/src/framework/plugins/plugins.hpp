@@ -16,7 +16,8 @@ namespace tovrel::framework {
 std::unique_ptr<Plugin> window_plugin();
 
 struct OpenerOptions {
-  // Adds the page script that sends links meant for a new window to the system's handler.
+  // Sends links meant for a new window to the system's handler: the page script for the top
+  // frame's own links, and the links a page aims at the outside target (outside_links.hpp).
   bool open_links = true;
   // Glob patterns ("https://*") of the addresses open_url may open; anything else is refused.
   std::vector<std::string> url_scope;
