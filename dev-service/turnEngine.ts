@@ -415,13 +415,14 @@ export class TurnEngine {
   }
 
   private putTool(turn: Turn, tool: Json & { id: string; name: string; status: string }): void {
-    for (const message of turn.job.messages)
-      for (const part of message.parts)
-        if (part.type === "tool" && part.tool.id === tool.id) {
-          Object.assign(part.tool, tool);
-          return;
-        }
-    this.assistant(turn).parts.push({ type: "tool", tool });
+    const known = this.findTool(turn, tool.id);
+    if (known) Object.assign(known, tool);
+    else this.assistant(turn).parts.push({ type: "tool", tool });
+  }
+
+  private findTool(turn: Turn, id: string): Json | undefined {
+    for (const message of turn.job.messages) for (const part of message.parts) if (part.type === "tool" && part.tool.id === id) return part.tool;
+    return undefined;
   }
 
   private async run(turn: Turn, steps: Step[], harnessTarget: string | null): Promise<void> {
@@ -478,7 +479,9 @@ export class TurnEngine {
   private runTool(turn: Turn, spec: Json & { name: string }): void {
     const { name, input, output, error, status, id, replay, ...decorations } = spec;
     const callId = text(id) ? id : newId("call_");
-    const callInput = isObject(input) ? input : {};
+    // A later step for a call already shown goes on with the input it has.
+    const known = this.findTool(turn, callId)?.input;
+    const callInput = isObject(input) ? input : isObject(known) ? known : {};
     if (!replay) {
       this.putTool(turn, { id: callId, name, input: callInput, status: "running", ...decorations });
       this.emit(turn, "tovrel.tool_started", { id: callId, name, input: callInput, ...decorations });

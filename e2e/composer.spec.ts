@@ -45,6 +45,21 @@ test.describe("writing", () => {
     expect(presigns.map((r) => (r.body as { filename: string }).filename)).toEqual(["notes.txt"]);
   });
 
+  test("the agent picker groups the scene's agents and remembers the one picked", async ({ page, request }) => {
+    await openScene(page, await devToken(request));
+    const picker = page.getByRole("button", { name: "Agent" });
+    await expect(picker).toHaveText("Auto");
+    await picker.click();
+    const menu = page.getByRole("menu", { name: "Agents" });
+    await expect(menu.locator(".composer-agent-heading")).toHaveText(["Recommended", "More models", "Reasoning", "Code"]);
+    await menu.getByRole("menuitemradio", { name: /Hard problems/ }).click();
+    await expect(menu).toBeHidden();
+    await expect(picker).toHaveText("Hard problems");
+    expect(await page.evaluate(() => localStorage.getItem("tovrel.composer.agentId"))).toBe("agt_deep");
+    await page.reload();
+    await expect(picker).toHaveText("Auto");
+  });
+
   test("a schedule the service refuses puts the text and the schedule back", async ({ page, request }) => {
     await openScene(page, await devToken(request));
     expect((await request.post("/__test/fail", { data: { method: "POST", path: "/api/subscriptions", status: 503, body: { error: "Schedules are resting" } } })).ok()).toBe(true);

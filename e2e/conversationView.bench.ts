@@ -7,7 +7,13 @@ const HISTORY = 1_000;
 const DELTAS = 60;
 const KEYS = 80;
 
-type Window = { __tovrelRenderCounts?: { renderParts: number }; __latencies?: number[]; __snapshotAt?: number; __paintedAt?: number };
+type Window = {
+  __tovrelRenderCounts?: { renderParts: number };
+  __latencies?: number[];
+  __snapshotAt?: number;
+  __newestAt?: number;
+  __paintedAt?: number;
+};
 
 const percentile = (values: number[], p: number) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -17,8 +23,9 @@ const ms = (value: number) => `${value.toFixed(1)} ms`;
 
 async function open(page: Page, request: APIRequestContext) {
   await resetService(request);
-  await page.addInitScript(() => {
-    // The time the job's snapshot arrived, and the first frame after the list holds it.
+  await page.addInitScript((HISTORY) => {
+    // The time the job's snapshot arrived, the first frame after the list shows its newest
+    // message, and the first frame after the list holds all of it.
     const w = window as Window;
     const fetch = window.fetch.bind(window);
     window.fetch = async (...args) => {
@@ -29,12 +36,15 @@ async function open(page: Page, request: APIRequestContext) {
       }
       return answer;
     };
+    const frameAfter = (done: () => void) => requestAnimationFrame(() => setTimeout(done));
     new MutationObserver(() => {
       if (w.__snapshotAt === undefined || w.__paintedAt !== undefined) return;
+      if (w.__newestAt === undefined && document.querySelector(`[data-message-id="hist_${HISTORY - 1}"]`))
+        frameAfter(() => (w.__newestAt ??= performance.now()));
       if (document.querySelectorAll(".tovrel-chat-msg").length < 1_000) return;
-      requestAnimationFrame(() => setTimeout(() => (w.__paintedAt ??= performance.now())));
+      frameAfter(() => (w.__paintedAt ??= performance.now()));
     }).observe(document, { childList: true, subtree: true });
-  });
+  }, HISTORY);
   await seedStorage(page, { "tovrel.token": await devToken(request) });
   await page.goto("/?v2chat=scn_launch");
 }
@@ -74,7 +84,10 @@ test("conversation view with 1,000 messages", async ({ page, request }) => {
   await page.keyboard.press("Enter");
   // Polled slowly: the page's own timestamps measure, and the waiting must not load its thread.
   await page.waitForFunction(() => (window as Window).__paintedAt !== undefined, undefined, { polling: 1_000, timeout: 120_000 });
-  const painted = await page.evaluate(() => (window as Window).__paintedAt! - (window as Window).__snapshotAt!);
+  const [newest, painted] = await page.evaluate(() => {
+    const w = window as Window;
+    return [w.__newestAt! - w.__snapshotAt!, w.__paintedAt! - w.__snapshotAt!];
+  });
   const full = await typingLatency(page);
 
   const cdp = await page.context().newCDPSession(page);
@@ -96,5 +109,5 @@ test("conversation view with 1,000 messages", async ({ page, request }) => {
   report(`typing, empty transcript: p50 ${ms(percentile(empty, 50))}, p95 ${ms(percentile(empty, 95))}, max ${ms(Math.max(...empty))}`);
   report(`typing, ${HISTORY} messages: p50 ${ms(percentile(full, 50))}, p95 ${ms(percentile(full, 95))}, max ${ms(Math.max(...full))} (aim: within one 16.7 ms frame)`);
   report(`streamed delta, ${HISTORY} messages: ${ms(mainThread / (DELTAS - 1))} main-thread time, ${(rows / (DELTAS - 1)).toFixed(2)} rows drawn per delta (aim: one row)`);
-  report(`snapshot of ${HISTORY} messages to painted list: ${ms(painted)}`);
+  report(`snapshot of ${HISTORY} messages to its newest rows painted: ${ms(newest)}; to every row painted: ${ms(painted)}`);
 });

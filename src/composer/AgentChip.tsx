@@ -1,7 +1,13 @@
 import { Icon } from "../icons/Icon";
 import type { Agent } from "./agentChoice";
 
-export const agentColor = (agent: Pick<Agent, "color"> | undefined): string => `#${(agent?.color || "8B949E").replace(/^#/, "")}`;
+const DEFAULT_COLOR = "8B949E";
+
+/** The agent's colour as "#" and hex digits; anything else from the service falls back, so it cannot add style. */
+export function agentColor(agent: Pick<Agent, "color"> | undefined): string {
+  const digits = (agent?.color ?? "").replace(/^#/, "");
+  return `#${/^[0-9a-fA-F]{3,8}$/.test(digits) ? digits : DEFAULT_COLOR}`;
+}
 
 export function AgentChip({ agent, size = 18 }: { agent: Agent | undefined; size?: number }) {
   const color = agentColor(agent);

@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { agentColor } from "./AgentChip";
 import { agentLabel, agentMenuRows, chooseAgent, readAgentList, type AgentList } from "./agentChoice";
 
 const list: AgentList = {
@@ -58,5 +59,16 @@ describe("agent labels and menu", () => {
       agents: [{ id: "a" }],
       recommended: [],
     });
+  });
+});
+
+describe("agentColor", () => {
+  it.each([
+    ["with a hash", "#2DA44E", "#2DA44E"],
+    ["without one", "bf3989", "#bf3989"],
+    ["missing", undefined, "#8B949E"],
+    ["not a colour", "red; background: url(https://tracker.test/x)", "#8B949E"],
+  ])("%s", (_label, color, expected) => {
+    expect(agentColor({ color })).toBe(expected);
   });
 });

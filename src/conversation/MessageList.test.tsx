@@ -1,4 +1,4 @@
-import { render, screen } from "@testing-library/react";
+import { render, screen, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { MessageList } from "./MessageList";
 import type { ChatMessage } from "./records";
@@ -103,6 +103,20 @@ describe("MessageList", () => {
     rerender(<MessageList isStreaming messages={[...history, agent("live", "The answer")]} onApprove={approve} onReject={reject} cards={cards} />);
     expect(renderCounts.renderParts).toBe(1);
     expect(document.querySelector("[data-message-id='live']")).toHaveTextContent("The answer");
+  });
+
+  it("a long history that arrives at once shows its newest rows first, then draws each older row once", async () => {
+    const history = Array.from({ length: 250 }, (_, i) => (i % 2 ? agent(`m${i}`, `answer ${i}`) : user(`m${i}`, `question ${i}`)));
+    const drawn = () => [...document.querySelectorAll("[data-message-id]")].map((el) => el.getAttribute("data-message-id"));
+    const { rerender } = render(<MessageList isStreaming messages={[user("ask", "load")]} />);
+    renderCounts.renderParts = 0;
+    rerender(<MessageList isStreaming messages={[...history, user("ask", "load")]} />);
+    expect(drawn().at(-1)).toBe("ask");
+    expect(drawn()).toContain("m249");
+    expect(drawn()).not.toContain("m0");
+    await waitFor(() => expect(drawn()).toHaveLength(251), { timeout: 10_000 });
+    expect(drawn()).toEqual([...history.map((m) => m.id), "ask"]);
+    expect(renderCounts.renderParts).toBe(251);
   });
 
   it("keeps the drawn rows, in order, as messages arrive and the turn ends", () => {

@@ -1,7 +1,7 @@
 // The transcript: day dividers, people's messages, the agent's messages with their parts, the foot
 // under each turn, programs that wait for something outside, the working indicator and the queue.
 // Rows are memoised on their message, so a streamed delta redraws only the message it grows.
-import { memo, useCallback, useLayoutEffect, useMemo, useRef, type ReactNode } from "react";
+import { memo, startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import {
   BelowPlansContext,
   CardActionsContext,
@@ -60,6 +60,21 @@ const STICK_PX = 60;
 // Rows go into blocks that the browser skips whole while out of view. Each skipped element costs a
 // check on every frame, so a block of rows costs what one row would.
 const ROWS_PER_BLOCK = 25;
+// A transcript that arrives long at once (a job's history) draws its newest blocks first and the
+// older ones one block at a time after, so the reader sees the end at once and can type meanwhile.
+const LONG_ARRIVAL_BLOCKS = 4;
+const FIRST_BLOCKS = 2;
+
+// Read once per message object: a long list would otherwise parse every time again on each delta.
+const timesOf = new WeakMap<ChatMessage, { at: number | null; day: string | null }>();
+function messageTimes(message: ChatMessage) {
+  let times = timesOf.get(message);
+  if (!times) {
+    times = { at: parseTime(message.createdAt)?.getTime() ?? null, day: dayKey(message.createdAt) };
+    timesOf.set(message, times);
+  }
+  return times;
+}
 
 const finished = (status: string) => status === "completed" || status === "failed" || status === "rejected";
 
@@ -266,6 +281,20 @@ export function MessageList(props: MessageListProps) {
     return () => cancelAnimationFrame(frame);
   }, [shown, isStreaming, queued, derived.placement]);
 
+  const blockCount = Math.ceil(shown.length / ROWS_PER_BLOCK);
+  const [drawing, setDrawing] = useState({ blocks: 0, from: 0 });
+  let drawnFrom = drawing.from;
+  if (drawing.blocks !== blockCount) {
+    drawnFrom = blockCount - drawing.blocks > LONG_ARRIVAL_BLOCKS ? blockCount - FIRST_BLOCKS : Math.min(drawing.from, blockCount);
+    setDrawing({ blocks: blockCount, from: drawnFrom });
+  }
+  useEffect(() => {
+    if (drawnFrom === 0) return;
+    // A task apart, and as a transition, so keys and streamed text go first.
+    const timer = setTimeout(() => startTransition(() => setDrawing((now) => ({ ...now, from: Math.max(0, now.from - 1) }))));
+    return () => clearTimeout(timer);
+  }, [drawnFrom]);
+
   const last = shown.at(-1);
   const blocks: ReactNode[][] = [];
   let rows: ReactNode[] = [];
@@ -289,10 +318,9 @@ export function MessageList(props: MessageListProps) {
   let firstDivider = true;
   shown.forEach((message, index) => {
     if (index % ROWS_PER_BLOCK === 0) blocks.push((rows = []));
-    const created = parseTime(message.createdAt);
-    if (created) drawRanUntil(created.getTime());
+    const { at, day } = messageTimes(message);
+    if (at !== null) drawRanUntil(at);
     let divider: string | null = null;
-    const day = dayKey(message.createdAt);
     if (day && day !== lastDay) {
       const label = dayLabel(message.createdAt);
       if (!(firstDivider && label === "Today")) divider = label;
@@ -340,11 +368,15 @@ export function MessageList(props: MessageListProps) {
                   <BelowPlansContext.Provider value={belowIds}>
                     <MemberNamesContext.Provider value={props.authorNames ?? EMPTY_NAMES}>
                       <div className="tovrel-chat-messages" ref={box} onScroll={onScroll}>
-                        {blocks.map((blockRows, index) => (
-                          <div key={index} className="tovrel-chat-block">
-                            {blockRows}
-                          </div>
-                        ))}
+                        {blocks.map((blockRows, index) =>
+                          index < drawnFrom ? (
+                            <div key={index} className="tovrel-chat-block tovrel-chat-block-waiting" />
+                          ) : (
+                            <div key={index} className="tovrel-chat-block">
+                              {blockRows}
+                            </div>
+                          ),
+                        )}
                         {shown.length === 0 && isLoading && !isStreaming && <ConversationSkeleton />}
                         {shown.length === 0 && !isLoading && emptyHint && <div className="tovrel-chat-empty">{emptyHint}</div>}
                         {isStreaming && !callBusy && (
