@@ -11,6 +11,8 @@ export default defineConfig({
   ...base,
   testMatch: "*.bench.ts",
   timeout: 300_000,
+  // A trace snapshots the whole page around every action, which the figures would then include.
+  use: { ...base.use, trace: "off" },
   webServer: {
     ...(base.webServer as object),
     command:

@@ -17,9 +17,25 @@ import { jsonBody } from "./jsonBody.ts";
 import { sceneArrangement } from "./sceneArrangement.ts";
 import { mountSceneLayers } from "./sceneLayers.ts";
 import { mountCellExports } from "./cellExports.ts";
+import { mountCellTransfer } from "./cellTransfer.ts";
 import { BadRequest, Conflict, Forbidden, isObject, NotFound, Refusal, Store } from "./store.ts";
 import { StreamHub, type PushMode } from "./streams.ts";
-import { mountAccountControls, mountActivityControls, mountCellInsidesControls, mountScheduleControls, mountTurnControls, mountUploadControls, TestControls } from "./testControls.ts";
+import {
+  mountAccountControls,
+  mountActivityControls,
+  mountCellInsidesControls,
+  mountConnectionControls,
+  mountCredentialControls,
+  mountMeetingControls,
+  mountComposerControls,
+  mountHoldControls,
+  mountScheduleControls,
+  mountTurnControls,
+  mountUploadControls,
+  TestControls,
+} from "./testControls.ts";
+import { CredentialArea, mountCredentials } from "./credentials.ts";
+import { ConnectionArea, mountConnections } from "./connections.ts";
 import { TurnEngine } from "./turnEngine.ts";
 import { mountTurns } from "./turns.ts";
 import { mountUploads, UploadArea } from "./uploads.ts";
@@ -27,6 +43,8 @@ import { mountJobs } from "./jobs.ts";
 import { mountSchedules, ScheduleArea } from "./schedules.ts";
 import { ActivityArea, mountActivity } from "./activity.ts";
 import { CellInsidesArea, mountCellInsides } from "./cellInsides.ts";
+import { MeetingArea } from "./meetings.ts";
+import { ComposerArea, mountComposer } from "./composer.ts";
 
 export interface AppOptions {
   // Enables the developer sign-ins (/dev/login and the /login page).
@@ -43,7 +61,7 @@ type Env = { Variables: { userId: string } };
 export const ALLOWED_ORIGINS = ["tovrel://localhost", "http://localhost:1420", "http://127.0.0.1:1420"];
 
 // Paths that belong to the service; everything else is the client's and falls back to index.html.
-const SERVICE_PATH = /^\/(api|auth|dev|__test|v1|v2|blueprints)(\/|$)|^\/(health|login|signup|account)$/;
+const SERVICE_PATH = /^\/(api|auth|connect|dev|__test|v1|v2|blueprints)(\/|$)|^\/(health|login|signup|account)$/;
 
 const MIME: Record<string, string> = {
   ".html": "text/html; charset=utf-8",
@@ -94,6 +112,12 @@ export function createApp(options: AppOptions) {
   const schedules = new ScheduleArea(() => store);
   const activity = new ActivityArea(() => store);
   const cellInsides = new CellInsidesArea(() => store);
+  const composer = new ComposerArea();
+  const credentials = new CredentialArea((token, output) =>
+    turns.completeWaiting((tool) => isObject(tool.input) && tool.input.collect_token === token, output),
+  );
+  const meetings = new MeetingArea(() => store, sessions, ALLOWED_ORIGINS);
+  const connections = new ConnectionArea();
 
   const app = new Hono<Env>();
 
@@ -122,8 +146,13 @@ export function createApp(options: AppOptions) {
 
   if (options.test) {
     app.use("*", async (c, next) => {
-      if (!SERVICE_PATH.test(c.req.path) || c.req.path.startsWith("/__test/") || c.req.method === "OPTIONS") return next();
+      if (c.req.path.startsWith("/__test/") || c.req.method === "OPTIONS") return next();
+      if (!SERVICE_PATH.test(c.req.path)) {
+        await controls.held(c.req.method, c.req.path);
+        return next();
+      }
       await controls.log(c);
+      await controls.held(c.req.method, c.req.path);
       const scripted = controls.takeFailure(c.req.method, c.req.path);
       if (scripted) return c.json(scripted.body, scripted.status);
       return next();
@@ -186,6 +215,9 @@ export function createApp(options: AppOptions) {
   mountJobs(app, () => store);
   mountSchedules(app, schedules);
   mountActivity(app, activity, () => store);
+  mountComposer(app, composer, () => store);
+  mountCredentials(app, credentials);
+  mountConnections(app, connections);
 
   app.get("/auth/me", (c) => c.json(store.user(c.get("userId"))));
   app.patch("/auth/me", async (c) => c.json(store.setLanguage(c.get("userId"), (await jsonBody(c)).language)));
@@ -252,6 +284,7 @@ export function createApp(options: AppOptions) {
   app.route("/api", mountSceneLayers(() => store));
   app.route("/api", mountCellExports(() => store));
   app.route("/api", mountCellInsides(cellInsides, () => store));
+  app.route("/api", mountCellTransfer(() => store));
 
   app.get("/api/me/arrivals", (c) => c.json({ arrivals: store.arrivals(c.get("userId")) }));
   app.post("/api/me/arrivals/:id/seen", (c) => {
@@ -277,6 +310,10 @@ export function createApp(options: AppOptions) {
       accounts.reset();
       uploads.reset();
       schedules.reset();
+      composer.reset();
+      credentials.reset();
+      meetings.reset();
+      connections.reset();
       return c.json({ ok: true });
     });
     app.post("/__test/token", async (c) => {
@@ -318,6 +355,11 @@ export function createApp(options: AppOptions) {
     mountScheduleControls(app, schedules);
     mountActivityControls(app, activity);
     mountCellInsidesControls(app, cellInsides);
+    mountComposerControls(app, composer);
+    mountHoldControls(app, controls);
+    mountCredentialControls(app, credentials);
+    mountMeetingControls(app, meetings);
+    mountConnectionControls(app, connections);
   }
 
   // --- the built client ---
@@ -328,7 +370,7 @@ export function createApp(options: AppOptions) {
     return serveClient(c, options.distDir);
   });
 
-  return { app, hub, store: () => store, schedules };
+  return { app, hub, store: () => store, schedules, meetings };
 }
 
 async function serveClient(c: Context, distDir: string): Promise<Response> {

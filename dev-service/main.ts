@@ -39,12 +39,13 @@ function main(): void {
     console.error(`[dev-service] ${(error as Error).message}`);
     process.exit(2);
   }
-  const { app, schedules } = createApp(settings);
+  const { app, schedules, meetings } = createApp(settings);
   schedules.start();
   const server = serve({ fetch: app.fetch, hostname: "127.0.0.1", port: settings.port }, (info) => {
     const modes = [settings.test ? "test" : settings.dev ? "dev" : null].filter(Boolean).join(", ");
     console.log(`[dev-service] listening on http://127.0.0.1:${info.port}${modes ? ` (${modes})` : ""}, serving ${settings.distDir}`);
   });
+  server.on("upgrade", meetings.upgrade);
   server.on("error", (error: Error) => {
     console.error(`[dev-service] cannot listen on 127.0.0.1:${settings.port}: ${error.message}`);
     process.exit(1);

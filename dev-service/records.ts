@@ -7,6 +7,7 @@ export interface User {
   name: string;
   email: string;
   language?: string;
+  github_username?: string;
 }
 
 export type Role = "owner" | "admin" | "member" | "viewer" | "guest";

@@ -1,22 +1,9 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
-import { createApp } from "./app.ts";
+import { serviceCaller } from "./testClient.ts";
 
 function setup() {
-  const { app } = createApp({ dev: true, test: true, distDir: "/nonexistent", peerAddress: () => "127.0.0.1" });
-  const tokens = new Map<string, string>();
-  const call = async (method: string, url: string, body?: unknown, userId = "usr_dev") => {
-    if (!tokens.has(userId)) {
-      const issued = await app.request("http://127.0.0.1/__test/token", { method: "POST", body: JSON.stringify({ userId }), headers: { "Content-Type": "application/json" } });
-      tokens.set(userId, ((await issued.json()) as { token: string }).token);
-    }
-    const response = await app.request(`http://127.0.0.1${url}`, {
-      method,
-      headers: { Authorization: `Bearer ${tokens.get(userId)}`, "Content-Type": "application/json" },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    return { status: response.status, body: (await response.json()) as Record<string, unknown> };
-  };
+  const call = serviceCaller();
   const cells = async (sceneId: string) =>
     ((await call("GET", `/api/scenes/${sceneId}/fetch`)).body.assets as { changed: { id: string; layer_slug: string | null; link_shared: boolean; widget_data: Record<string, unknown> | null }[] })
       .changed;

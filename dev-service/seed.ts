@@ -102,9 +102,9 @@ export function demoSeed(now = Date.now()): Seed {
   const at = (hoursAgo: number) => new Date(now - hoursAgo * HOUR).toISOString();
 
   const users: User[] = [
-    { id: DEV_USER_ID, name: "Dev User", email: "dev@tovrel.local", language: "en" },
-    { id: "usr_ada", name: "Ada Park", email: "ada@tovrel.local", language: "en" },
-    { id: "usr_noor", name: "Noor Haddad", email: "noor@tovrel.local" },
+    { id: DEV_USER_ID, name: "Dev User", email: "dev@tovrel.local", language: "en", github_username: "devuser" },
+    { id: "usr_ada", name: "Ada Park", email: "ada@tovrel.local", language: "en", github_username: "adapark" },
+    { id: "usr_noor", name: "Noor Haddad", email: "noor@tovrel.local", github_username: "noorh" },
   ];
 
   const scene = (
@@ -290,7 +290,11 @@ export function demoSeed(now = Date.now()): Seed {
     },
     {
       scene: scene("scn_copy", "Copy deck", "copy-deck", "scn_website", "scn_acme"),
-      cells: [note("ast_copy_draft", "Hero copy", "Work together, with agents that help.")],
+      cells: [
+        note("ast_copy_draft", "Hero copy", "Work together, with agents that help."),
+        // A link to a scene outside this one, which its menu can copy or move elsewhere.
+        cell("ast_copy_press", "tovrel/scene", "Press kit", { external_id: "scn_press", description: "Where the launch copy ends up" }),
+      ],
       jobs: [],
       members: [{ userId: "usr_noor", role: "member" }],
       layers: baseLayers(),
@@ -374,7 +378,12 @@ export function demoSeed(now = Date.now()): Seed {
     },
     {
       scene: scene("scn_sketches", "Sketches", "sketches", "scn_studio", "scn_studio", { last_activity_at: at(20) }),
-      cells: [note("ast_sketch_ideas", "Ideas", "- a kite\n- a lighthouse")],
+      cells: [
+        note("ast_sketch_ideas", "Ideas", "- a kite\n- a lighthouse"),
+        // A call going on now, which the scene's meeting bar offers to join, and one that is over.
+        cell("ast_studio_call", "meeting/session", "Studio call", { fields: { status: "live" } }),
+        cell("ast_studio_review", "meeting/session", "Last review", { fields: { status: "ended" } }),
+      ],
       jobs: [],
       members: [],
       layers: baseLayers(),

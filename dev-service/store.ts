@@ -667,6 +667,7 @@ export class Store {
           name: user.name,
           email: user.email,
           avatar_url: null,
+          github_username: user.github_username ?? null,
           role: member.role,
           status: "active",
         });

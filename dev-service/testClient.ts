@@ -1,13 +1,21 @@
-// A signed-in client of a fresh dev-service in test mode, for the service's own tests.
+// For the service's own tests: the app in test mode and a caller that signs in as any user.
 import { createApp } from "./app.ts";
 
-export async function signedInClient() {
+export type ServiceCall = (method: string, url: string, body?: unknown, userId?: string) => Promise<{ status: number; body: Record<string, unknown> }>;
+
+export function serviceCaller(): ServiceCall {
   const { app } = createApp({ dev: true, test: true, distDir: "/nonexistent", peerAddress: () => "127.0.0.1" });
-  const call = (url: string, init: RequestInit = {}) => app.request(`http://127.0.0.1:8787${url}`, init);
-  const { token } = (await (await call("/dev/login", { method: "POST" })).json()) as { token: string };
-  const api = async <T = Record<string, unknown>>(url: string, init: RequestInit = {}) => {
-    const response = await call(url, { ...init, headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json" } });
-    return { status: response.status, body: (await response.json()) as T };
+  const tokens = new Map<string, string>();
+  return async (method, url, body, userId = "usr_dev") => {
+    if (!tokens.has(userId)) {
+      const issued = await app.request("http://127.0.0.1/__test/token", { method: "POST", body: JSON.stringify({ userId }), headers: { "Content-Type": "application/json" } });
+      tokens.set(userId, ((await issued.json()) as { token: string }).token);
+    }
+    const response = await app.request(`http://127.0.0.1${url}`, {
+      method,
+      headers: { Authorization: `Bearer ${tokens.get(userId)}`, "Content-Type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    return { status: response.status, body: (await response.json()) as Record<string, unknown> };
   };
-  return { call, api, token };
 }

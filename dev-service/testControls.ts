@@ -10,6 +10,10 @@ import type { ActivityArea } from "./activity.ts";
 import type { CellInsidesArea } from "./cellInsides.ts";
 import type { UploadArea } from "./uploads.ts";
 import type { ScheduleArea } from "./schedules.ts";
+import type { ComposerArea } from "./composer.ts";
+import { redactCredentialBody, type CredentialArea } from "./credentials.ts";
+import type { MeetingArea } from "./meetings.ts";
+import type { ConnectionArea } from "./connections.ts";
 
 export interface LoggedRequest {
   method: string;
@@ -25,6 +29,20 @@ export interface LoggedRequest {
   at: number;
 }
 
+// One part of a multipart body as the log shows it: a field's text, or a file's name, type, size
+// and first bytes (hex), never the whole file.
+export type LoggedPart =
+  | { name: string; value: string }
+  | { name: string; fileName: string; type: string; size: number; firstBytes: string };
+
+interface Hold {
+  method: string | null;
+  path: string;
+  ms: number | null;
+  times: number | null;
+  waiting: (() => void)[];
+}
+
 interface Failure {
   method: string | null;
   path: string;
@@ -34,14 +52,42 @@ interface Failure {
 }
 
 const LOG_LIMIT = 5000;
+const FIRST_BYTES = 16;
+
+const matches = (rule: { method: string | null; path: string }, method: string, path: string) =>
+  (rule.method === null || rule.method === method) && (rule.path.endsWith("*") ? path.startsWith(rule.path.slice(0, -1)) : path === rule.path);
+
+async function multipartParts(request: Request): Promise<LoggedPart[] | string> {
+  let form: FormData;
+  try {
+    form = await request.clone().formData();
+  } catch {
+    return "(unreadable multipart body)";
+  }
+  const parts: LoggedPart[] = [];
+  for (const [name, value] of form.entries()) {
+    if (typeof value === "string") {
+      parts.push({ name, value });
+      continue;
+    }
+    const head = new Uint8Array(await value.slice(0, FIRST_BYTES).arrayBuffer());
+    const firstBytes = Array.from(head, (b) => b.toString(16).padStart(2, "0")).join("");
+    parts.push({ name, fileName: value.name, type: value.type, size: value.size, firstBytes });
+  }
+  return parts;
+}
 
 export class TestControls {
   private log_: LoggedRequest[] = [];
   private failures: Failure[] = [];
+  private holds: Hold[] = [];
 
   async log(c: { req: HonoRequest }): Promise<void> {
     let body: unknown = null;
-    if (c.req.method !== "GET" && c.req.method !== "HEAD") {
+    if ((c.req.header("content-type") ?? "").startsWith("multipart/form-data")) {
+      // Read from a copy: the handler parses the same body as a form afterwards.
+      body = { parts: await multipartParts(c.req.raw) };
+    } else if (c.req.method !== "GET" && c.req.method !== "HEAD") {
       const text = await c.req.text();
       try {
         body = text ? JSON.parse(text) : null;
@@ -58,7 +104,7 @@ export class TestControls {
       origin: c.req.header("origin") ?? null,
       contentType: c.req.header("content-type") ?? null,
       timezone: c.req.header("x-tovrel-timezone") ?? null,
-      body,
+      body: redactCredentialBody(c.req.method, c.req.path, body),
       at: Date.now(),
     });
     if (this.log_.length > LOG_LIMIT) this.log_.splice(0, this.log_.length - LOG_LIMIT);
@@ -92,11 +138,7 @@ export class TestControls {
 
   // The first scripted failure that matches, counted down; none when nothing is scripted for it.
   takeFailure(method: string, path: string): { status: ContentfulStatusCode; body: Json } | null {
-    const at = this.failures.findIndex(
-      (f) =>
-        (f.method === null || f.method === method) &&
-        (f.path.endsWith("*") ? path.startsWith(f.path.slice(0, -1)) : path === f.path),
-    );
+    const at = this.failures.findIndex((f) => matches(f, method, path));
     if (at < 0) return null;
     const failure = this.failures[at];
     failure.times -= 1;
@@ -104,16 +146,66 @@ export class TestControls {
     return { status: failure.status, body: failure.body };
   }
 
+  // Matching requests wait before they are answered: for `ms` when given, else until released;
+  // `times` limits how many requests the hold catches.
+  hold(spec: Json): { ok: true } {
+    if (typeof spec.path !== "string" || !spec.path.startsWith("/")) throw new BadRequest("path must start with /");
+    const ms = spec.ms ?? null;
+    if (ms !== null && (typeof ms !== "number" || !(ms > 0))) throw new BadRequest("ms must be a positive number");
+    const times = spec.times ?? null;
+    if (times !== null && (typeof times !== "number" || !Number.isInteger(times) || times < 1))
+      throw new BadRequest("times must be a positive whole number");
+    this.holds.push({ method: typeof spec.method === "string" ? spec.method.toUpperCase() : null, path: spec.path, ms, times, waiting: [] });
+    return { ok: true };
+  }
+
+  async held(method: string, path: string): Promise<void> {
+    const hold = this.holds.find((h) => matches(h, method, path) && (h.times === null || h.times > 0));
+    if (!hold) return;
+    if (hold.times !== null) hold.times -= 1;
+    await new Promise<void>((resolve) => {
+      hold.waiting.push(resolve);
+      if (hold.ms !== null) setTimeout(resolve, hold.ms);
+    });
+  }
+
+  release(): { released: number } {
+    let released = 0;
+    for (const hold of this.holds)
+      for (const resolve of hold.waiting) {
+        resolve();
+        released += 1;
+      }
+    this.holds = [];
+    return { released };
+  }
+
   clear(): void {
     this.clearRequests();
     this.failures = [];
+    this.release();
   }
+}
+
+// Delaying answers: hold matching requests, and let every held one go.
+export function mountHoldControls<E extends HonoEnv>(app: Hono<E>, controls: TestControls): void {
+  app.post("/__test/hold", async (c) => c.json(controls.hold(await jsonBody(c))));
+  app.delete("/__test/hold", (c) => c.json(controls.release()));
+}
+
+// Transcripts that the next transcriptions answer, in order.
+export function mountComposerControls<E extends HonoEnv>(app: Hono<E>, composer: ComposerArea): void {
+  app.post("/__test/transcripts", async (c) => c.json(composer.queue(await jsonBody(c))));
 }
 
 // The scripted agent's controls: queue turn scripts (or 409s, or a hold) and read a job whole.
 export function mountTurnControls<E extends HonoEnv>(app: Hono<E>, turns: TurnEngine): void {
   app.post("/__test/agent", async (c) => c.json(turns.script(await jsonBody(c), new URL(c.req.url).origin)));
   app.get("/__test/jobs/:id", (c) => c.json(turns.inspect(c.req.param("id"))));
+  app.post("/__test/handoff-timeout", async (c) => {
+    turns.timeOutHandoff((await jsonBody(c)).callId);
+    return c.json({ ok: true });
+  });
 }
 
 // The server's sign-in configuration (flags over the defaults) and the heartbeats received.
@@ -161,8 +253,31 @@ export function mountActivityControls<E extends HonoEnv>(app: Hono<E>, activity:
   app.post("/__test/timeline", async (c) => c.json(activity.control.replaceTimeline(await jsonBody(c))));
 }
 
-// A cell's insides: asset types, field options, reach, shapes and levels, cells put into scenes,
-// and requests of this area held for a while.
+// A cell's insides: asset types, field options, reach, shapes and levels, and cells put into scenes.
 export function mountCellInsidesControls<E extends HonoEnv>(app: Hono<E>, area: CellInsidesArea): void {
   app.post("/__test/cell-fixtures", async (c) => c.json(area.setFixtures(await jsonBody(c))));
+}
+
+// Credential requests: make one (its forms, its scene, already filled or not) and read back what it got.
+export function mountCredentialControls<E extends HonoEnv>(app: Hono<E>, credentials: CredentialArea): void {
+  app.post("/__test/credential-requests", async (c) => c.json(credentials.create(await jsonBody(c))));
+  app.get("/__test/credential-requests/:token", (c) => c.json(credentials.inspect(c.req.param("token"))));
+}
+
+// Meeting sockets: what each connection sent, and steering the newest one (text, tone, close,
+// drop, drop the next n); admission withheld while `admit` is off.
+export function mountMeetingControls<E extends HonoEnv>(app: Hono<E>, meetings: MeetingArea): void {
+  app.get("/__test/meetings", (c) => c.json(meetings.reports()));
+  app.post("/__test/meetings", async (c) => c.json(meetings.control(await jsonBody(c))));
+  app.post("/__test/meetings/admit", async (c) => c.json(meetings.setAdmit((await jsonBody(c)).on)));
+}
+
+// Connection links: set one as a test needs it, and a page that posts a window message to the page
+// that frames it, so a flow can send one from another origin (localhost against 127.0.0.1).
+export function mountConnectionControls<E extends HonoEnv>(app: Hono<E>, connections: ConnectionArea): void {
+  app.post("/__test/connections", async (c) => c.json(connections.set(await jsonBody(c))));
+  app.get("/__test/post-message", (c) => {
+    const type = JSON.stringify(c.req.query("type") ?? "").replace(/</g, "\\u003c");
+    return c.html(`<!doctype html><html><body><script>parent.postMessage({ type: ${type} }, "*");</script></body></html>`);
+  });
 }

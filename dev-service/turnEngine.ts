@@ -281,10 +281,14 @@ export class TurnEngine {
       throw new Conflict("The turn is still settling; try again.");
     }
     if (job.activeResponseId) throw new Conflict("This job is already running a turn.");
+    // An answer is read before anything is recorded, so a refused one leaves the call waiting.
+    const answered = item.output !== DECLINED && call.target !== "client" && isAnswerable(call) ? answerSteps(call, item.output) : undefined;
     job.outputs.push({ kind: "output", call_id: item.call_id, output: item.output, previous_response_id: body.previous_response_id, local_harness: body.local_harness ?? null, at: nowIso() });
     const script = this.scripts.shift();
     let first: Step[];
-    if (call.target === "client") {
+    if (answered) {
+      first = answered;
+    } else if (call.target === "client") {
       let output: unknown = item.output;
       try {
         output = JSON.parse(item.output);
@@ -296,7 +300,7 @@ export class TurnEngine {
       Object.assign(call, { status: "rejected", error: item.output });
       first = [];
     }
-    const reply = call.status === "rejected" ? "Understood, I left it." : `Got the result of ${call.name}.`;
+    const reply = call.status === "rejected" ? "Understood, I left it." : answered ? "Thanks." : `Got the result of ${call.name}.`;
     const steps = [...first, ...(script?.steps ?? [{ text: reply }])];
     return { ...this.begin(job, steps, script, body), createdJob: false };
   }
@@ -306,11 +310,23 @@ export class TurnEngine {
     const job = this.turn(userId, responseId).job;
     const call = this.suspendedCall(job, body.tool_call_id);
     if (call.target === "client") throw new BadRequest("a call for a computer is answered with its output, not approved");
+    if (!isObject(call.awaits) || call.awaits.form !== "approve") throw new BadRequest(`call ${call.id} does not wait for an approval`);
+    if (body.override_args !== undefined && !isObject(body.override_args)) throw new BadRequest("override_args must be the whole input as an object");
+    if (body.always !== undefined) checkAlwaysRule(body.always);
     if (job.activeResponseId) throw new Conflict("This job is already running a turn.");
-    job.outputs.push({ kind: "approval", call_id: call.id, override_args: body.override_args, always: body.always, previous_response_id: responseId, local_harness: body.local_harness ?? null, at: nowIso() });
-    const input = isObject(body.override_args) ? body.override_args : call.input;
+    const at = nowIso();
+    job.outputs.push({ kind: "approval", call_id: call.id, override_args: body.override_args, always: body.always, previous_response_id: responseId, local_harness: body.local_harness ?? null, at });
+    const edited = isObject(body.override_args);
+    const input = edited ? body.override_args : call.input;
+    Object.assign(call, { approval: { at }, ...(edited ? { edited: true } : {}) });
     const script = this.scripts.shift();
-    const steps: Step[] = [{ tool: { id: call.id, name: call.name, input, output: { approved: true } } }, ...(script?.steps ?? [{ text: "Done." }])];
+    const scripted = script?.steps ?? [{ text: "Done." }];
+    // A script may give the approved call's own ending (its output or error) as its first step.
+    const [own, ...rest] = scripted;
+    const ending = own && "tool" in own && own.tool.name === call.name && !text(own.tool.id) ? own.tool : undefined;
+    const { name: _name, ...result } = ending ?? { name: call.name, output: { approved: true } };
+    const decorations = { approval: { at }, ...(edited ? { edited: true } : {}) };
+    const steps: Step[] = [{ tool: { id: call.id, name: call.name, input, ...decorations, ...result } }, ...(ending ? rest : scripted)];
     return { ...this.begin(job, steps, script, body), createdJob: false };
   }
 
@@ -572,6 +588,29 @@ export class TurnEngine {
     if (plan.status === "running" || plan.status === "suspended") Object.assign(plan, { status: "failed", error: "Cancelled." });
   }
 
+  /** Completes a call that waits on someone outside the turn (a filled request); false when none waits. */
+  completeWaiting(pick: (tool: Json) => boolean, output: Json): boolean {
+    for (const job of this.jobs.values())
+      for (const message of job.messages)
+        for (const part of message.parts)
+          if (part.type === "tool" && part.tool.status === "suspended" && pick(part.tool)) {
+            Object.assign(part.tool, { status: "completed", output });
+            return true;
+          }
+    return false;
+  }
+
+  /** No reply came in time: the handoff completes with what was sent and `timed_out`. */
+  timeOutHandoff(callId: unknown): void {
+    if (!text(callId)) throw new BadRequest("callId is required");
+    const waiting = (tool: Json) => tool.id === callId && isObject(tool.awaits) && (tool.awaits.form === "reply" || tool.awaits.form === "handoff");
+    let sent: unknown = null;
+    for (const job of this.jobs.values())
+      for (const message of job.messages)
+        for (const part of message.parts) if (part.type === "tool" && waiting(part.tool) && isObject(part.tool.input)) sent = part.tool.input.sent ?? null;
+    if (!this.completeWaiting(waiting, { sent, reply: null, timed_out: true })) throw new NotFound(`no handoff ${callId} is waiting`);
+  }
+
   endWait(userId: string, id: string): void {
     const wait = this.call(userId, id);
     Object.assign(wait, { status: "completed", output: { ended: "now" }, deadlineAt: nowIso() });
@@ -582,6 +621,48 @@ export class TurnEngine {
     if (!when) throw new BadRequest("at must be an ISO time or a span such as 1h");
     this.call(userId, id).deadlineAt = when;
   }
+}
+
+const DECLINED = "user_declined";
+
+function checkAlwaysRule(rule: unknown): void {
+  const ok =
+    isObject(rule) &&
+    (rule.scope === "job" || rule.scope === "scene") &&
+    (rule.field === undefined ? rule.prefix === undefined : text(rule.field) && text(rule.prefix) && rule.prefix !== "");
+  if (!ok) throw new BadRequest("always must be {scope: job|scene} with an optional field and prefix");
+}
+
+/** Calls a person answers rather than approves: handoffs, their replies and questions. */
+function isAnswerable(call: Json): boolean {
+  const form = isObject(call.awaits) ? call.awaits.form : undefined;
+  return form === "handoff" || form === "reply" || (isObject(call.card) && call.card.as === "question");
+}
+
+/**
+ * An answer moves a handoff on: sent but not told "no reply", on a card that waits for the reply,
+ * the call waits again, now for the reply; anything else completes it with what was said.
+ */
+function answerSteps(call: Json & { id: string; name: string }, output: string): Step[] {
+  let answer: unknown;
+  try {
+    answer = JSON.parse(output);
+  } catch {
+    throw new BadRequest("an answer is JSON text");
+  }
+  if (!isObject(answer)) throw new BadRequest("an answer is a JSON object");
+  const form = isObject(call.awaits) ? call.awaits.form : undefined;
+  if (form !== "handoff" && form !== "reply") return [{ tool: { id: call.id, name: call.name, output: answer, replay: true } }];
+  const input = isObject(call.input) ? call.input : {};
+  const sent = text(answer.sent) ? answer.sent : input.sent;
+  const waits = isObject(call.card) && call.card.waitsForReply === true;
+  if (form === "handoff" && waits && answer.reply !== null) {
+    const { id, name, status: _status, awaits: _awaits, input: _input, target: _target, ...decorations } = call;
+    return [{ suspend: { ...decorations, id, name, input: { ...input, sent }, form: "reply" } }];
+  }
+  const files = Array.isArray(answer.files) ? answer.files : undefined;
+  const result = { sent, reply: answer.reply ?? null, ...(files ? { files } : {}) };
+  return [{ tool: { id: call.id, name: call.name, output: result, replay: true } }];
 }
 
 function echoSteps(said: string): Step[] {

@@ -55,10 +55,10 @@ test("Approve posts approve_tool and Reject declines with user_declined", async 
   await openChat(page, request);
   await say(page, "mail ada");
   const mail = page.locator('[data-tool-id="call_mail"]');
-  await expect(mail).toContainText("send_email");
-  await expect(mail).toContainText("suspended");
+  await expect(mail).toContainText("Send Email");
+  await expect(mail).toHaveClass(/tovrel-chat-op-suspended/);
   await mail.locator(".tovrel-chat-tool-approve").click();
-  await expect(mail).toContainText("completed");
+  await expect(mail).toHaveClass(/tovrel-chat-op-completed/);
   const pay = page.locator('[data-tool-id="call_pay"]');
   await expect(pay.getByRole("button", { name: "Approve" })).toBeVisible();
   await pay.locator(".tovrel-chat-tool-reject").click();
@@ -106,8 +106,8 @@ test("a file read for this computer runs once through the host and its output is
   await expect.poll(() => page.evaluate(() => (window as unknown as { __bridgeCalls: { name: string }[] }).__bridgeCalls.map((c) => c.name))).toContain("host_info");
   await say(page, "read my notes");
   await expect(page.getByText("Got the result of host_read_file.")).toBeVisible();
-  await expect(page.locator('[data-tool-id="call_here"]')).toContainText("completed");
-  await expect(page.locator('[data-tool-id="call_there"]')).toContainText("suspended");
+  await expect(page.locator('[data-tool-id="call_here"]')).toHaveClass(/tovrel-chat-op-completed/);
+  await expect(page.locator('[data-tool-id="call_there"]')).toHaveClass(/tovrel-chat-op-suspended/);
 
   const calls = await page.evaluate(() => (window as unknown as { __bridgeCalls: { name: string; args: unknown }[] }).__bridgeCalls);
   expect(calls.filter((c) => c.name === "host_read_file")).toEqual([{ name: "host_read_file", args: { input: { path: "~/notes.txt" } } }]);

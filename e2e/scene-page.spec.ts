@@ -63,13 +63,16 @@ test("pushed changes appear without a reload, and a burst of notices makes one f
   expect(await page.evaluate(() => (window as unknown as { __noReload?: boolean }).__noReload)).toBe(true);
 });
 
-test("n makes an untitled note and opens it; closing it while empty removes it", async ({ page, request }) => {
+async function pressN(page: Page, request: APIRequestContext) {
   await signIn(page, request);
   await page.goto("/acme/launch-plan");
   await expect(tiles(page).filter({ hasText: "Launch brief" })).toBeVisible();
-
   await page.locator("body").press("n");
   await expect(page.getByRole("dialog", { name: "Untitled note" })).toBeVisible();
+}
+
+test("n makes an untitled note and opens it; closing it while empty removes it", async ({ page, request }) => {
+  await pressN(page, request);
   const [created] = await requestsTo(request, "POST", "/api/scenes/scn_launch/assets");
   expect(created.body).toMatchObject({ name: "Untitled note", type: "tovrel/note", view_config: { widget_size: 4, widget_rows: 1 }, metadata: { content: "" } });
   await expect(page).toHaveURL(/[?&]asset=ast_/);
@@ -87,8 +90,23 @@ test("n makes an untitled note and opens it; closing it while empty removes it",
   expect((await requestLog(request)).filter((r) => r.method === "DELETE")).toHaveLength(1);
 });
 
-// Open: since the cell grid took over the sections, this pointer drag from one section into
-// another does not land in the flow; it passed with the earlier per-section tiles.
+test("a just-made note that is typed into stays, and its tile and sheet follow the typing before anything is saved", async ({ page, request }) => {
+  await pressN(page, request);
+  const id = new URL(page.url()).searchParams.get("asset")!;
+  // The service takes none of the note's saves, so what the page shows is its own.
+  await request.post("/__test/fail", { data: { method: "PATCH", path: `/api/scenes/scn_launch/assets/${id}`, status: 503, times: 20 } });
+
+  const editor = page.frameLocator('iframe[title="Untitled note"]').getByRole("textbox", { name: "Note" });
+  await editor.pressSequentially("Plan for Friday");
+  await expect(page.getByRole("dialog", { name: "Plan for Friday" })).toBeVisible();
+  await expect(tiles(page).filter({ hasText: "Plan for Friday" })).toBeVisible();
+
+  await page.getByRole("dialog", { name: "Plan for Friday" }).getByRole("button", { name: "Close" }).click();
+  await expect.poll(async () => (await requestsTo(request, "PATCH", `/api/scenes/scn_launch/assets/${id}`)).some((r) => (r.body as { commit?: boolean }).commit)).toBe(true);
+  await expect(tiles(page).filter({ hasText: "Plan for Friday" })).toBeVisible();
+  expect((await requestLog(request)).filter((r) => r.method === "DELETE")).toEqual([]);
+});
+
 test("dragging a cell from Team to Private sends the new order and the layer move", async ({ page, request }) => {
   // Both sections on screen at once: a drag does not scroll the page.
   await page.setViewportSize({ width: 1400, height: 2600 });

@@ -253,23 +253,26 @@ test.describe("the HTML message frame", () => {
 <script>parent.document.title = "script ran"</script>
 <img src="x" onerror="parent.document.title = 'handler ran'">
 <p><a id="ok" href="https://example.org/ok" target="_blank">ok link</a></p>
+<p><a id="self" href="https://example.org/self" target="_self">self link</a></p>
 <p><a id="js" href="javascript:parent.document.title='link ran'">js link</a></p>
 <p><a id="file" href="file:///etc/passwd">file link</a></p>
 <p><a id="sms" href="sms:+15550100">sms link</a></p>
 <form action="https://evil.test/"><button id="submit">send form</button></form>
 </body></html>`;
 
-  test("runs nothing from the message and hands only the https link to the opener", async ({ page, context }) => {
+  test("runs nothing from the message and hands only its https links to the opener", async ({ page, context }) => {
     await installHostBridge(page);
     await openHarness(page);
     await page.evaluate((html) => window.clientModules.mountFrame(html, false), HOSTILE);
     const frame = page.frameLocator("iframe[title=Message]");
-    for (const id of ["ok", "js", "file", "sms", "submit"]) await frame.locator(`#${id}`).click();
+    for (const id of ["ok", "self", "js", "file", "sms", "submit"]) await frame.locator(`#${id}`).click();
     await expect.poll(async () => (await hostCalls(page)).filter((c) => c.name === "plugin:opener|open_url")).toEqual([
       { name: "plugin:opener|open_url", args: { url: "https://example.org/ok" } },
+      { name: "plugin:opener|open_url", args: { url: "https://example.org/self" } },
     ]);
     await page.waitForTimeout(500);
-    expect(await hostCalls(page)).toHaveLength(1);
+    expect(await hostCalls(page)).toHaveLength(2);
+    expect(page.frames().map((f) => f.url())).toContain("about:srcdoc");
     expect(await page.title()).toBe("blank");
     expect(context.pages()).toHaveLength(1);
     expect(await frame.locator("meta[http-equiv=refresh]").count()).toBe(0);

@@ -104,12 +104,21 @@ timeout 300 npx vitest bench --run src/cells/grid.bench.tsx 2>&1 | grep -E '·|n
 echo "== scene page (time to the first tiles of a scene of 500 cells beside one of 20, from the cache and from the service)"
 timeout 300 npx vitest bench --run src/scene/scenePage.bench.tsx 2>&1 | grep -E '·|name|opening' || echo "scene page benchmarks failed"
 
+echo "== cell grid in Chromium (a scene of 500 cells beside one of 20: navigation to every tile placed, frame times while dragging a tile)"
+timeout 900 unshare -n sh -c 'ip link set lo up && exec npx playwright test --config playwright.bench.config.ts e2e/cellGridDrag.bench.ts --reporter=line' 2>&1 |
+  grep -E '^cell grid [0-9]+ cells' || echo "cell grid drag benchmark failed"
+
 echo "== line diff of the change view beside jsdiff, and days and weeks of a timeline"
 timeout 300 npx vitest bench --run src/activity/lineDiff.bench.ts 2>&1 | grep -E '·|name' || echo "activity benchmarks failed"
 
 echo "== conversation view (Chromium, 1,000 messages: typing, streamed deltas, snapshot to paint)"
-timeout 600 npx playwright test --config playwright.bench.config.ts --reporter=line 2>&1 |
+timeout 600 npx playwright test --config playwright.bench.config.ts e2e/conversationView.bench.ts --reporter=line 2>&1 |
   grep -E '^(typing|streamed delta|snapshot of)' || echo "conversation view benchmark failed"
+
+echo "== meeting capture (down16k per 128-frame quantum; a 30 s call from Chromium while the canvas scrolls)"
+timeout 300 npx vitest bench --run src/composer/down16k.bench.ts 2>&1 | grep -E '·|name' || echo "down16k benchmark failed"
+timeout 600 unshare -n sh -c 'ip link set lo up && exec npx playwright test --config playwright.bench.config.ts --reporter=line e2e/meeting.bench.ts' 2>&1 |
+  grep -E '^meeting:' || echo "meeting call benchmark failed"
 
 echo "== folder upload (a picked folder zipped in Chromium and sent to dev-service; zip -r -6, zip -0 and curl -T beside it)"
 timeout 1800 unshare -n sh -c 'ip link set lo up && exec npx tsx e2e/folderUpload.bench.ts "$0"' "$scratch/folder-upload" 2>&1 ||

@@ -7,8 +7,8 @@ import type { AlwaysRule } from "./cardRecord";
 
 type Entry = { label: string; scope: string; rule: AlwaysRule };
 
-export function alwaysEntries(call: Pick<ToolCall, "title" | "name">, input: Record<string, unknown>): Entry[] {
-  const prefix = alwaysPrefix(input);
+export function alwaysEntries(call: Pick<ToolCall, "title" | "name">, input: Record<string, unknown>, prefixRules = true): Entry[] {
+  const prefix = prefixRules ? alwaysPrefix(input) : undefined;
   const anyLabel = `Always allow any ${call.title || call.name}`;
   return [
     ...(prefix
@@ -27,12 +27,15 @@ export function ApproveAlwaysMenu({
   input = call.input,
   onChoose,
   toggleClass = "tovrel-chat-tool-approve",
+  prefixRules = true,
 }: {
   call: ToolCall;
   /** The input as it will be approved, edits applied: the rule is made from what the person saw. */
   input?: Record<string, unknown>;
   onChoose: (rule: AlwaysRule) => void;
   toggleClass?: string;
+  /** False where a first word cannot stand for the whole call (several statements, say). */
+  prefixRules?: boolean;
 }) {
   const [open, setOpen] = useState(false);
   const root = useRef<HTMLSpanElement>(null);
@@ -68,7 +71,7 @@ export function ApproveAlwaysMenu({
       </button>
       {open && (
         <div className="tovrel-chat-always-menu" role="menu">
-          {alwaysEntries(call, input).map((entry) => (
+          {alwaysEntries(call, input, prefixRules).map((entry) => (
             <button
               key={`${entry.label} ${entry.scope}`}
               type="button"

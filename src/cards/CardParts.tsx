@@ -2,7 +2,7 @@
 import { useLayoutEffect, useRef, useState, type ComponentProps, type Ref } from "react";
 import { LineGlyph } from "../icons/inlineIcons";
 import { rememberCardOrigin } from "./cardOrigins";
-import { attachmentNames, valueText, type CardSpec } from "./cardRecord";
+import { attachmentNames, keyLabel, valueText, type CardSpec } from "./cardRecord";
 import { launchLink } from "./links";
 
 export type ChipTone = "done" | "quiet" | "failed";
@@ -122,4 +122,27 @@ export function useCardRect<T extends HTMLElement = HTMLDivElement>(callId: stri
     if (ref.current) rememberCardOrigin(callId, ref.current.getBoundingClientRect());
   });
   return ref;
+}
+
+/** The arguments a card does not show otherwise, folded under "Details". */
+export function DetailsList({ entries }: { entries: [string, unknown][] }) {
+  const [open, setOpen] = useState(false);
+  if (entries.length === 0) return null;
+  return (
+    <div className="tovrel-chat-draft-details">
+      <button type="button" aria-expanded={open} onClick={() => setOpen(!open)}>
+        Details
+      </button>
+      {open && (
+        <dl>
+          {entries.map(([key, value]) => (
+            <div key={key}>
+              <dt>{keyLabel(key)}</dt>
+              <dd>{typeof value === "string" ? value : JSON.stringify(value)}</dd>
+            </div>
+          ))}
+        </dl>
+      )}
+    </div>
+  );
 }

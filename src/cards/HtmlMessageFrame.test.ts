@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { frameDocument, serializeFrame } from "./HtmlMessageFrame";
+import { OUTSIDE_LINK_TARGET, frameDocument, serializeFrame } from "./HtmlMessageFrame";
 
 const parse = (html: string) => new DOMParser().parseFromString(html, "text/html");
 
@@ -14,6 +14,37 @@ describe("frameDocument", () => {
     expect(metas[0]).toMatch(/^script-src 'none'; object-src 'none'; frame-src 'none'/);
     expect(metas).not.toContain("0;url=https://evil.test");
     expect(framed.body.querySelector("p")?.textContent).toBe("Hi");
+  });
+
+  const LINKS = `<html><head><base target="_self"></head><body>
+<a id="plain" href="https://a.test/">a</a><a id="self" href="https://a.test/" target="_self">b</a>
+<a id="top" href="https://a.test/" target="_top">c</a><a id="empty" href="https://a.test/" target="">d</a>
+<map><area id="area" href="https://a.test/" target="_parent"></map>
+<svg><a id="svg" href="https://a.test/"><text>e</text></a></svg></body></html>`;
+  const targets = (framed: Document) =>
+    [...framed.querySelectorAll("[id]")].map((element) => [element.id, element.getAttribute("target")]);
+
+  it("aims every link of a read-only message at the outside target, whatever its own target or base", () => {
+    const framed = parse(frameDocument(LINKS));
+    expect(targets(framed)).toEqual(
+      ["plain", "self", "top", "empty", "area", "svg"].map((id) => [id, OUTSIDE_LINK_TARGET]),
+    );
+    // The first base with a target decides for links without one of their own.
+    expect(framed.querySelector("base[target]")?.getAttribute("target")).toBe(OUTSIDE_LINK_TARGET);
+  });
+
+  it("leaves an edited message's links as they are and sends unaimed ones to a window the sandbox refuses", () => {
+    const framed = parse(frameDocument(LINKS, { editable: true }));
+    expect(targets(framed)).toEqual([
+      ["plain", null],
+      ["self", "_self"],
+      ["top", "_top"],
+      ["empty", ""],
+      ["area", "_parent"],
+      ["svg", null],
+    ]);
+    expect(framed.querySelector("base[target]")?.getAttribute("target")).toBe("_blank");
+    expect(serializeFrame(framed, LINKS)).not.toContain('target="_blank"');
   });
 });
 

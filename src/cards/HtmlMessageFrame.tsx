@@ -1,22 +1,37 @@
 // An HTML message shown, and optionally edited, in a frame of its own. The markup comes from
-// agents and mail, so it runs nothing: no scripts (sandbox and policy), no refresh, no popups,
-// and a link opens only through the page, as an outside address.
+// agents and mail, so it runs nothing: no scripts (sandbox and policy), no refresh, and a link
+// opens only outside the app, as an outside address.
 import { useRef } from "react";
 import { openExternal } from "../lib/openExternal";
 
 const MARK = "data-tovrel";
 const POLICY = "script-src 'none'; object-src 'none'; frame-src 'none'; child-src 'none'; form-action 'none'";
 
-/** The frame's document: refreshes removed, the content policy ahead of the message's own markup. */
-export function frameDocument(html: string): string {
+/**
+ * The window name a read-only message aims its links at. No frame carries it, so a click asks for a
+ * new window of that name; the desktop window refuses every such window and hands the link to the
+ * system's opener. Its engine runs no listener the page adds to a frame without scripts, so this is
+ * how a link leaves the frame there; in a browser the page's own click listener gets there first.
+ */
+export const OUTSIDE_LINK_TARGET = "tovrel-outside-link";
+
+/**
+ * The frame's document: refreshes removed, the content policy ahead of the message's own markup,
+ * and where links go. Read-only, every link aims at the outside target (a message's `_self` would
+ * otherwise replace it in its frame); while editing, links aim at a new window the sandbox refuses.
+ */
+export function frameDocument(html: string, { editable = false }: { editable?: boolean } = {}): string {
   const document = new DOMParser().parseFromString(html, "text/html");
   for (const meta of document.querySelectorAll("meta[http-equiv]"))
     if (meta.getAttribute("http-equiv")?.trim().toLowerCase() === "refresh") meta.remove();
+  if (!editable) for (const link of document.querySelectorAll("a, area")) link.setAttribute("target", OUTSIDE_LINK_TARGET);
   const policy = document.createElement("meta");
   policy.setAttribute("http-equiv", "Content-Security-Policy");
   policy.setAttribute("content", POLICY);
-  policy.setAttribute(MARK, "");
-  document.head.prepend(policy);
+  const base = document.createElement("base");
+  base.target = editable ? "_blank" : OUTSIDE_LINK_TARGET;
+  for (const ours of [policy, base]) ours.setAttribute(MARK, "");
+  document.head.prepend(policy, base);
   return `<!doctype html>\n${document.documentElement.outerHTML}`;
 }
 
@@ -45,17 +60,14 @@ export function HtmlMessageFrame({ html, onEdit }: { html: string; onEdit?: (htm
     const style = document.createElement("style");
     style.setAttribute(MARK, "");
     style.textContent = frameStyle(frame);
-    const base = document.createElement("base");
-    base.setAttribute(MARK, "");
-    base.target = "_blank";
-    document.head.prepend(style, base);
+    document.head.prepend(style);
     const fit = () => {
       frame.style.height = `${document.documentElement.scrollHeight + frame.offsetHeight - frame.clientHeight}px`;
     };
     fit();
-    // The sandbox stops links from leaving the frame; the page opens them itself, and never while editing.
+    // Where listeners in the frame run, the page opens links itself, and never while editing.
     document.addEventListener("click", (click) => {
-      const link = (click.target as Element | null)?.closest?.("a[href]");
+      const link = (click.target as Element | null)?.closest?.("a[href], area[href]");
       if (!link) return;
       click.preventDefault();
       if (!editable) void openExternal(link.getAttribute("href") ?? "");
@@ -63,19 +75,23 @@ export function HtmlMessageFrame({ html, onEdit }: { html: string; onEdit?: (htm
     if (!editable) return;
     document.designMode = "on";
     const loaded = serializeFrame(document, html);
-    document.addEventListener("input", () => {
+    // An observer belongs to the page, so it sees edits also where the frame's own events reach no
+    // listener of the page.
+    new MutationObserver(() => {
       fit();
       const now = serializeFrame(document, html);
       onEditRef.current?.(now === loaded ? undefined : now);
-    });
+    }).observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
   }
 
   return (
     <iframe
+      key={editable ? "editing" : "reading"}
       className="tovrel-chat-op-prose tovrel-chat-op-html"
       title="Message"
-      sandbox="allow-same-origin"
-      srcDoc={frameDocument(html)}
+      // Popups only so that a link can ask for the outside target; nothing in the frame can run to open one.
+      sandbox={editable ? "allow-same-origin" : "allow-same-origin allow-popups"}
+      srcDoc={frameDocument(html, { editable })}
       onLoad={onLoad}
     />
   );

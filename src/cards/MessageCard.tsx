@@ -3,9 +3,9 @@
 import { useState } from "react";
 import type { ToolCall } from "../conversation/records";
 import type { CardActionSet, LiveCardProps, PlannedCardProps } from "./cardKinds";
-import { AlsoLines, AttachmentChips, AutoGrowTextarea, OpenButton, RecipientLine, useCardRect } from "./CardParts";
+import { AlsoLines, AttachmentChips, AutoGrowTextarea, DetailsList, OpenButton, RecipientLine, useCardRect } from "./CardParts";
 import { cardOf, cardTextKeys, cardValues, formatsOf, keyLabel, toolValueText, valueText, type AlwaysRule, type CardSpec } from "./cardRecord";
-import { DraftFoot, HeldLine, PlannedHead, SettledHead, draftClassName, draftPhase, plannedClassName } from "./draftLife";
+import { DraftFoot, DraftLife, EditedNote, HeldLine, PlannedHead, SettledHead, draftClassName, plannedClassName, useSheetDecision } from "./draftLife";
 import { HtmlMessageFrame } from "./HtmlMessageFrame";
 import { splitAddresses } from "./mail";
 import { firstPick, flattenHtml, isLineField, messageDetailEntries, messageOverride, messageWords } from "./messageDraft";
@@ -92,26 +92,7 @@ export function ProseReadView({ fields, full }: { fields: ProseField[]; full: bo
 }
 
 export function MessageDetails({ call }: { call: ToolCall }) {
-  const [open, setOpen] = useState(false);
-  const entries = messageDetailEntries(cardOf(call), call.input ?? {}, formatsOf(call));
-  if (entries.length === 0) return null;
-  return (
-    <div className="tovrel-chat-draft-details">
-      <button type="button" aria-expanded={open} onClick={() => setOpen(!open)}>
-        Details
-      </button>
-      {open && (
-        <dl>
-          {entries.map(([key, value]) => (
-            <div key={key}>
-              <dt>{keyLabel(key)}</dt>
-              <dd>{typeof value === "string" ? value : JSON.stringify(value)}</dd>
-            </div>
-          ))}
-        </dl>
-      )}
-    </div>
-  );
+  return <DetailsList entries={messageDetailEntries(cardOf(call), call.input ?? {}, formatsOf(call))} />;
 }
 
 function MessageApprovalSheet({ call, actions, onSent }: { call: ToolCall; actions: CardActionSet; onSent: () => void }) {
@@ -123,8 +104,7 @@ function MessageApprovalSheet({ call, actions, onSent }: { call: ToolCall; actio
   const [edits, setEdits] = useState<Record<string, string>>({});
   const [reset, setReset] = useState(0);
   const [pick, setPick] = useState(() => firstPick(card, input));
-  // One decision per card: a second click before the call moves on sends nothing.
-  const [decided, setDecided] = useState(false);
+  const decision = useSheetDecision(call, actions, onSent);
   const ref = useCardRect(call.id);
 
   function edit(field: ProseField, text: string | undefined) {
@@ -134,31 +114,19 @@ function MessageApprovalSheet({ call, actions, onSent }: { call: ToolCall; actio
     });
   }
 
-  function approve(always?: AlwaysRule) {
-    if (decided) return;
-    setDecided(true);
-    onSent();
-    const overrideArgs = messageOverride(card, input, edits, pick);
-    actions.approve?.(call.id, { ...(overrideArgs ? { overrideArgs } : {}), ...(always ? { always } : {}) });
-  }
+  const approve = (always?: AlwaysRule) => decision.approve(messageOverride(card, input, edits, pick), always);
 
   return (
     <div ref={ref} className={draftClassName("sheet", "is-message", call)}>
       {card.saves && <div className="tovrel-chat-draft-note">Saves as a draft</div>}
       <RecipientRows call={call} to={recipientOf(call)} />
       {Object.keys(edits).length > 0 && (
-        <div className="tovrel-chat-draft-note">
-          {"Edited · "}
-          <button
-            type="button"
-            onClick={() => {
-              setEdits({});
-              setReset(reset + 1);
-            }}
-          >
-            Undo
-          </button>
-        </div>
+        <EditedNote
+          onUndo={() => {
+            setEdits({});
+            setReset(reset + 1);
+          }}
+        />
       )}
       {fields.map((field) => (
         <ProseEditor
@@ -181,20 +149,15 @@ function MessageApprovalSheet({ call, actions, onSent }: { call: ToolCall; actio
         </div>
       )}
       <MessageDetails call={call} />
-      <fieldset className="contents" disabled={decided}>
-        <DraftFoot
-          call={call}
-          edited={{ ...input, ...edits }}
-          onApprove={approve}
-          onDecline={() => {
-            if (decided) return;
-            setDecided(true);
-            actions.reject?.(call.id);
-          }}
-          approveLabel={words.go}
-          declineLabel={words.decline}
-        />
-      </fieldset>
+      <DraftFoot
+        call={call}
+        edited={{ ...input, ...edits }}
+        onApprove={approve}
+        onDecline={decision.decline}
+        approveLabel={words.go}
+        declineLabel={words.decline}
+        disabled={decision.decided}
+      />
     </div>
   );
 }
@@ -252,11 +215,7 @@ function MessageSettledCard({ call, sent }: { call: ToolCall; sent: boolean }) {
 }
 
 export function MessageCard({ call, actions }: LiveCardProps) {
-  const [sent, setSent] = useState(false);
-  const phase = draftPhase(call, actions);
-  if (phase === "sheet") return <MessageApprovalSheet call={call} actions={actions} onSent={() => setSent(true)} />;
-  if (phase === "held") return <MessageHeldSheet call={call} />;
-  return <MessageSettledCard call={call} sent={sent} />;
+  return <DraftLife call={call} actions={actions} sheet={MessageApprovalSheet} held={MessageHeldSheet} settled={MessageSettledCard} />;
 }
 
 export function PlannedMessageCard({ card, input, formats, title, outcome }: PlannedCardProps) {

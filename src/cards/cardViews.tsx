@@ -1,19 +1,21 @@
 // Each card kind's views, registered once with the kinds the conversation draws.
-import { ToolOpRow } from "../conversation/ToolOpRow";
 import { cardOf } from "./cardRecord";
 import { registerCardViews, type LiveCardProps } from "./cardKinds";
+import { registerFaceReaders } from "./faces";
+import { HandoffCard } from "./HandoffCard";
 import { MessageCard, PlannedMessageCard } from "./MessageCard";
+import { PlannedQueryCard, QueryCard } from "./QueryCard";
+import { queryInfo } from "./sql";
+import { PayCard, PlannedTransferCard } from "./TransferCard";
+import { transferInfo } from "./transfer";
 
-/** A message that someone else sends by hand is a handoff; until its card exists it stays a plain row. */
+/** A message that a person sends by hand is a handoff; every other message the agent sends itself. */
 function MessageKindCard({ call, actions, upload }: LiveCardProps) {
-  if (!cardOf(call).sentBy) return <MessageCard call={call} actions={actions} upload={upload} />;
-  return (
-    <ToolOpRow
-      call={call}
-      onApprove={actions.approve && ((id) => actions.approve?.(id, {}))}
-      onReject={actions.reject && ((id) => actions.reject?.(id))}
-    />
-  );
+  const Card = cardOf(call).sentBy !== undefined ? HandoffCard : MessageCard;
+  return <Card call={call} actions={actions} upload={upload} />;
 }
 
 registerCardViews("message", { live: MessageKindCard, planned: PlannedMessageCard });
+registerCardViews("query", { live: QueryCard, planned: PlannedQueryCard });
+registerCardViews("pay", { live: PayCard, planned: PlannedTransferCard });
+registerFaceReaders({ queryInfo, transferInfo });

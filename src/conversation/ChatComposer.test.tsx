@@ -131,3 +131,40 @@ describe("ChatComposer", () => {
     expect(box().value).toBe("");
   });
 });
+
+describe("ChatComposer's height", () => {
+  // A box whose text is 20 px a line, with a 1 px border: the browser's own numbers, which jsdom lacks.
+  const LINE = 20;
+  const lines = (area: HTMLTextAreaElement) => area.value.split("\n").length;
+  beforeEach(() => {
+    vi.spyOn(HTMLTextAreaElement.prototype, "scrollHeight", "get").mockImplementation(function (this: HTMLTextAreaElement) {
+      return Math.max(lines(this) * LINE, parseFloat(this.style.height) - 2 || 0);
+    });
+    vi.spyOn(HTMLTextAreaElement.prototype, "clientHeight", "get").mockImplementation(function (this: HTMLTextAreaElement) {
+      return Math.max(0, (parseFloat(this.style.height) || LINE + 2) - 2);
+    });
+  });
+  afterEach(() => vi.restoreAllMocks());
+
+  it.each<[string, string[], string]>([
+    ["a saved draft of three lines", [], "60px"],
+    ["a new line makes it taller", ["a\nb\nc\nd"], "80px"],
+    ["a line taken away makes it shorter", ["a\nb"], "40px"],
+    ["everything taken away leaves one line", [""], "20px"],
+    ["pasted text in the middle measures again", ["a\nb\nx\ny\nc"], "100px"],
+  ])("%s", (_name, typed, height) => {
+    localStorage.setItem(`${KEY}k`, "a\nb\nc");
+    render(<ChatComposer isStreaming={false} onSend={vi.fn()} draftKey="k" />);
+    for (const text of typed) type(text);
+    expect(box().style.height).toBe(height);
+  });
+
+  it("keys that stay on the line leave the height alone, so the page is not laid out again", () => {
+    render(<ChatComposer isStreaming={false} onSend={vi.fn()} draftKey="k" />);
+    type("a\nb");
+    const writes: string[] = [];
+    new MutationObserver((records) => records.forEach(() => writes.push(box().style.height))).observe(box(), { attributeFilter: ["style"] });
+    for (const text of ["a\nbc", "a\nbcd", "a\nbcde"]) type(text);
+    return Promise.resolve().then(() => expect(writes).toEqual([]));
+  });
+});

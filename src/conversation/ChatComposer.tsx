@@ -46,11 +46,18 @@ export function ChatComposer({ isStreaming, onSend, placeholder, style, draftKey
   }
   latest.current = { key: draftKey, text };
 
+  // Measuring from a zero height makes the browser lay out the whole page again, which a long
+  // transcript turns into a slow key. Text that only grew can only need a taller box, and reading
+  // the scroll height tells that from the box alone; any other change measures from nothing.
+  const measured = useRef<string | null>(null);
   useLayoutEffect(() => {
     const area = box.current;
     if (!area) return;
-    area.style.height = "0px";
-    area.style.height = `${area.scrollHeight}px`;
+    const grew = measured.current !== null && text.startsWith(measured.current);
+    measured.current = text;
+    if (!grew) area.style.height = "0px";
+    const height = `${area.scrollHeight}px`;
+    if (area.style.height !== height && (!grew || area.scrollHeight > area.clientHeight)) area.style.height = height;
   }, [text]);
 
   const change = (next: string) => {

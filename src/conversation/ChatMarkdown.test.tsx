@@ -110,8 +110,7 @@ describe("ChatMarkdown", () => {
     const cards = root.querySelectorAll(".tovrel-chat-connect");
     expect(cards).toHaveLength(2);
     expect(cards[0]).toHaveTextContent("Connect Slack");
-    expect(cards[0]).toHaveAttribute("data-connect-token", "abcd1234");
-    expect(cards[1]).toHaveAttribute("data-connect-token", "efgh5678");
+    expect(cards[1]).toHaveTextContent("Connect this");
     expect(root.textContent).not.toContain("👉");
     expect(root.textContent).toContain("Please ");
   });

@@ -104,4 +104,19 @@ describe("MessageList", () => {
     expect(renderCounts.renderParts).toBe(1);
     expect(document.querySelector("[data-message-id='live']")).toHaveTextContent("The answer");
   });
+
+  it("keeps the drawn rows, in order, as messages arrive and the turn ends", () => {
+    const all = Array.from({ length: 76 }, (_, i) => (i % 2 ? agent(`m${i}`, `answer ${i}`) : user(`m${i}`, `question ${i}`)));
+    const row = (id: string) => document.querySelector(`[data-message-id='${id}']`);
+    const order = () => [...document.querySelectorAll("[data-message-id]")].map((el) => el.getAttribute("data-message-id"));
+    const { rerender } = render(<MessageList isStreaming messages={all.slice(0, 74)} />);
+    const kept = ["m0", "m24", "m25", "m73"].map((id) => [id, row(id)] as const);
+    renderCounts.renderParts = 0;
+    // Two messages more: one fills a block, the next starts another.
+    rerender(<MessageList isStreaming={false} messages={all} />);
+    for (const [id, element] of kept) expect(row(id)).toBe(element);
+    expect(order()).toEqual(all.map((m) => m.id));
+    // The new messages and the one that lost its streaming state.
+    expect(renderCounts.renderParts).toBe(3);
+  });
 });

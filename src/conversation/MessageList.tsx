@@ -57,6 +57,9 @@ export type MessageListProps = {
 
 const EMPTY_NAMES: Readonly<Record<string, string>> = {};
 const STICK_PX = 60;
+// Rows go into blocks that the browser skips whole while out of view. Each skipped element costs a
+// check on every frame, so a block of rows costs what one row would.
+const ROWS_PER_BLOCK = 25;
 
 const finished = (status: string) => status === "completed" || status === "failed" || status === "rejected";
 
@@ -264,7 +267,8 @@ export function MessageList(props: MessageListProps) {
   }, [shown, isStreaming, queued, derived.placement]);
 
   const last = shown.at(-1);
-  const rows: ReactNode[] = [];
+  const blocks: ReactNode[][] = [];
+  let rows: ReactNode[] = [];
   const ran = [...derived.placement.ran];
   const drawRanUntil = (until: number) => {
     while (ran.length && ran[0].at < until) {
@@ -283,7 +287,8 @@ export function MessageList(props: MessageListProps) {
   };
   let lastDay: string | null = null;
   let firstDivider = true;
-  for (const message of shown) {
+  shown.forEach((message, index) => {
+    if (index % ROWS_PER_BLOCK === 0) blocks.push((rows = []));
     const created = parseTime(message.createdAt);
     if (created) drawRanUntil(created.getTime());
     let divider: string | null = null;
@@ -318,7 +323,7 @@ export function MessageList(props: MessageListProps) {
         renderAssetPreview={renderAssetPreview}
       />,
     );
-  }
+  });
   drawRanUntil(Infinity);
 
   const lastCalls = last?.parts.filter((part) => part.type === "tool") ?? [];
@@ -335,7 +340,11 @@ export function MessageList(props: MessageListProps) {
                   <BelowPlansContext.Provider value={belowIds}>
                     <MemberNamesContext.Provider value={props.authorNames ?? EMPTY_NAMES}>
                       <div className="tovrel-chat-messages" ref={box} onScroll={onScroll}>
-                        {rows}
+                        {blocks.map((blockRows, index) => (
+                          <div key={index} className="tovrel-chat-block">
+                            {blockRows}
+                          </div>
+                        ))}
                         {shown.length === 0 && isLoading && !isStreaming && <ConversationSkeleton />}
                         {shown.length === 0 && !isLoading && emptyHint && <div className="tovrel-chat-empty">{emptyHint}</div>}
                         {isStreaming && !callBusy && (
@@ -346,7 +355,7 @@ export function MessageList(props: MessageListProps) {
                         )}
                         {derived.placement.below.map(({ call, steps }) => (
                           <div key={`below-${call.id}`} className="tovrel-chat-msg tovrel-chat-msg-assistant tovrel-chat-plan-below">
-                            <ToolOpRow call={call} liveSteps={steps} onApprove={onApprove} onReject={onReject} renderAssetPreview={renderAssetPreview} />
+                            <ToolOpRow tool={call} liveSteps={steps} onApprove={onApprove} onReject={onReject} renderAssetPreview={renderAssetPreview} />
                           </div>
                         ))}
                         {queued.length > 0 && (

@@ -18,7 +18,7 @@ export function TurnFoot({ turn, onApprove, onReject, renderAssetPreview }: Turn
         {turn.steps
           .filter((call) => !call.parentId)
           .map((call) => (
-            <ToolOpRow key={call.id} call={call} onApprove={onApprove} onReject={onReject} liveSteps={turn.children.get(call.id)} renderAssetPreview={renderAssetPreview} />
+            <ToolOpRow key={call.id} tool={call} onApprove={onApprove} onReject={onReject} liveSteps={turn.children.get(call.id)} renderAssetPreview={renderAssetPreview} />
           ))}
       </div>
     </div>

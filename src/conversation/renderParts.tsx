@@ -73,7 +73,7 @@ export function renderToolRuns(calls: readonly ToolCall[], children: ChildrenMap
     return (
       <ToolOpRow
         key={key}
-        call={call}
+        tool={call}
         count={count}
         onApprove={onApprove}
         onReject={onReject}

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { ChatMessage, ToolCall } from "./records";
-import { applyAnswer, applyRead, applyToolEvent, appendDelta, queuedRows, shownTranscript } from "./transcript";
+import { applyAnswer, applyRead, applyToolEvent, appendDelta, keepUnchanged, queuedRows, shownTranscript } from "./transcript";
 
 const user = (id: string, text: string, extra: Partial<ChatMessage> = {}): ChatMessage => ({ id, role: "user", parts: [{ type: "text", text }], ...extra });
 const assistant = (id: string, parts: ChatMessage["parts"] = []): ChatMessage => ({ id, role: "assistant", parts });
@@ -61,6 +61,18 @@ describe("applyAnswer", () => {
       { sent: "hello", reply: "r" },
       { status: "suspended", input: { q: "a", sent: "hello" }, awaits: { form: "reply" } },
     ],
+    [
+      "a handoff answered with only the sent text waits for the reply",
+      { awaits: { form: "handoff" }, card: { waitsForReply: true }, status: "suspended" },
+      { sent: "hello" },
+      { status: "suspended", input: { q: "a", sent: "hello" }, awaits: { form: "reply" } },
+    ],
+    [
+      "a handoff answered with reply null needs no reply",
+      { awaits: { form: "handoff" }, card: { waitsForReply: true }, status: "suspended" },
+      { sent: "hello", reply: null },
+      { status: "completed", output: { sent: "hello", reply: null } },
+    ],
     ["a handoff without that card completes", { awaits: { form: "handoff" }, status: "suspended" }, { sent: "hello", reply: "r" }, { status: "completed" }],
   ])("%s", (_name, change, answer, expected) => {
     expect(applyAnswer(call(change), answer)).toMatchObject(expected);
@@ -97,5 +109,43 @@ describe("what the view is shown", () => {
       { id: "n", content: "next one" },
       { id: "loc1", content: "mine", attachments: 2 },
     ]);
+  });
+});
+
+describe("keepUnchanged", () => {
+  // The service sends every message anew; these stand for what it sent last time.
+  const asked = user("u1", "what costs $5?", { createdAt: "2026-03-01T09:00:00Z" });
+  const searched = assistant("a1", [{ type: "tool", tool: call({ status: "completed", output: { hits: [1, 2] } }) }, { type: "text", text: "Two hits." }]);
+  const queued = user("q1", "later", { queued: "later", later: { at: "2030-01-01T00:00:00Z" } });
+  const previous = [asked, searched, queued];
+  const fresh = (): ChatMessage[] => structuredClone(previous);
+  const change = (edit: (messages: ChatMessage[]) => ChatMessage[]) => edit(fresh());
+
+  it.each<[string, ChatMessage[], string[]]>([
+    ["a later text changes only its own message", change((m) => ((m[1].parts[1] = { type: "text", text: "Three hits." }), m)), ["u1", "q1"]],
+    ["a call's new status changes its message", change((m) => ((m[1].parts[0] = { type: "tool", tool: call({ status: "failed", output: { hits: [1, 2] } }) }), m)), ["u1", "q1"]],
+    ["a nested output value counts", change((m) => (((m[1].parts[0] as { tool: ToolCall }).tool.output = { hits: [1, 3] }), m)), ["u1", "q1"]],
+    ["a key gone counts", change((m) => (delete m[2].queued, m)), ["u1", "a1"]],
+    ["a key added counts", change((m) => ((m[0].author = { kind: "human" }), m)), ["a1", "q1"]],
+    ["history put ahead keeps the rest by id", change((m) => [user("h0", "older"), assistant("h1"), ...m]), ["u1", "a1", "q1"]],
+    ["a message gone keeps the rest", change((m) => [m[0], m[2]]), ["u1", "q1"]],
+    ["a message with a known id but new content is new", change((m) => [m[0], { ...m[1], parts: [] }, m[2]]), ["u1", "q1"]],
+  ])("%s", (_name, next, keptIds) => {
+    const result = keepUnchanged(previous, next);
+    expect(result).toEqual(next);
+    expect(result).not.toBe(previous);
+    for (const message of result) {
+      const old = previous.find((m) => m.id === message.id);
+      if (keptIds.includes(message.id)) expect(message).toBe(old);
+      else expect(message).not.toBe(old);
+    }
+  });
+
+  it("answers the previous list when nothing changed, and keeps unchanged parts inside a changed message", () => {
+    expect(keepUnchanged(previous, fresh())).toBe(previous);
+    const next = change((m) => ((m[1].parts[1] = { type: "text", text: "Three hits." }), m));
+    const [, changed] = keepUnchanged(previous, next);
+    expect(changed.parts[0]).toBe(searched.parts[0]);
+    expect(changed.parts[1]).toBe(next[1].parts[1]);
   });
 });

@@ -1,5 +1,6 @@
 // Pure changes to a transcript. Each one replaces only the messages it touches, so the others keep
 // their identity and a list of memoised rows redraws only what changed.
+import { isPlainRecord } from "../lib/records";
 import { messageText, newLocalId, type ChatMessage, type MessagePart, type QueuedMessage, type ToolCall } from "./records";
 
 /** The message a turn writes into: the one with `id`, else the last assistant message, else a new one with `id`. */
@@ -76,7 +77,8 @@ export type Answer = { sent?: string; reply?: unknown; files?: unknown[] };
 export function applyAnswer(call: ToolCall, answer: Answer): ToolCall {
   const sent = typeof answer.sent === "string" ? answer.sent : call.input.sent;
   const waitsForReply = call.card !== undefined && (call.card as { waitsForReply?: unknown }).waitsForReply;
-  if (call.awaits?.form === "handoff" && answer.reply != null && waitsForReply)
+  // A handoff answered only with what was sent still waits for the reply; {reply: null} says none will come.
+  if (call.awaits?.form === "handoff" && answer.reply !== null && waitsForReply)
     return { ...call, status: "suspended", input: { ...call.input, sent }, awaits: { form: "reply" } };
   const output: Record<string, unknown> = { sent, reply: answer.reply ?? null };
   if (answer.files !== undefined) output.files = answer.files;
@@ -141,4 +143,44 @@ export function shownTranscript(messages: ChatMessage[], adjust: ShownAdjustment
       next = { ...next, parts: next.parts.map((p) => (p.type === "tool" ? { type: "tool", tool: toolShown(p.tool) } : p)) };
     return next;
   });
+}
+
+/** `next` with every object and list equal to the one in the same place of `previous` replaced by that one. */
+function shareEqual(previous: unknown, next: unknown): unknown {
+  if (previous === next) return previous;
+  const arrays = Array.isArray(previous) && Array.isArray(next);
+  if (!arrays && !(isPlainRecord(previous) && isPlainRecord(next))) return next;
+  const before = previous as Record<string, unknown>;
+  const after = next as Record<string, unknown>;
+  const keys = Object.keys(after);
+  let same = keys.length === Object.keys(before).length;
+  let reused = false;
+  const shared = (arrays ? [] : {}) as Record<string, unknown>;
+  for (const key of keys) {
+    const kept = Object.hasOwn(before, key) ? shareEqual(before[key], after[key]) : after[key];
+    shared[key] = kept;
+    if (kept !== before[key] || !Object.hasOwn(before, key)) same = false;
+    if (kept !== after[key]) reused = true;
+  }
+  if (same) return previous;
+  return reused ? shared : next;
+}
+
+/**
+ * A new transcript (a job's snapshot, the view's adjustments) that keeps the objects of `previous`
+ * wherever nothing changed: a message found by its id, and inside a changed message each part
+ * and call. Memoised rows compare by identity, so only what changed is drawn again. Answers
+ * `previous` itself when the two hold the same.
+ */
+export function keepUnchanged(previous: readonly ChatMessage[], next: ChatMessage[]): ChatMessage[] {
+  if (previous === next) return next;
+  const byId = new Map(previous.map((message) => [message.id, message]));
+  let same = previous.length === next.length;
+  const kept = next.map((message, index) => {
+    const old = byId.get(message.id);
+    const shared = old ? (shareEqual(old, message) as ChatMessage) : message;
+    if (shared !== previous[index]) same = false;
+    return shared;
+  });
+  return same ? (previous as ChatMessage[]) : kept;
 }

@@ -132,6 +132,33 @@ describe("following a job", () => {
   });
 });
 
+describe("what stays the same object", () => {
+  it("keeps the messages a new snapshot did not change, a call shown running included", async () => {
+    const suspended: ToolCall = { id: "c_here", name: "host_exec", input: {}, status: "suspended", target: "client", awaits: { form: "result" }, targetAssetId: "host_me" };
+    const first: ChatMessage[] = [
+      { id: "u1", role: "user", parts: [{ type: "text", text: "run it" }] },
+      { id: "a1", role: "assistant", parts: [{ type: "tool", tool: suspended }] },
+      { id: "a2", role: "assistant", parts: [{ type: "text", text: "one" }] },
+    ];
+    const second = structuredClone(first);
+    second[2].parts = [{ type: "text", text: "two" }];
+    fakeService([snapshots(snapshot({ messages: first, stateHash: "h1" }), snapshot({ messages: second, stateHash: "h2" }))]);
+    // The call stays handled by this page, so the view keeps rewriting it as running.
+    const onClientTool = vi.fn(() => new Promise<never>(() => undefined));
+    const { result } = mount({ jobId: "job_1", onClientTool, clientToolTargetId: "host_me", clientToolNames: ["host_exec"] });
+    await act(() => vi.advanceTimersByTimeAsync(100));
+    const before = result.current.messages;
+    expect(before[1].parts[0]).toMatchObject({ tool: { status: "running" } });
+
+    act(() => result.current.refresh());
+    await act(() => vi.advanceTimersByTimeAsync(100));
+    const after = result.current.messages;
+    expect(after[2].parts).toEqual([{ type: "text", text: "two" }]);
+    expect(after[0]).toBe(before[0]);
+    expect(after[1]).toBe(before[1]);
+  });
+});
+
 describe("turn requests", () => {
   it("starts a job in a scene: scene_id, the zone header, one onJobIdCreated, a JSON answer discarded and the job followed", async () => {
     const onJobIdCreated = vi.fn();

@@ -30,6 +30,7 @@ import {
   applyToolEvent,
   appendDelta,
   findCall,
+  keepUnchanged,
   queuedRows,
   shownTranscript,
   updateCall,
@@ -202,7 +203,7 @@ export function useTovrelChat(options: ChatOptions) {
   const applySnapshot = useCallback(
     (snap: Partial<JobSnapshot>, isCurrent: () => boolean): boolean => {
       if (Array.isArray(snap.messages) && (!snap.stateHash || snap.stateHash !== stateHashRef.current)) {
-        setTranscript(() => snap.messages!);
+        setTranscript((messages) => keepUnchanged(messages, snap.messages!));
         stateHashRef.current = snap.stateHash || null;
       }
       const responseId = snap.activeResponseId || snap.resumeResponseId;
@@ -861,10 +862,13 @@ export function useTovrelChat(options: ChatOptions) {
     if (localQueueRef.current.some((row) => ids.has(row.id))) setLocalQueue((rows) => rows.filter((row) => !ids.has(row.id)));
   }, [transcript, setLocalQueue]);
 
-  const messages = useMemo(
-    () => shownTranscript(transcript, { handled: handledShown, sendingNow, cancelledPlans }),
-    [transcript, handledShown, sendingNow, cancelledPlans],
-  );
+  // Messages the adjustments rewrite are new objects on every pass; the last ones shown stand in
+  // for those that came out the same.
+  const shownRef = useRef<ChatMessage[]>([]);
+  const messages = useMemo(() => {
+    shownRef.current = keepUnchanged(shownRef.current, shownTranscript(transcript, { handled: handledShown, sendingNow, cancelledPlans }));
+    return shownRef.current;
+  }, [transcript, handledShown, sendingNow, cancelledPlans]);
   const queued = useMemo(
     () => queuedRows(transcript, { local: localQueue, withdrawn, sendingNow, newTimes }),
     [transcript, localQueue, withdrawn, sendingNow, newTimes],

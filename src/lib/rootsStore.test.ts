@@ -1,16 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { createRootsStore, type RootsSources } from "./rootsStore";
+import { deferred } from "./testSupport";
 import type { Arrival, Scene } from "./types";
-
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (error: unknown) => void;
-  const promise = new Promise<T>((ok, fail) => {
-    resolve = ok;
-    reject = fail;
-  });
-  return { promise, resolve, reject };
-}
 
 const world = (id: string) => ({ id, name: id, parent_id: null }) as Scene;
 const arrival = (scene_id: string, world_id = scene_id) => ({ scene_id, world_id }) as Arrival;

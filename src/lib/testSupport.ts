@@ -24,6 +24,17 @@ export function settle<T>(body: () => T | Promise<T>): Promise<T> {
   return new Promise<T>((resolve) => resolve(body()));
 }
 
+/** A promise with its settling functions, for answers that a test hands over when it chooses. */
+export function deferred<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (error: unknown) => void;
+  const promise = new Promise<T>((ok, fail) => {
+    resolve = ok;
+    reject = fail;
+  });
+  return { promise, resolve, reject };
+}
+
 /** A recorded fetch whose answers the test gives one by one, in call order or by hand. */
 export function scriptedFetch() {
   type Call = { url: string; init: RequestInit; resolve: (res: Response) => void; reject: (e: unknown) => void };

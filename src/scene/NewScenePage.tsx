@@ -1,5 +1,5 @@
 import { EmptySceneStarter } from "../addCells/EmptySceneStarter";
-import { Composer } from "../composer/Composer";
+import { SceneComposer } from "../composer/Composer";
 import { LockIcon } from "../icons/inlineIcons";
 import type { PendingJob, Scene, User } from "../lib/types";
 import { useQueryParam } from "../lib/urlState";
@@ -90,7 +90,7 @@ export function NewScenePage({
         />
       </div>
       <div className="part-drop-composer">
-        <Composer
+        <SceneComposer
           sceneId={worldId}
           orgId={worldId}
           onSend={(message) => onStart({ message: message.message, file_urls: message.file_urls, ...(message.agent_id ? { agent_id: message.agent_id } : {}), ...(message.is_private ? { is_private: true } : {}) })}

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { act, cleanup, configure, render, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, configure, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import type { ReactNode } from "react";
 import { partTargetAt } from "../cells/partDrop";
@@ -152,5 +152,64 @@ describe("the scene page", () => {
     expect(onAsk).toHaveBeenCalledWith({ message: "What changed this week?", file_urls: [] });
     expect(screen.queryByRole("complementary", { name: "Job" })).toBeNull();
     expect(sent.filter((r) => r.path.startsWith("/api/subscriptions"))).toEqual([]);
+  });
+});
+
+describe("the open cell's sheet", () => {
+  const metric = (id: string, name: string, rows: number): Cell => ({
+    id,
+    type: "tovrel/metric",
+    name,
+    widget_data: { type: "metric", value: 42, label: "this week" },
+    view_config: { widget_size: 4, widget_rows: rows },
+  });
+  beforeEach(() => {
+    answers["GET /api/scenes/scn_launch/fetch"] = snapshot({ assets: { changed: [metric("ast_visits", "Visitors", 2), metric("ast_board", "Board", 4)], removed: [] } });
+  });
+  afterEach(() => window.history.replaceState(null, "", "/"));
+  const sheet = () => screen.getByRole("dialog", { name: "Visitors" });
+  const chooseSettings = async (menuHolder: HTMLElement) => {
+    await userEvent.click(within(menuHolder).getByRole("button", { name: "More" }));
+    await userEvent.click(await screen.findByRole("menuitem", { name: /Settings/ }));
+  };
+
+  it("asks about the cell in a new job, and brings the job back from behind the history", async () => {
+    window.history.replaceState(null, "", "/?asset=ast_visits");
+    page();
+    const ask = await screen.findByRole("button", { name: /^Ask/ });
+    expect(ask).toHaveAttribute("title", "New job about this");
+    await userEvent.click(ask);
+    expect(await screen.findByRole("complementary", { name: "Job" })).toHaveTextContent("New job");
+    expect(screen.queryByRole("button", { name: /^Ask|Back to job/ })).toBeNull();
+
+    await userEvent.click(screen.getByRole("button", { name: "History" }));
+    const back = await screen.findByRole("button", { name: "Back to job" });
+    expect(back).toHaveAttribute("title", "Show the job beside this");
+    await userEvent.click(back);
+    expect(screen.getByRole("complementary", { name: "Job" })).toBeVisible();
+    expect(screen.queryByRole("button", { name: "Back to job" })).toBeNull();
+    expect(sheet()).toBeInTheDocument();
+  });
+
+  it("Settings on a small tile opens its sheet turned; Done and the sheet's own Settings turn it back and forth", async () => {
+    const { container } = page();
+    await screen.findByText("Visitors");
+    const tile = container.querySelector<HTMLElement>('[data-asset-id="ast_visits"]')!;
+    await chooseSettings(tile);
+    await waitFor(() => expect(within(sheet()).getByRole("button", { name: "Done" })).toBeInTheDocument());
+
+    await userEvent.click(within(sheet()).getByRole("button", { name: "Done" }));
+    await waitFor(() => expect(within(sheet()).queryByRole("button", { name: "Done" })).toBeNull());
+    await chooseSettings(sheet());
+    expect(await within(sheet()).findByRole("button", { name: "Done" })).toBeInTheDocument();
+  });
+
+  it("Settings on a large tile turns the tile where it is and opens no sheet", async () => {
+    const { container } = page();
+    await screen.findByText("Board");
+    const tile = container.querySelector<HTMLElement>('[data-cell-slot="ast_board"]')!;
+    await chooseSettings(tile);
+    expect(await within(tile).findByRole("button", { name: "Done" })).toBeInTheDocument();
+    expect(screen.queryByRole("dialog", { name: "Board" })).toBeNull();
   });
 });

@@ -10,11 +10,11 @@ import type { CellSize } from "../cells/cellSize";
 import { downloadPdf, downloadSpreadsheet } from "../cells/downloads";
 import { useLastOpenJob } from "../cells/lastOpenJob";
 import { partKey, useDropTarget, type PartDrag } from "../cells/partDrop";
-import { Composer, type ComposerMessage, type EditingSchedule } from "../composer/Composer";
-import { FileDropOverlay } from "../composer/FileDropOverlay";
+import { SceneComposer, type ComposerMessage, type EditingSchedule } from "../composer/Composer";
 import { MeetingBar } from "../composer/MeetingBar";
 import { PendingUploads } from "../composer/PendingUploads";
-import { useSceneFileDrop } from "../composer/useSceneFileDrop";
+import { SceneDropOverlay } from "../composer/SceneDropOverlay";
+import { useSceneDrop } from "../composer/useSceneDrop";
 import { AllJobsSheet } from "../jobs/AllJobsSheet";
 import { JobSheet } from "../jobs/JobSheet";
 import { cellsApi, providersApi } from "../lib/api/cells";
@@ -40,7 +40,7 @@ import type { CellDrop as SectionDrop } from "../cells/CellGrid";
 import { JobsSection } from "./JobsSection";
 import { LayerSections, PublishDialog, type SectionGridProps } from "./LayerSections";
 import { conversationKey, EMPTY_CHROME, hasPublicLayer, isPrivateSlug, layerSections, offersPrivate, readChrome, zoneValue, type LayerAudience, type LayerChrome } from "./layers";
-import { historyDockOpen, initialRightColumn, jobExists, jobSheetHidden, rightColumnStep, type RightColumn, type RightColumnAction } from "./rightColumn";
+import { conversationState, historyDockOpen, initialRightColumn, jobExists, jobSheetHidden, rightColumnStep, type RightColumn, type RightColumnAction } from "./rightColumn";
 import { ChildScenes, WorldScenes } from "./SceneCards";
 import { SceneCrumbs } from "./SceneCrumbs";
 import { SidebarButton } from "./SidebarButton";
@@ -192,7 +192,12 @@ export function ScenePage({
     if (asset) scenesApi.cellOpened(sceneId, asset).catch(() => undefined);
   }, [asset, sceneId]);
   const [justMadeNote, setJustMadeNote] = useState<string | null>(null);
+  // The note made last stays a candidate for removal until its editor reports how it was left.
+  const leftNote = useRef<string | null>(null);
+  const openAsset = useRef(asset);
+  openAsset.current = asset;
   const [turnedTile, setTurnedTile] = useState<string | null>(null);
+  const [turnedSheet, setTurnedSheet] = useState<string | null>(null);
   const [highlight, setHighlight] = useState<string | null>(null);
   const [sharing, setSharing] = useState<string | null>(null);
 
@@ -314,12 +319,14 @@ export function ScenePage({
 
   // The settings side: the open cell's sheet turns; a big tile turns in place; a small one opens.
   function openSettingsFor(cell: Cell) {
-    if (openCell?.id === cell.id) return;
-    if (turnedTile === cell.id) setTurnedTile(null);
+    if (openCell?.id === cell.id) setTurnedSheet((turned) => (turned === cell.id ? null : cell.id));
+    else if (turnedTile === cell.id) setTurnedTile(null);
     else if ((cell.view_config?.widget_rows ?? 0) >= 4) setTurnedTile(cell.id);
     else {
       setTurnedTile(null);
       setAsset(cell.id);
+      // The sheet turns once it is open, so it opens on its front and then shows the turn.
+      requestAnimationFrame(() => setTurnedSheet(cell.id));
     }
   }
 
@@ -335,6 +342,7 @@ export function ScenePage({
       });
       await refetchScene();
       setJustMadeNote(made.id);
+      leftNote.current = made.id;
       pushQueryParam("asset", made.id);
     } catch (failure) {
       setError(errorText(failure));
@@ -342,19 +350,22 @@ export function ScenePage({
   };
 
   const closeCell = () => {
-    const note = justMadeNote;
     setAsset(null);
     setJustMadeNote(null);
-    return note;
+    setTurnedSheet(null);
   };
 
-  const closeCellLeavingEmptyNote = (empty: boolean) => {
-    const note = closeCell();
-    if (empty && note) {
-      setSnapshot((current) => withoutCell(current, note));
-      cellsApi.remove(sceneId, note).catch(() => refetchScene());
-    }
+  // The editor reports an empty note as it is left; only the note just made, once closed, goes.
+  const dropEmptyNote = () => {
+    const note = leftNote.current;
+    if (!note || openAsset.current === note) return;
+    leftNote.current = null;
+    setSnapshot((current) => withoutCell(current, note));
+    cellsApi.remove(sceneId, note).catch(() => refetchScene());
   };
+
+  const showNoteContent = (cellId: string, content: string, name: string) =>
+    setSnapshot((current) => updateCells(current, cellId, (c) => ({ ...c, name, widget_data: { ...c.widget_data, type: "document", content } })));
 
   // --- drops into sections ---
   const dropCell = (zone: string) => async ({ asset: cell, index, order }: SectionDrop) => {
@@ -577,7 +588,7 @@ export function ScenePage({
   }, [highlight, snapshot]);
 
   // --- file drop ---
-  const fileDrop = useSceneFileDrop({ baseUrl: getServerBase(), authToken: getSessionToken(), sceneId, enabled: !fixed, onAdded: () => void refetchScene() });
+  const fileDrop = useSceneDrop({ baseUrl: getServerBase(), authToken: getSessionToken(), sceneId, enabled: !fixed, onAdded: () => void refetchScene() });
 
   // --- window title ---
   const sceneName = typeof snapshot?.name === "string" ? snapshot.name : "";
@@ -681,7 +692,7 @@ export function ScenePage({
       {!fixed ? <MeetingBar assets={snapshot?.assets ?? []} /> : null}
       {error ? <p className="error pad">{error}</p> : null}
       <div className="pane-drop-host tovrel-drop-host" {...fileDrop.dropProps}>
-        {fileDrop.dragging ? <FileDropOverlay /> : null}
+        {fileDrop.dragging ? <SceneDropOverlay /> : null}
         <div className="scene-body">
           <PendingUploads pending={fileDrop.pending} onDismiss={fileDrop.dismiss} />
           {!snapshot && !error ? (
@@ -776,7 +787,7 @@ export function ScenePage({
         </div>
       </div>
       <div data-part-drop={fixed ? undefined : "composer"} className={fixed ? undefined : partOver ? "part-drop-composer is-over" : "part-drop-composer"}>
-        <Composer
+        <SceneComposer
           sceneId={sceneId}
           orgId={worldId}
           disabled={!snapshot}
@@ -860,15 +871,23 @@ export function ScenePage({
         onTogglePause={() => runsCell && togglePause(runsCell)}
         onTrigger={() => runsCell && triggerSchedule(runsCell)}
       />
-      {openCell ? (
-        <CellSheet
-          asset={openCell}
-          sceneId={sceneId}
-          menuFor={actionsFor}
-          selection={selection}
-          onClose={() => closeCellLeavingEmptyNote(openCell.id === justMadeNote && !noteHasContent(openCell))}
-        />
-      ) : null}
+      <CellSheet
+        asset={openCell}
+        sceneId={sceneId}
+        menuFor={actionsFor}
+        selection={selection}
+        onToggleAnchor={selection.length > 0 ? onToggleAnchor : undefined}
+        autoFocusNote={!!openCell && openCell.id === justMadeNote}
+        onClose={closeCell}
+        onNoteSaved={() => void refetchScene()}
+        onAssetChanged={() => void refetchScene()}
+        onSettingsChanged={() => void refetchScene()}
+        onNoteContentChange={(content, name) => openCell && showNoteContent(openCell.id, content, name)}
+        onNoteExitEmpty={dropEmptyNote}
+        turned={!!openCell && turnedSheet === openCell.id}
+        onToggleSettings={() => openCell && openSettingsFor(openCell)}
+        conversation={{ ...conversationState(column, job, focus), show: () => dispatch({ type: "showConversation", anchors: focus }) }}
+      />
       {sharing && cells.some((c) => c.id === sharing) ? (
         <ShareCellSheet
           asset={cells.find((c) => c.id === sharing)!}
@@ -924,10 +943,3 @@ export function ScenePage({
     </div>
   );
 }
-
-function noteHasContent(cell: Cell): boolean {
-  const fields = cell.fields && typeof cell.fields === "object" ? cell.fields : {};
-  const content = fields.content ?? cell.widget_data?.content;
-  return typeof content === "string" && content.trim() !== "";
-}
-

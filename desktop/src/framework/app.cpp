@@ -173,6 +173,12 @@ std::expected<int, std::string> Builder::run(Context context) {
   return state->exit_code;
 }
 
+bool is_app_origin(std::string_view url) {
+  if (!url.starts_with(kAppOrigin)) return false;
+  const std::string_view rest = url.substr(kAppOrigin.size());
+  return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
+}
+
 std::string window_address(std::string_view entry_url) {
   if (entry_url.find("://") != std::string_view::npos) return std::string(entry_url);
   while (entry_url.starts_with('/')) entry_url.remove_prefix(1);

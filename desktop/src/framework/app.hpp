@@ -131,4 +131,7 @@ class WindowBuilder {
 // "index.html" -> "tovrel://localhost/index.html"; absolute addresses stay as they are.
 std::string window_address(std::string_view entry_url);
 
+// True when the address belongs to the application's own origin (the embedded assets).
+bool is_app_origin(std::string_view url);
+
 }  // namespace tovrel::framework

@@ -70,6 +70,19 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer d
                    owner);
 }
 
+// The application's own page may capture (voice notes, screen recordings, meetings); whatever
+// else the window shows may not. Other kinds of request keep WebKit's own answer.
+gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
+  if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return FALSE;
+  const char* uri = webkit_web_view_get_uri(view);
+  if (is_app_origin(uri ? uri : "")) {
+    webkit_permission_request_allow(request);
+  } else {
+    webkit_permission_request_deny(request);
+  }
+  return TRUE;
+}
+
 }  // namespace
 
 WebKitWebContext* web_context(const AppHandle& app) {
@@ -151,6 +164,8 @@ std::expected<void, std::string> WindowBuilder::build() {
   window->webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", detail::web_context(app_),
                                                  "user-content-manager", content, nullptr));
   g_object_unref(content);
+  webkit_settings_set_enable_media_stream(webkit_web_view_get_settings(window->webview), TRUE);
+  g_signal_connect(window->webview, "permission-request", G_CALLBACK(detail::on_permission_request), nullptr);
   webkit_website_data_manager_fetch(
       webkit_web_view_get_website_data_manager(window->webview), WEBKIT_WEBSITE_DATA_LOCAL_STORAGE, nullptr,
       +[](GObject* manager, GAsyncResult* result, gpointer) {

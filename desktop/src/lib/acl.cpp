@@ -79,12 +79,7 @@ constexpr PermissionSet kGrant[] = {
 
 }  // namespace
 
-bool is_local_origin(std::string_view url) {
-  const std::string_view origin = framework::kAppOrigin;
-  if (!url.starts_with(origin)) return false;
-  const std::string_view rest = url.substr(origin.size());
-  return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
-}
+bool is_local_origin(std::string_view url) { return framework::is_app_origin(url); }
 
 AccessControlList::AccessControlList() {
   for (const auto& set : kGrant) {

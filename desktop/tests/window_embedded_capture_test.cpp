@@ -1,0 +1,180 @@
+// Capture inside the real window: the application's own page gets the microphone (WebKit's mock
+// devices stand in for hardware) and its meeting processor turns it into 16 kHz blocks; a page of
+// any other origin shown in the same window is refused.
+#include <gtest/gtest.h>
+#include <webkit2/webkit2.h>
+
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "framework/detail.hpp"
+#include "lib/app_config.hpp"
+#include "lib/run.hpp"
+#include "support/dev_service.hpp"
+#include "support/loopback_server.hpp"
+#include "support/window_harness.hpp"
+
+const tovrel::framework::AssetTable& tovrel_embedded_assets();
+
+namespace tovrel {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+// The built capture processor's address inside the embedded client.
+std::string worklet_path() {
+  for (const auto& entry : fs::directory_iterator(fs::path(TOVREL_DIST_DIR) / "assets")) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("down16k.worklet") && name.ends_with(".js")) return "/assets/" + name;
+  }
+  return "";
+}
+
+// Turns WebKit's mock capture devices on and reloads the page, waiting for the new one.
+bool use_mock_capture_devices(framework::AppHandle& app) {
+  if (!test::eval_js(app, "window.__beforeMockDevices = true; return 1;")) return false;
+  test::on_main(app, [&] {
+    WebKitWebView* view = app.internals().windows.at("main")->webview;
+    webkit_settings_set_enable_mock_capture_devices(webkit_web_view_get_settings(view), TRUE);
+    webkit_web_view_reload(view);
+  });
+  return test::wait_for_js(app, "!window.__beforeMockDevices && document.readyState === 'complete'");
+}
+
+const char* kMicrophone = R"(
+  try {
+    const stream = await navigator.mediaDevices.getUserMedia({ audio: true });
+    const tracks = stream.getAudioTracks().map((t) => t.readyState);
+    stream.getTracks().forEach((t) => t.stop());
+    return { tracks };
+  } catch (error) {
+    return { error: error.name };
+  }
+)";
+
+const char* kBlocks = R"(
+  try {
+    const stream = await navigator.mediaDevices.getUserMedia({ audio: { channelCount: 1 } });
+    const context = new AudioContext();
+    await context.audioWorklet.addModule(WORKLET);
+    const node = new AudioWorkletNode(context, 'down16k', { numberOfInputs: 1, numberOfOutputs: 1, channelCount: 1 });
+    const sizes = [];
+    let loud = 0;
+    node.port.onmessage = (event) => {
+      sizes.push(event.data.byteLength);
+      if (new Int16Array(event.data).some((v) => Math.abs(v) > 100)) loud++;
+    };
+    const silent = context.createGain();
+    silent.gain.value = 0;
+    context.createMediaStreamSource(stream).connect(node).connect(silent).connect(context.destination);
+    await context.resume();
+    await new Promise((resolve) => setTimeout(resolve, 2000));
+    stream.getTracks().forEach((t) => t.stop());
+    await context.close();
+    return { sizes: [...new Set(sizes)], count: sizes.length, loud, rate: context.sampleRate };
+  } catch (error) {
+    return { error: `${error.name}: ${error.message}` };
+  }
+)";
+
+TEST(EmbeddedCaptureWindow, TheAppsOwnPageCapturesAndStreamsSixteenKilohertzBlocks) {
+  const std::string worklet = worklet_path();
+  ASSERT_FALSE(worklet.empty()) << "no capture processor in " << TOVREL_DIST_DIR;
+  test::run_window_app(
+      application_builder(std::make_shared<PendingUpdate>()), generated_context(tovrel_embedded_assets()),
+      [&](framework::AppHandle& app) {
+        ASSERT_TRUE(test::wait_for_page(app));
+        ASSERT_TRUE(use_mock_capture_devices(app));
+
+        const auto microphone = test::eval_js(app, kMicrophone, "main", 20s);
+        ASSERT_TRUE(microphone) << microphone.error();
+        EXPECT_EQ(json::parse(*microphone), json::parse(R"({"tracks":["live"]})"));
+
+        // One second and more of the mock microphone through the meeting's processor.
+        const auto blocks = test::eval_js(app, "const WORKLET = '" + worklet + "';\n" + kBlocks, "main", 30s);
+        ASSERT_TRUE(blocks) << blocks.error();
+        const auto result = json::parse(*blocks);
+        ASSERT_FALSE(result.contains("error")) << *blocks;
+        EXPECT_EQ(result["sizes"], json::array({3200})) << *blocks;
+        // 2 s make 20 blocks; the audio clock starts a little late and may end a block early.
+        EXPECT_GE(result["count"].get<int>(), 15) << *blocks;
+        EXPECT_LE(result["count"].get<int>(), 21) << *blocks;
+        EXPECT_GT(result["loud"].get<int>(), 0) << "the mock microphone's sound did not come through: " << *blocks;
+      },
+      120s);
+}
+
+TEST(EmbeddedCaptureWindow, APageOfAnotherOriginInTheWindowIsRefused) {
+  test::LoopbackServer site([](const std::string&) {
+    const std::string page = "<!doctype html><title>elsewhere</title><p>elsewhere</p>";
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(page.size()) +
+           "\r\nConnection: close\r\n\r\n" + page;
+  });
+  test::run_window_app(
+      application_builder(std::make_shared<PendingUpdate>()), generated_context(tovrel_embedded_assets()),
+      [&](framework::AppHandle& app) {
+        ASSERT_TRUE(test::wait_for_page(app));
+        ASSERT_TRUE(use_mock_capture_devices(app));
+        const std::string address = site.url("/");
+        test::on_main(app,
+                      [&] { webkit_web_view_load_uri(app.internals().windows.at("main")->webview, address.c_str()); });
+        ASSERT_TRUE(test::wait_for_js(app, "document.title === 'elsewhere' && document.readyState === 'complete'"));
+        const auto answer = test::eval_js(app, kMicrophone, "main", 20s);
+        ASSERT_TRUE(answer) << answer.error();
+        EXPECT_EQ(json::parse(*answer), json::parse(R"({"error":"NotAllowedError"})"));
+      },
+      120s);
+}
+
+// The meeting bar's region in the scene page, for the page's scripts.
+const std::string kBar = "document.querySelector('[role=region][aria-label=\"Live meeting\"]')";
+
+bool click_bar_button(framework::AppHandle& app, const std::string& label) {
+  const auto clicked =
+      test::eval_js(app, "const button = [..." + kBar + ".querySelectorAll('button')].find((b) => b.textContent === " +
+                             json(label).dump() + "); button?.click(); return !!button;");
+  return clicked && *clicked == "true";
+}
+
+TEST(EmbeddedCaptureWindow, TheScenePageJoinsALiveMeetingAndStreamsTheMicrophone) {
+  test::DevService service;
+  ASSERT_TRUE(service.ready()) << "dev-service did not start";
+  const std::string token = service.post("/__test/token", json::object())["token"];
+  test::run_window_app(
+      application_builder(std::make_shared<PendingUpdate>()), generated_context(tovrel_embedded_assets()),
+      [&](framework::AppHandle& app) {
+        ASSERT_TRUE(test::wait_for_page(app));
+        ASSERT_TRUE(use_mock_capture_devices(app));
+        const auto opened =
+            test::eval_js(app, "localStorage.setItem('tovrel.server', " + json(service.base()).dump() +
+                                   "); localStorage.setItem('tovrel.token', " + json(token).dump() +
+                                   "); location.href = 'tovrel://localhost/studio/sketches'; return true;");
+        ASSERT_TRUE(opened) << opened.error();
+        ASSERT_TRUE(test::wait_for_js(app, kBar + "?.innerText.includes('Studio call')", 20s));
+        ASSERT_TRUE(click_bar_button(app, "Join with this browser"));
+        ASSERT_TRUE(
+            test::wait_for_js(app, kBar + "?.querySelector('[role=status]')?.textContent === \"You're in\"", 20s))
+            << test::eval_js(app, "return " + kBar + "?.innerText;").value_or("");
+
+        json report;
+        ASSERT_TRUE(test::eventually([&] {
+          report = service.get("/__test/meetings")[0];
+          return report.is_object() && report["binaryFrames"].get<int>() >= 10;
+        })) << report.dump();
+        EXPECT_EQ(report["origin"], "tovrel://localhost");
+        EXPECT_EQ(report["token"], true);
+        EXPECT_EQ(report["query"]["kind"], "mic");
+        EXPECT_EQ(report["frameSizes"].get<std::set<int>>(), std::set<int>{3200});
+        EXPECT_GT(report["rms"].get<double>(), 0.0) << "the mock microphone's sound did not arrive";
+        EXPECT_EQ(report["textFrames"], json::array());
+
+        ASSERT_TRUE(click_bar_button(app, "Leave"));
+        EXPECT_TRUE(test::eventually([&] { return service.get("/__test/meetings")[0]["closeReason"] == "left"; }));
+      },
+      120s);
+}
+
+}  // namespace
+}  // namespace tovrel

@@ -1,0 +1,17 @@
+import { expect, test } from "@playwright/test";
+import { devToken, resetService, seedStorage } from "./support.ts";
+import { fakeMicrophoneArgs, meetingReports, writeToneWav } from "./meetingSupport.ts";
+
+test.use({ launchOptions: { executablePath: "/usr/bin/chromium", args: fakeMicrophoneArgs(writeToneWav(440, 1), true) } });
+
+test.beforeEach(async ({ request }) => resetService(request));
+
+test("a refused microphone says how to allow it, and nothing reaches the meeting", async ({ page, request }) => {
+  await seedStorage(page, { "tovrel.token": await devToken(request) });
+  await page.goto("/studio/sketches");
+  const bar = page.getByRole("region", { name: "Live meeting" });
+  await bar.getByRole("button", { name: "Join with this browser" }).click();
+  await expect(bar.getByRole("status")).toHaveText("Microphone access was refused. Allow it for this site to join.");
+  await expect(bar.getByRole("button", { name: "Join with this browser" })).toBeVisible();
+  expect(await meetingReports(request)).toEqual([]);
+});

@@ -1,0 +1,79 @@
+// Small pieces the recorders share: picking a recording type, waiting for a recorder's last chunk,
+// and letting go of devices.
+
+export const VOICE_TYPES = ["audio/webm;codecs=opus", "audio/webm"];
+export const SCREEN_TYPES = ["video/webm;codecs=vp9,opus", "video/webm;codecs=vp8,opus", "video/webm", "video/mp4"];
+
+/** The first type the platform's recorder supports, or "" for its own default. */
+export function pickRecordingType(candidates: readonly string[]): string {
+  const recorder = globalThis.MediaRecorder as typeof MediaRecorder | undefined;
+  if (!recorder || typeof recorder.isTypeSupported !== "function") return "";
+  return candidates.find((type) => recorder.isTypeSupported(type)) ?? "";
+}
+
+export function releaseStream(stream: MediaStream | null | undefined): void {
+  for (const track of stream?.getTracks() ?? []) {
+    try {
+      track.stop();
+    } catch {
+      // A track that cannot stop is already gone.
+    }
+  }
+}
+
+/** Stops the recorder and settles once it has handed over its last chunk. */
+export function recorderStopped(recorder: MediaRecorder): Promise<void> {
+  return new Promise((resolve) => {
+    if (recorder.state === "inactive") {
+      resolve();
+      return;
+    }
+    recorder.addEventListener("stop", () => resolve(), { once: true });
+    try {
+      recorder.stop();
+    } catch {
+      resolve();
+    }
+  });
+}
+
+export function failureMessage(error: unknown, fallback: string): string {
+  if (error instanceof Error && error.message) return error.message;
+  if (typeof error === "string" && error) return error;
+  return fallback;
+}
+
+/** "screen-" and the start time in ISO 8601 UTC, ":" and "." made "-", without the final "Z". */
+export function screenFileName(startedAt: number, type: string): string {
+  const stamp = new Date(startedAt).toISOString().replace(/[:.]/g, "-").replace(/Z$/, "");
+  return `screen-${stamp}.${type.includes("mp4") ? "mp4" : "webm"}`;
+}
+
+/** What a running recording holds: devices, the recorder and its chunks, and the tick timer. */
+export type RecordingSession = {
+  streams: (MediaStream | null)[];
+  mixer?: AudioContext | null;
+  recorder: MediaRecorder;
+  chunks: Blob[];
+  timer: ReturnType<typeof setInterval>;
+};
+
+/**
+ * Lets go of a session's devices and timer. With `discard`, its chunks are dropped and the
+ * recorder is stopped without waiting, so a chunk it still hands over goes nowhere.
+ */
+export function endSession(session: RecordingSession | null, discard: boolean): void {
+  if (!session) return;
+  if (discard) {
+    session.chunks.length = 0;
+    session.recorder.ondataavailable = null;
+    try {
+      if (session.recorder.state !== "inactive") session.recorder.stop();
+    } catch {
+      // Already stopped.
+    }
+  }
+  clearInterval(session.timer);
+  session.streams.forEach(releaseStream);
+  if (session.mixer && session.mixer.state !== "closed") void session.mixer.close().catch(() => undefined);
+}

@@ -1,0 +1,204 @@
+import { act, renderHook } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { deferred, FakeAudioContext, FakeRecorder, FakeStream, FakeTrack, installFakeMedia, namedError } from "./fakeMedia";
+import { useScreenRecorder } from "./useScreenRecorder";
+import { useVoiceRecorder } from "./useVoiceRecorder";
+
+let media: ReturnType<typeof installFakeMedia>;
+beforeEach(() => {
+  media = installFakeMedia();
+});
+afterEach(() => vi.unstubAllGlobals());
+
+const microphone = () => new FakeStream([new FakeTrack("audio")]);
+const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 5)));
+
+function voice(transcribe = vi.fn((_audio: Blob) => Promise.resolve("hello there"))) {
+  const onTranscript = vi.fn();
+  const hook = renderHook(() => useVoiceRecorder({ transcribe, onTranscript }));
+  return { hook, transcribe, onTranscript };
+}
+
+describe("useVoiceRecorder", () => {
+  it("records, transcribes the chunks with the first supported type, and hands the text on", async () => {
+    FakeRecorder.supported = ["audio/webm"];
+    const stream = microphone();
+    media.getUserMedia.mockResolvedValue(stream);
+    const { hook, transcribe, onTranscript } = voice();
+    await act(() => hook.result.current.start());
+    expect(hook.result.current.state).toBe("recording");
+    const recorder = FakeRecorder.instances[0];
+    expect([recorder.options?.mimeType, recorder.timeslice]).toEqual(["audio/webm", undefined]);
+    recorder.deliver(new Blob(["a"]));
+    recorder.deliver(new Blob([]));
+    recorder.lastChunk = new Blob(["b"]);
+    await act(() => hook.result.current.stop());
+    const audio = transcribe.mock.calls[0][0];
+    expect([audio.type, await audio.text()]).toEqual(["audio/webm", "ab"]);
+    expect(onTranscript).toHaveBeenCalledWith("hello there");
+    expect([hook.result.current.state, hook.result.current.duration, stream.tracks[0].stopped]).toEqual(["idle", 0, true]);
+  });
+
+  it.each([
+    ["no chunks at all", null],
+    ["only an empty chunk", new Blob([])],
+  ])("stopping with %s goes back to idle without asking the service", async (_label, chunk) => {
+    media.getUserMedia.mockResolvedValue(microphone());
+    const { hook, transcribe } = voice();
+    await act(() => hook.result.current.start());
+    FakeRecorder.instances[0].lastChunk = chunk;
+    await act(() => hook.result.current.stop());
+    expect(transcribe).not.toHaveBeenCalled();
+    expect(hook.result.current.state).toBe("idle");
+  });
+
+  it("a chunk that arrives after cancel is discarded", async () => {
+    const stream = microphone();
+    media.getUserMedia.mockResolvedValue(stream);
+    const { hook, transcribe, onTranscript } = voice();
+    await act(() => hook.result.current.start());
+    FakeRecorder.instances[0].lastChunk = new Blob(["late"]);
+    act(() => hook.result.current.cancel());
+    await settle();
+    expect(transcribe).not.toHaveBeenCalled();
+    expect(onTranscript).not.toHaveBeenCalled();
+    expect([hook.result.current.state, hook.result.current.error, stream.tracks[0].stopped]).toEqual(["idle", null, true]);
+  });
+
+  it.each([
+    ["unmount", (hook: ReturnType<typeof voice>["hook"]) => hook.unmount()],
+    ["cancel", (hook: ReturnType<typeof voice>["hook"]) => hook.result.current.cancel()],
+    ["a new start", (hook: ReturnType<typeof voice>["hook"]) => void hook.result.current.start()],
+  ])("a microphone that opens after %s is released at once", async (_label, interrupt) => {
+    const pending = deferred<FakeStream>();
+    media.getUserMedia.mockReturnValueOnce(pending.promise).mockReturnValue(new Promise(() => {}));
+    const { hook } = voice();
+    let started!: Promise<void>;
+    act(() => {
+      started = hook.result.current.start();
+    });
+    act(() => interrupt(hook));
+    const late = microphone();
+    await act(async () => {
+      pending.resolve(late);
+      await started;
+    });
+    expect(late.tracks[0].stopped).toBe(true);
+    expect(FakeRecorder.instances).toHaveLength(0);
+  });
+
+  it("shows a refused microphone and a failed transcription, and can start again after either", async () => {
+    media.getUserMedia.mockRejectedValueOnce(namedError("NotAllowedError", "Permission denied"));
+    const { hook } = voice(vi.fn(() => Promise.reject(new Error(""))));
+    await act(() => hook.result.current.start());
+    expect([hook.result.current.state, hook.result.current.error]).toEqual(["error", "Permission denied"]);
+
+    media.getUserMedia.mockRejectedValueOnce({});
+    await act(() => hook.result.current.start());
+    expect(hook.result.current.error).toBe("Could not access microphone");
+
+    media.getUserMedia.mockResolvedValue(microphone());
+    await act(() => hook.result.current.start());
+    expect([hook.result.current.state, hook.result.current.error]).toEqual(["recording", null]);
+    FakeRecorder.instances[0].lastChunk = new Blob(["x"]);
+    await act(() => hook.result.current.stop());
+    expect([hook.result.current.state, hook.result.current.error]).toEqual(["error", "Transcription failed"]);
+    await act(() => hook.result.current.start());
+    expect(hook.result.current.state).toBe("recording");
+  });
+});
+
+describe("useScreenRecorder", () => {
+  const screenStream = (audio = true) => new FakeStream([new FakeTrack("video"), ...(audio ? [new FakeTrack("audio")] : [])]);
+  function screen() {
+    const onRecording = vi.fn((_file: File, _info: { startedAt: number; durationMs: number }) => undefined);
+    const hook = renderHook(() => useScreenRecorder({ onRecording }));
+    return { hook, onRecording };
+  }
+
+  it("the system's stop-sharing saves the recording as Stop would, with 5 s slices and a dated name", async () => {
+    vi.useFakeTimers({ toFake: ["Date"], now: Date.UTC(2026, 0, 2, 3, 4, 5, 678) });
+    FakeRecorder.supported = ["video/webm;codecs=vp8,opus", "video/webm"];
+    const display = screenStream();
+    const mic = microphone();
+    media.getDisplayMedia.mockResolvedValue(display);
+    media.getUserMedia.mockResolvedValue(mic);
+    const { hook, onRecording } = screen();
+    await act(() => hook.result.current.start());
+    vi.useRealTimers();
+    const recorder = FakeRecorder.instances[0];
+    expect([recorder.options?.mimeType, recorder.timeslice]).toEqual(["video/webm;codecs=vp8,opus", 5000]);
+    // Both sounds are mixed into one track beside the video.
+    expect(FakeAudioContext.instances[0].sources).toHaveLength(2);
+    expect(recorder.stream.getTracks().map((t) => t.kind)).toEqual(["video", "audio"]);
+    recorder.deliver(new Blob(["frames"]));
+    display.tracks[0].end();
+    await settle();
+    const [file, info] = onRecording.mock.calls[0];
+    expect([file.name, file.type, info.startedAt]).toEqual(["screen-2026-01-02T03-04-05-678.webm", "video/webm;codecs=vp8,opus", Date.UTC(2026, 0, 2, 3, 4, 5, 678)]);
+    expect(hook.result.current.state).toBe("idle");
+    expect([...display.tracks, ...mic.tracks].every((t) => t.stopped)).toBe(true);
+    expect(FakeAudioContext.instances[0].state).toBe("closed");
+  });
+
+  it("records the video alone when there is no sound and no microphone", async () => {
+    media.getDisplayMedia.mockResolvedValue(screenStream(false));
+    media.getUserMedia.mockRejectedValue(namedError("NotFoundError"));
+    const { hook } = screen();
+    await act(() => hook.result.current.start());
+    expect(hook.result.current.state).toBe("recording");
+    expect(FakeAudioContext.instances).toHaveLength(0);
+    expect(FakeRecorder.instances[0].stream.getTracks().map((t) => t.kind)).toEqual(["video"]);
+  });
+
+  it.each([
+    ["a refused picker is no error", namedError("NotAllowedError", "denied"), "idle", null],
+    ["another failure shows its message", new Error("Display busy"), "error", "Display busy"],
+    ["a failure without a message", {}, "error", "Could not start screen recording"],
+  ])("%s", async (_label, failure, state, error) => {
+    media.getDisplayMedia.mockRejectedValue(failure);
+    const { hook } = screen();
+    await act(() => hook.result.current.start());
+    expect([hook.result.current.state, hook.result.current.error]).toEqual([state, error]);
+  });
+
+  it("a screen without video fails and is released", async () => {
+    const audioOnly = new FakeStream([new FakeTrack("audio")]);
+    media.getDisplayMedia.mockResolvedValue(audioOnly);
+    media.getUserMedia.mockResolvedValue(microphone());
+    const { hook } = screen();
+    await act(() => hook.result.current.start());
+    expect(hook.result.current.error).toBe("No screen video track");
+    expect(audioOnly.tracks[0].stopped).toBe(true);
+  });
+
+  it("a screen that arrives after unmount is released, and no recorder starts", async () => {
+    const pending = deferred<FakeStream>();
+    media.getDisplayMedia.mockReturnValue(pending.promise);
+    const { hook } = screen();
+    let started!: Promise<void>;
+    act(() => {
+      started = hook.result.current.start();
+    });
+    hook.unmount();
+    const late = screenStream();
+    await act(async () => {
+      pending.resolve(late);
+      await started;
+    });
+    expect(late.tracks.every((t) => t.stopped)).toBe(true);
+    expect(FakeRecorder.instances).toHaveLength(0);
+  });
+
+  it("stops itself once the recording reaches 1 GiB", async () => {
+    media.getDisplayMedia.mockResolvedValue(screenStream(false));
+    media.getUserMedia.mockRejectedValue(new Error("none"));
+    const { hook, onRecording } = screen();
+    await act(() => hook.result.current.start());
+    const huge = { size: 1024 ** 3 } as Blob;
+    act(() => FakeRecorder.instances[0].deliver(huge));
+    await settle();
+    expect(FakeRecorder.instances[0].state).toBe("inactive");
+    expect(onRecording).toHaveBeenCalledTimes(1);
+  });
+});
