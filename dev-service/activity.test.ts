@@ -1,13 +1,16 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
+import { createApp } from "./app.ts";
 import { dayIn } from "./activity.ts";
-import { signedInClient } from "./testClient.ts";
 
 async function setup() {
-  const client = await signedInClient();
-  const call = client.call;
-  const api = (url: string, init: RequestInit = {}) =>
-    client.api<Record<string, unknown> & { versions?: { ref: string; has_content: boolean }[] }>(url, init);
+  const { app } = createApp({ dev: true, test: true, distDir: "/nonexistent", peerAddress: () => "127.0.0.1" });
+  const call = (url: string, init: RequestInit = {}) => app.request(`http://127.0.0.1:8787${url}`, init);
+  const { token } = (await (await call("/dev/login", { method: "POST" })).json()) as { token: string };
+  const api = async (url: string, init: RequestInit = {}) => {
+    const response = await call(url, { ...init, headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json" } });
+    return { status: response.status, body: (await response.json()) as Record<string, unknown> & { versions?: { ref: string; has_content: boolean }[] } };
+  };
   const post = (url: string, body: unknown) => api(url, { method: "POST", body: JSON.stringify(body) });
   return { api, post, control: (url: string, body: unknown) => call(url, { method: "POST", body: JSON.stringify(body) }) };
 }

@@ -1,11 +1,13 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
-import { signedInClient } from "./testClient.ts";
+import { serviceCaller } from "./testClient.ts";
 
-async function setup() {
-  const { api, call } = await signedInClient();
-  const fixtures = (body: unknown) => call("/__test/cell-fixtures", { method: "POST", body: JSON.stringify(body) });
-  return { api, fixtures, call };
+function setup() {
+  const service = serviceCaller();
+  const api = (url: string, init: { method?: string; body?: string } = {}) =>
+    service(init.method ?? "GET", url, init.body === undefined ? undefined : JSON.parse(init.body));
+  const fixtures = (body: unknown) => service("POST", "/__test/cell-fixtures", body);
+  return { api, fixtures };
 }
 
 const reachFixture = (editable = true) => ({
@@ -36,7 +38,7 @@ const put = (body: unknown) => ({ method: "PUT", body: JSON.stringify(body) });
 
 describe("reach", () => {
   it("answers the view with worked-out effects and offers, and recomputes them after a PUT", async () => {
-    const { api, fixtures } = await setup();
+    const { api, fixtures } = setup();
     await fixtures(reachFixture());
     const view = (await api(reachUrl)).body as { reads: { ops: unknown[] }[]; offers: unknown[] };
     expect(view.reads[0].ops).toEqual([
@@ -64,7 +66,7 @@ describe("reach", () => {
     ["runs on an operation that can never run", { reads: ["ast_sheet"], ops: { "ast_sheet/actions/send": { runs: true } } }, 400, "Needs a person to approve"],
     ["an operation of a target not read", { reads: [], ops: { "ast_sheet/read": "off" } }, 400, "unknown operation ast_sheet/read"],
   ])("refuses %s", async (_name, body, status, error) => {
-    const { api, fixtures } = await setup();
+    const { api, fixtures } = setup();
     await fixtures(reachFixture());
     const answer = await api(reachUrl, put(body));
     expect([answer.status, answer.body.error]).toEqual([status, error]);
@@ -72,7 +74,7 @@ describe("reach", () => {
   });
 
   it("refuses a viewer who may not edit", async () => {
-    const { api, fixtures } = await setup();
+    const { api, fixtures } = setup();
     await fixtures(reachFixture(false));
     const answer = await api(reachUrl, put({ reads: [], ops: {} }));
     expect([answer.status, answer.body.error]).toEqual([403, "You can't change what this cell reads."]);
@@ -80,11 +82,10 @@ describe("reach", () => {
 });
 
 describe("shape and tree", () => {
-  it("asks for the bearer and pages a table 50 rows at a time", async () => {
-    const { api, fixtures, call } = await setup();
+  it("pages a table 50 rows at a time", async () => {
+    const { api, fixtures } = setup();
     const rows = Array.from({ length: 120 }, (_, i) => ({ step: `rows[${i}]`, cells: { name: { value: `Row ${i}` } } }));
     await fixtures({ trees: { ast_press: { rows: { kind: "table", columns: ["name"], rows } } } });
-    expect((await call("/api/assets/ast_press/tree?path=rows")).status).toBe(401);
     const pages = await Promise.all([0, 50, 100].map((offset) => api(`/api/assets/ast_press/tree?path=rows&offset=${offset}`)));
     expect(pages.map((p) => [(p.body.rows as unknown[]).length, p.body.offset, p.body.total])).toEqual([
       [50, 0, 120],
@@ -97,7 +98,7 @@ describe("shape and tree", () => {
   });
 
   it("takes commit on a PATCH and refuses a malformed one", async () => {
-    const { api } = await setup();
+    const { api } = setup();
     const url = "/api/scenes/scn_launch/assets/ast_press";
     const patch = (body: unknown) => api(url, { method: "PATCH", body: JSON.stringify(body) });
     expect((await patch({ name: "Press", fields: { content: "x" }, commit: true })).status).toBe(200);

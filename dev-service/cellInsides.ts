@@ -1,6 +1,7 @@
 // A cell from the inside: the settings its type declares (asset types and per-cell field options),
 // what it reads and may do there (reach), and its shape and nested levels. Tests replace any of
-// these through /__test/cell-fixtures; a reset starts afresh because state lives per store.
+// these through /__test/cell-fixtures (and holds any request through /__test/hold); a reset starts
+// afresh because state lives per store.
 import type { Context } from "hono";
 import { Hono } from "hono";
 import { jsonBody } from "./jsonBody.ts";
@@ -41,7 +42,6 @@ type AreaState = {
   reach: Map<string, ReachState>;
   shapes: Map<string, Json>;
   trees: Map<string, Record<string, Json>>;
-  holds: { method: string; path: string; ms: number }[];
 };
 
 const PAGE = 50;
@@ -67,7 +67,6 @@ export const DEFAULT_ASSET_TYPES: Json[] = [
 ];
 
 const list = <T>(value: unknown): T[] => (Array.isArray(value) ? (value as T[]) : []);
-const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
 function ruleOf(op: ReachOpSpec): Rule | undefined {
   if (op.inherited) return undefined;
@@ -203,16 +202,10 @@ export class CellInsidesArea {
     const store = this.store();
     let state = this.states.get(store);
     if (!state) {
-      state = { assetTypes: structuredClone(DEFAULT_ASSET_TYPES), fieldOptions: new Map(), reach: new Map(), shapes: new Map(), trees: new Map(), holds: [] };
+      state = { assetTypes: structuredClone(DEFAULT_ASSET_TYPES), fieldOptions: new Map(), reach: new Map(), shapes: new Map(), trees: new Map() };
       this.states.set(store, state);
     }
     return state;
-  }
-
-  /** Waits as long as a test asked this kind of request to be held. */
-  async hold(c: Context): Promise<void> {
-    const hold = this.state.holds.find((h) => h.method === c.req.method && c.req.path.endsWith(h.path));
-    if (hold) await sleep(hold.ms);
   }
 
   assetTypes(): Json[] {
@@ -251,12 +244,6 @@ export class CellInsidesArea {
     for (const [id, shape] of Object.entries(isObject(body.shapes) ? body.shapes : {})) if (isObject(shape)) state.shapes.set(id, shape);
     for (const [id, levels] of Object.entries(isObject(body.trees) ? body.trees : {}))
       if (isObject(levels)) state.trees.set(id, levels as Record<string, Json>);
-    if (Array.isArray(body.holds))
-      state.holds = body.holds.filter(isObject).map((h) => ({
-        method: typeof h.method === "string" ? h.method.toUpperCase() : "GET",
-        path: typeof h.path === "string" ? h.path : "",
-        ms: Number(h.ms) || 0,
-      }));
     const made: string[] = [];
     for (const entry of list<Json>(body.cells)) {
       if (typeof entry.sceneId !== "string" || !isObject(entry.cell) || typeof entry.cell.id !== "string") throw new BadRequest("each cell needs sceneId and cell.id");
@@ -278,14 +265,12 @@ export function mountCellInsides(area: CellInsidesArea, store: () => Store): Hon
   };
 
   app.get("/asset-types", (c) => c.json(area.assetTypes()));
-  app.get("/scenes/:id/assets/:cellId/field-options", async (c) => {
+  app.get("/scenes/:id/assets/:cellId/field-options", (c) => {
     store().cell(user(c), c.req.param("id"), c.req.param("cellId"));
-    await area.hold(c);
     return c.json({ options: area.fieldOptions(c.req.param("cellId")) });
   });
-  app.get("/scenes/:id/assets/:cellId/reach", async (c) => {
+  app.get("/scenes/:id/assets/:cellId/reach", (c) => {
     store().cell(user(c), c.req.param("id"), c.req.param("cellId"));
-    await area.hold(c);
     return c.json(reachView(area.reach(c.req.param("cellId"))));
   });
   app.put("/scenes/:id/assets/:cellId/reach", async (c) => {
@@ -293,7 +278,6 @@ export function mountCellInsides(area: CellInsidesArea, store: () => Store): Hon
     const cellId = c.req.param("cellId");
     store().cell(user(c), sceneId, cellId);
     const body = await jsonBody(c);
-    await area.hold(c);
     const current = area.reach(cellId);
     const role = store().role(user(c), sceneId);
     const editable = current.editable && role !== "viewer" && role !== "guest";
@@ -301,17 +285,15 @@ export function mountCellInsides(area: CellInsidesArea, store: () => Store): Hon
     area.setReach(cellId, { ...next, editable: current.editable });
     return c.json(reachView(area.reach(cellId)));
   });
-  app.get("/assets/:cellId/shape", async (c) => {
+  app.get("/assets/:cellId/shape", (c) => {
     const cell = visibleCell(c, c.req.param("cellId"));
-    await area.hold(c);
     return c.json(area.shape(cell));
   });
-  app.get("/assets/:cellId/tree", async (c) => {
+  app.get("/assets/:cellId/tree", (c) => {
     const cellId = c.req.param("cellId");
     visibleCell(c, cellId);
     const offset = Number(c.req.query("offset") ?? "0");
     if (!Number.isInteger(offset) || offset < 0) throw new BadRequest("offset must be a whole number");
-    await area.hold(c);
     return c.json(area.level(cellId, c.req.query("path") ?? "", offset));
   });
   return app;

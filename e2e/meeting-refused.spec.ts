@@ -1,8 +1,9 @@
 import { expect, test } from "@playwright/test";
 import { devToken, resetService, seedStorage } from "./support.ts";
-import { fakeMicrophoneArgs, meetingReports, writeToneWav } from "./meetingSupport.ts";
+import { fakeDevices } from "./capture.ts";
+import { meetingReports } from "./meetingSupport.ts";
 
-test.use({ launchOptions: { executablePath: "/usr/bin/chromium", args: fakeMicrophoneArgs(writeToneWav(440, 1), true) } });
+test.use(fakeDevices("--use-fake-ui-for-media-stream=deny"));
 
 test.beforeEach(async ({ request }) => resetService(request));
 

@@ -2,9 +2,10 @@
 // their rate and the longest gap between two. Run by bench.sh.
 import { test } from "@playwright/test";
 import { devToken, resetService, seedStorage } from "./support.ts";
-import { fakeMicrophoneArgs, meetingReports, writeToneWav } from "./meetingSupport.ts";
+import { fakeDevices } from "./capture.ts";
+import { meetingReports } from "./meetingSupport.ts";
 
-test.use({ launchOptions: { executablePath: "/usr/bin/chromium", args: fakeMicrophoneArgs(writeToneWav(440, 4)) } });
+test.use(fakeDevices("--use-fake-ui-for-media-stream"));
 
 test("meeting call while the canvas scrolls", async ({ page, request }) => {
   await resetService(request);

@@ -1,8 +1,9 @@
 import { expect, test, type APIRequestContext, type Page } from "@playwright/test";
 import { devToken, resetService, seedStorage } from "./support.ts";
-import { fakeMicrophoneArgs, meetingControl, meetingReports, writeToneWav } from "./meetingSupport.ts";
+import { fakeDevices } from "./capture.ts";
+import { meetingControl, meetingReports } from "./meetingSupport.ts";
 
-test.use({ launchOptions: { executablePath: "/usr/bin/chromium", args: fakeMicrophoneArgs(writeToneWav(440, 4)) } });
+test.use(fakeDevices("--use-fake-ui-for-media-stream"));
 
 test.beforeEach(async ({ request }) => resetService(request));
 

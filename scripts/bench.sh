@@ -95,6 +95,9 @@ timeout 300 npx vitest bench --run src/cells/cells.bench.tsx 2>&1 | grep -E '·|
 echo "== turn stream reader (5 MB of deltas and one 8 MB frame, 1 KB chunks, beside TextDecoder alone)"
 timeout 300 npx vitest bench --run src/conversation/turnStream.bench.ts 2>&1 | grep -E '·|name' || echo "turn stream benchmarks failed"
 
+echo "== SQL statement analysis (0.5 MB beside 5 MB of statements, both dialects)"
+timeout 300 npx vitest bench --run src/cards/sql.bench.ts 2>&1 | grep -E '·|name' || echo "SQL analysis benchmarks failed"
+
 echo "== scene tree (a world of 2,000 scenes beside one of 20: render, and sections with folders folded and open)"
 timeout 300 npx vitest bench --run src/shell/sceneTree.bench.tsx 2>&1 | grep -E '·|name' || echo "scene tree benchmarks failed"
 

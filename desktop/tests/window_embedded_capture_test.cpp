@@ -1,11 +1,13 @@
 // Capture inside the real window: the application's own page gets the microphone (WebKit's mock
-// devices stand in for hardware) and its meeting processor turns it into 16 kHz blocks; a page of
-// any other origin shown in the same window is refused.
+// devices stand in for hardware), its meeting processor turns it into 16 kHz blocks, the scene
+// page joins a meeting and the composer's voice input is transcribed; a page of any other origin
+// shown in the same window is refused.
 #include <gtest/gtest.h>
 #include <webkit2/webkit2.h>
 
 #include <nlohmann/json.hpp>
 #include <set>
+#include <thread>
 
 #include "framework/detail.hpp"
 #include "lib/app_config.hpp"
@@ -138,20 +140,23 @@ bool click_bar_button(framework::AppHandle& app, const std::string& label) {
   return clicked && *clicked == "true";
 }
 
+// With mock devices on, signs the page in to dev-service and opens `path` of the client.
+bool open_signed_in(framework::AppHandle& app, const test::DevService& service, const std::string& path) {
+  const std::string token = service.post("/__test/token", json::object())["token"];
+  if (!test::wait_for_page(app) || !use_mock_capture_devices(app)) return false;
+  const auto opened = test::eval_js(app, "localStorage.setItem('tovrel.server', " + json(service.base()).dump() +
+                                             "); localStorage.setItem('tovrel.token', " + json(token).dump() +
+                                             "); location.href = 'tovrel://localhost/" + path + "'; return true;");
+  return opened.has_value();
+}
+
 TEST(EmbeddedCaptureWindow, TheScenePageJoinsALiveMeetingAndStreamsTheMicrophone) {
   test::DevService service;
   ASSERT_TRUE(service.ready()) << "dev-service did not start";
-  const std::string token = service.post("/__test/token", json::object())["token"];
   test::run_window_app(
       application_builder(std::make_shared<PendingUpdate>()), generated_context(tovrel_embedded_assets()),
       [&](framework::AppHandle& app) {
-        ASSERT_TRUE(test::wait_for_page(app));
-        ASSERT_TRUE(use_mock_capture_devices(app));
-        const auto opened =
-            test::eval_js(app, "localStorage.setItem('tovrel.server', " + json(service.base()).dump() +
-                                   "); localStorage.setItem('tovrel.token', " + json(token).dump() +
-                                   "); location.href = 'tovrel://localhost/studio/sketches'; return true;");
-        ASSERT_TRUE(opened) << opened.error();
+        ASSERT_TRUE(open_signed_in(app, service, "studio/sketches"));
         ASSERT_TRUE(test::wait_for_js(app, kBar + "?.innerText.includes('Studio call')", 20s));
         ASSERT_TRUE(click_bar_button(app, "Join with this browser"));
         ASSERT_TRUE(
@@ -172,6 +177,57 @@ TEST(EmbeddedCaptureWindow, TheScenePageJoinsALiveMeetingAndStreamsTheMicrophone
 
         ASSERT_TRUE(click_bar_button(app, "Leave"));
         EXPECT_TRUE(test::eventually([&] { return service.get("/__test/meetings")[0]["closeReason"] == "left"; }));
+      },
+      120s);
+}
+
+const char* kRecorder = R"(
+  const stream = await navigator.mediaDevices.getUserMedia({ audio: true });
+  try {
+    const recorder = new MediaRecorder(stream);
+    recorder.start();
+    recorder.stop();
+    return 'ok';
+  } catch (error) {
+    return `${error.name}: ${error.message}`;
+  } finally {
+    stream.getTracks().forEach((t) => t.stop());
+  }
+)";
+
+TEST(EmbeddedCaptureWindow, VoiceInputInTheComposerTranscribes) {
+  test::DevService service;
+  ASSERT_TRUE(service.ready()) << "dev-service did not start";
+  service.post("/__test/transcripts", json{{"texts", json::array({"Spoken in the window"})}});
+  test::run_window_app(
+      application_builder(std::make_shared<PendingUpdate>()), generated_context(tovrel_embedded_assets()),
+      [&](framework::AppHandle& app) {
+        ASSERT_TRUE(open_signed_in(app, service, "acme/launch-plan"));
+        const std::string box = "document.querySelector('[aria-label=\"Message\"]')";
+        const auto button = [](const std::string& label) {
+          return "document.querySelector('button[aria-label=\"" + label + "\"]')";
+        };
+        ASSERT_TRUE(test::wait_for_js(app, box + " && !" + box + ".disabled && " + button("Voice input"), 20s));
+        // WebKitGTK records through GStreamer; where its recorder cannot be made (GStreamer 1.22 on
+        // Debian 12 cannot), there is no voice input to test in this window.
+        const auto recorder = test::eval_js(app, kRecorder, "main", 20s);
+        ASSERT_TRUE(recorder) << recorder.error();
+        if (*recorder != "\"ok\"") GTEST_SKIP() << "this WebKitGTK cannot record: " << *recorder;
+        ASSERT_TRUE(test::eval_js(app, button("Voice input") + ".click(); return 1;"));
+        const std::string stop = button("Tap to transcribe (Esc to cancel)");
+        ASSERT_TRUE(test::wait_for_js(app, stop, 10s)) << "recording did not start";
+        std::this_thread::sleep_for(1500ms);
+        ASSERT_TRUE(test::eval_js(app, stop + ".click(); return 1;"));
+        EXPECT_TRUE(test::wait_for_js(app, box + ".value.includes('Spoken in the window')", 20s))
+            << test::eval_js(app, "return document.body.innerText.slice(0, 2000);").value_or("");
+
+        json sent;
+        for (const auto& logged : service.get("/__test/requests")) {
+          if (logged["method"] == "POST" && logged["path"] == "/api/transcribe") sent = logged;
+        }
+        ASSERT_TRUE(sent.is_object()) << "no transcription request";
+        EXPECT_EQ(sent["origin"], "tovrel://localhost");
+        EXPECT_EQ(sent["body"]["parts"][0]["name"], "audio") << sent.dump();
       },
       120s);
 }

@@ -73,6 +73,17 @@ describe("QueryCard sheet", () => {
     expect(actions.approve).toHaveBeenCalledWith("q1", { overrideArgs: { ...input, sql: "SELECT 1; DELETE FROM orders" }, always: { scope: "scene" } });
   });
 
+  it.each([
+    ["one statement", "DELETE FROM logs", 4],
+    ["several statements", "SELECT 1; DELETE FROM logs", 2],
+    ["a writing subquery", "WITH d AS (DELETE FROM logs RETURNING id) SELECT * FROM d", 2],
+    ["a leading comment", "-- tidy\nDELETE FROM logs", 2],
+  ])("'Approve always…' for %s offers %i entries", async (_name, sql, entries) => {
+    render(<QueryCard call={call({ input: { sql } })} actions={live()} />);
+    await userEvent.click(screen.getByRole("button", { name: "Approve always…" }));
+    expect(screen.getAllByRole("menuitem")).toHaveLength(entries);
+  });
+
   it("the held sheet shows the statement read-only", () => {
     render(<QueryCard call={call()} actions={{}} />);
     expect(screen.getByText(input.sql).tagName).toBe("PRE");

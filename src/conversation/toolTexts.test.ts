@@ -104,6 +104,7 @@ describe("approvalCaption", () => {
     ["an unknown person", { by: "usr_zed", via: "person" }, "Approved by a member"],
     ["a rule with its wording", { by: "usr_ana", via: "rule", rule: "send_email to the team" }, "Allowed by Ana's rule: send_email to the team"],
     ["a rule without wording", { by: "usr_ana", via: "rule" }, "Allowed by Ana's rule"],
+    ["a rule of someone not in the names", { by: "usr_zed", via: "rule", rule: "read anything" }, "Allowed by a member's rule: read anything"],
     ["a scene that does not ask", { via: "auto", scope: "scene" }, "Ran unattended: this scene does not ask before writes"],
     ["a job that does not ask", { via: "auto" }, "Ran unattended: this job does not ask before writes"],
     ["an id that is an object key is no name", { by: "constructor", via: "person" }, "Approved by a member"],
