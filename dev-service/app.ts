@@ -25,6 +25,7 @@ import {
   mountActivityControls,
   mountCellInsidesControls,
   mountConnectionControls,
+  mountProviderControls,
   mountCredentialControls,
   mountMeetingControls,
   mountComposerControls,
@@ -45,6 +46,7 @@ import { ActivityArea, mountActivity } from "./activity.ts";
 import { MeetingArea } from "./meetings.ts";
 import { ComposerArea, mountComposer } from "./composer.ts";
 import { CellInsidesArea, mountCellInsides } from "./cellInsides.ts";
+import { mountProviders, ProviderArea } from "./providers.ts";
 
 export interface AppOptions {
   // Enables the developer sign-ins (/dev/login and the /login page).
@@ -117,6 +119,7 @@ export function createApp(options: AppOptions) {
   );
   const meetings = new MeetingArea(() => store, sessions, ALLOWED_ORIGINS);
   const connections = new ConnectionArea();
+  const providers = new ProviderArea();
   const cellInsides = new CellInsidesArea(() => store);
 
   const app = new Hono<Env>();
@@ -285,6 +288,7 @@ export function createApp(options: AppOptions) {
   app.route("/api", mountCellExports(() => store));
   app.route("/api", mountCellTransfer(() => store));
   app.route("/api", mountCellInsides(cellInsides, () => store));
+  app.route("/api", mountProviders(providers, () => store));
 
   app.get("/api/me/arrivals", (c) => c.json({ arrivals: store.arrivals(c.get("userId")) }));
   app.post("/api/me/arrivals/:id/seen", (c) => {
@@ -314,6 +318,7 @@ export function createApp(options: AppOptions) {
       credentials.reset();
       meetings.reset();
       connections.reset();
+      providers.reset();
       return c.json({ ok: true });
     });
     app.post("/__test/token", async (c) => {
@@ -359,6 +364,7 @@ export function createApp(options: AppOptions) {
     mountCredentialControls(app, credentials);
     mountMeetingControls(app, meetings);
     mountConnectionControls(app, connections);
+    mountProviderControls(app, providers);
     mountCellInsidesControls(app, cellInsides);
   }
 

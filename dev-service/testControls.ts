@@ -1,4 +1,5 @@
 // Test-mode state: the request log that end-to-end tests read, and scripted failures.
+import type { ProviderArea } from "./providers.ts";
 import type { Env as HonoEnv, Hono, HonoRequest } from "hono";
 import { jsonBody } from "./jsonBody.ts";
 import type { ContentfulStatusCode } from "hono/utils/http-status";
@@ -281,4 +282,9 @@ export function mountConnectionControls<E extends HonoEnv>(app: Hono<E>, connect
 // and requests of this area held for a while.
 export function mountCellInsidesControls<E extends HonoEnv>(app: Hono<E>, area: CellInsidesArea): void {
   app.post("/__test/cell-fixtures", async (c) => c.json(area.setFixtures(await jsonBody(c))));
+}
+
+// Providers: change one (connected, logo), replace a type's items, queue the next crud answers.
+export function mountProviderControls<E extends HonoEnv>(app: Hono<E>, providers: ProviderArea): void {
+  app.post("/__test/providers", async (c) => c.json(providers.control(await jsonBody(c))));
 }
