@@ -254,6 +254,20 @@ describe("turn requests", () => {
     expect(approval.body).toEqual({ tool_call_id: "pay/1", override_args: { amount: 2 }, always: true, stream: true });
   });
 
+  it.each([
+    ["approval", (chat: ReturnType<typeof useTovrelChat>) => chat.approve("pay/1", { overrideArgs: { amount: 2 } })],
+    ["refusal", (chat: ReturnType<typeof useTovrelChat>) => chat.reject("pay/1")],
+    ["answer", (chat: ReturnType<typeof useTovrelChat>) => chat.answer("pay/1", { reply: "yes" })],
+  ])("puts the call back as it was when the service refuses its %s", async (_, decide) => {
+    fakeService([(req) => (req.method === "POST" ? json({ error: "down" }, 500) : undefined), snapshots(503)]);
+    const pay: ToolCall = { id: "pay/1", name: "pay", input: { amount: 1 }, status: "suspended", awaits: { form: "result" } };
+    const messages: ChatMessage[] = [{ id: "a", role: "assistant", parts: [{ type: "tool", tool: pay }] }];
+    const { result } = mount({ jobId: "job_1", initialSnapshot: snapshot({ messages, resumeResponseId: "resp_2" }), localHarness: null });
+    await act(() => decide(result.current));
+    expect(result.current.messages[0].parts[0]).toEqual({ type: "tool", tool: pay });
+    expect(result.current.error).not.toBeNull();
+  });
+
   it("stop without a known response id asks the job once and sends no cancel", async () => {
     const service = fakeService([snapshots(snapshot())]);
     const { result } = mount({ jobId: "job_1", initialSnapshot: snapshot() });

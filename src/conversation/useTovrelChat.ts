@@ -513,13 +513,23 @@ export function useTovrelChat(options: ChatOptions) {
     setHandledShown(new Set(handled.current));
   }, []);
 
+  // A decision the service never took must not stay on screen as taken: the call goes back to
+  // what it was, so the person can decide again once the error is read.
+  const putBackUnless = useCallback(
+    (accepted: boolean, before: ToolCall | undefined) => {
+      if (!accepted && before) setTranscript((messages) => updateCall(messages, before.id, () => before));
+    },
+    [setTranscript],
+  );
+
   const reject = useCallback(
     (callId: string, reason: string = "user_declined"): Promise<void> => {
+      const before = findCall(transcriptRef.current, callId);
       setTranscript((messages) => updateCall(messages, callId, (call) => ({ ...call, status: "rejected" })));
       const placeholder = appendPlaceholder();
-      return runTurnRequest(placeholder, { kind: "resume", callId, error: reason }).then(() => undefined);
+      return runTurnRequest(placeholder, { kind: "resume", callId, error: reason }).then((accepted) => putBackUnless(accepted, before));
     },
-    [setTranscript, appendPlaceholder, runTurnRequest],
+    [setTranscript, appendPlaceholder, runTurnRequest, putBackUnless],
   );
 
   const approveRef = useRef<(callId: string, options?: ApproveOptions) => Promise<void>>(() => Promise.resolve());
@@ -552,11 +562,12 @@ export function useTovrelChat(options: ChatOptions) {
         return;
       }
       const { overrideArgs } = approveOptions;
+      const before = call;
       setTranscript((messages) =>
         updateCall(messages, callId, (old) => ({ ...old, status: "running", ...(overrideArgs ? { input: overrideArgs, edited: true } : {}) })),
       );
       const placeholder = appendPlaceholder();
-      await runTurnRequest(placeholder, {
+      const accepted = await runTurnRequest(placeholder, {
         kind: "resume",
         callId,
         approved: approveOptions.result === undefined,
@@ -564,22 +575,24 @@ export function useTovrelChat(options: ChatOptions) {
         overrideArgs,
         always: approveOptions.always,
       });
+      putBackUnless(accepted, before);
     },
-    [isForThisComputer, markHandled, runClientCall, setTranscript, appendPlaceholder, runTurnRequest],
+    [isForThisComputer, markHandled, runClientCall, setTranscript, appendPlaceholder, runTurnRequest, putBackUnless],
   );
   approveRef.current = approve;
 
   const answer = useCallback(
     async (callId: string, given: Answer): Promise<void> => {
+      const before = findCall(transcriptRef.current, callId);
       setTranscript((messages) => updateCall(messages, callId, (call) => applyAnswer(call, given)));
       const placeholder = appendPlaceholder();
       try {
-        await runTurnRequest(placeholder, { kind: "resume", callId, result: given });
+        putBackUnless(await runTurnRequest(placeholder, { kind: "resume", callId, result: given }), before);
       } finally {
         refresh();
       }
     },
-    [setTranscript, appendPlaceholder, runTurnRequest, refresh],
+    [setTranscript, appendPlaceholder, runTurnRequest, refresh, putBackUnless],
   );
 
   useEffect(() => {
