@@ -105,6 +105,43 @@ describe("Store fetch and change log", () => {
   });
 });
 
+describe("Store note text", () => {
+  const view = (store: Store, cellId: string) => store.cell(ME, "scn_launch", cellId).widget_data;
+
+  it("gives seeded notes their text as a document, and follows edits of the text", () => {
+    const store = new Store();
+    expect(view(store, "ast_copy_check")).toEqual({ type: "document", content: "Check the hero copy.\nCheck the pricing copy.\nCheck the footer copy." });
+    store.updateCell(ME, "scn_launch", "ast_copy_check", { fields: { content: "# Done\n\nAll checked." } });
+    expect(view(store, "ast_copy_check")).toEqual({ type: "document", content: "# Done\n\nAll checked." });
+  });
+
+  it("keeps what else the view holds, such as a share link", () => {
+    const store = new Store();
+    store.change("scn_launch", { upsert: [{ id: "ast_brief", widget_data: { share_url: "https://x.test/s/1" } }] });
+    store.updateCell(ME, "scn_launch", "ast_brief", { fields: { content: "New" } });
+    expect(view(store, "ast_brief")).toEqual({ share_url: "https://x.test/s/1", type: "document", content: "New" });
+  });
+
+  it.each([
+    ["a note made with text", { type: "tovrel/note", name: "N", metadata: { content: "Hello" } }, { type: "document", content: "Hello" }],
+    ["a note made empty", { type: "tovrel/note", name: "N", metadata: { content: "" } }, { type: "document", content: "" }],
+    ["a note made without text", { type: "tovrel/note", name: "N" }, null],
+    ["a table", { type: "tovrel/table", name: "T", metadata: { content: "x" } }, null],
+  ])("%s", (_, body, expected) => {
+    const store = new Store();
+    const made = store.createCell(ME, "scn_launch", body);
+    expect(made.widget_data).toEqual(expected);
+  });
+
+  it("leaves a note shown as a web page alone", () => {
+    const store = new Store();
+    const web = { type: "web", url: "https://example.test/" };
+    store.change("scn_launch", { upsert: [{ id: "ast_brief", widget_data: web }] });
+    store.updateCell(ME, "scn_launch", "ast_brief", { fields: { content: "Changed" } });
+    expect(view(store, "ast_brief")).toEqual(web);
+  });
+});
+
 describe("Store members, arrivals and addresses", () => {
   it("lists a scene's own members, or with the inherited ones", () => {
     const store = new Store();

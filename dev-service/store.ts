@@ -60,6 +60,19 @@ const SCENE_PATCH_KEYS: Record<string, keyof Scene> = {
 const CLOSED_JOB = new Set(["completed", "failed", "cancelled", "done", "succeeded"]);
 
 /** Marked done by a person, else finished by its status; "Reopen" marks a finished job not done. */
+const NOTE_TYPES = new Set(["tovrel/note", "tovrel/notes", "note"]);
+
+// Tiles draw a note from its document view, while editors write `fields.content`: every write
+// refreshes the view so the tile never shows stale or missing text. A note shown as some other
+// view (a web page, say) keeps it.
+function withNoteText(cell: Cell): Cell {
+  const content = isObject(cell.fields) ? cell.fields.content : undefined;
+  if (!NOTE_TYPES.has(cell.type) || typeof content !== "string") return cell;
+  const view = isObject(cell.widget_data) ? cell.widget_data : {};
+  if (view.type !== undefined && view.type !== "document") return cell;
+  return { ...cell, widget_data: { ...view, type: "document", content } };
+}
+
 export function jobIsDone(job: Job): boolean {
   return job.is_done ?? CLOSED_JOB.has(job.status);
 }
@@ -102,7 +115,7 @@ export class Store {
     for (const entry of seed.scenes) {
       this.scenes.set(entry.scene.id, {
         scene: structuredClone(entry.scene),
-        cells: new Map(entry.cells.map((cell) => [cell.id, structuredClone(cell)])),
+        cells: new Map(entry.cells.map((cell) => [cell.id, withNoteText(structuredClone(cell))])),
         jobs: structuredClone(entry.jobs),
         members: structuredClone(entry.members),
         layers: structuredClone(entry.layers),
@@ -405,7 +418,7 @@ export class Store {
       const before = state.cells.get(id);
       const next: Cell = { ...(before ?? cellRecord(id, now)), ...patch, id, updated_at: now };
       if ("fields" in patch) next.content_updated_at = now;
-      state.cells.set(id, next);
+      state.cells.set(id, withNoteText(next));
       changed.push(id);
     }
     for (const id of change.remove ?? []) if (state.cells.delete(id)) removed.push(id);

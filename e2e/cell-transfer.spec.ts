@@ -27,7 +27,8 @@ test("Move to Scene takes the cell out of this scene and it is there in the othe
   await expect(tile(page, "Press kit")).toHaveCount(0);
   expect(await transfers(request)).toEqual([{ target_scene_id: "scn_launch", mode: "move", include_view_config: true }]);
   await page.reload();
-  await expect(tile(page, "Hero copy")).toBeVisible();
+  // A note tile is titled by its text's first line.
+  await expect(tile(page, "Work together, with agents that help.")).toBeVisible();
   await expect(tile(page, "Press kit")).toHaveCount(0);
 
   await page.goto("/acme/launch-plan");

@@ -21,12 +21,15 @@ test("a change pushed on the scene stream shows without a reload", async ({ page
   await page.evaluate(() => ((window as unknown as { __noReload: boolean }).__noReload = true));
 
   await pushChange(request, {
-    upsert: [{ id: "ast_brief", name: "Launch brief, revised" }, { id: "ast_pushed", type: "tovrel/note", name: "Pushed note", fields: { content: "hi" }, view_config: { widget_size: 4, widget_rows: 1 } }],
+    upsert: [
+      { id: "ast_brief", name: "Launch brief, revised", fields: { content: "# Launch brief, revised\n\nShip on Friday." } },
+      { id: "ast_pushed", type: "tovrel/note", name: "Pushed note", fields: { content: "hi" }, view_config: { widget_size: 4, widget_rows: 1 } },
+    ],
     remove: ["ast_milestones"],
   });
 
   await expect(page.getByText("Launch brief, revised").first()).toBeVisible();
-  await expect(page.getByText("Pushed note").first()).toBeVisible();
+  await expect(page.locator('[data-cell-slot="ast_pushed"]')).toContainText("hi");
   await expect(page.getByText("Milestones")).toHaveCount(0);
   expect(await page.evaluate(() => (window as unknown as { __noReload?: boolean }).__noReload)).toBe(true);
 
@@ -62,7 +65,7 @@ test("a change notice on the scene stream makes the page fetch only what changed
   await waitForSceneStream(request);
   const before = (await requestLog(request)).length;
 
-  const head = await pushChange(request, { upsert: [{ id: "ast_brief", name: "Brief via notice" }], via: "notice" });
+  const head = await pushChange(request, { upsert: [{ id: "ast_brief", fields: { content: "# Brief via notice" } }], via: "notice" });
 
   await expect(page.getByText("Brief via notice").first()).toBeVisible();
   const fetches = (await requestLog(request)).slice(before).filter((r) => r.path === "/api/scenes/scn_launch/fetch");

@@ -42,6 +42,17 @@ test("a reload shows the cached tiles while the service is slow, then asks once 
   expect(fetch.query.since).toBe(cachedHead);
 });
 
+test("note tiles show their text: the first line as the title and what follows beneath it", async ({ page, request }) => {
+  await signIn(page, request);
+  await page.goto("/acme/launch-plan");
+  const brief = tiles(page).and(page.locator('[data-cell-slot="ast_brief"]')).locator(".wt-note");
+  await expect(brief.locator(".wt-note-title")).toHaveText("Launch brief");
+  await expect(brief.locator(".wt-note-flow")).toContainText("Ship the new site on Friday.");
+  const check = tiles(page).and(page.locator('[data-cell-slot="ast_copy_check"]')).locator(".wt-note");
+  await expect(check.locator(".wt-note-title")).toHaveText("Check the hero copy.");
+  await expect(check.locator(".wt-note-flow")).toContainText("Check the pricing copy.");
+});
+
 test("pushed changes appear without a reload, and a burst of notices makes one fetch", async ({ page, request }) => {
   await signIn(page, request);
   await page.goto("/acme/launch-plan");
@@ -56,7 +67,7 @@ test("pushed changes appear without a reload, and a burst of notices makes one f
 
   await request.delete("/__test/requests");
   for (let n = 1; n <= 5; n++)
-    await request.post("/__test/scene-change", { data: { sceneId: "scn_launch", via: "notice", upsert: [{ id: "ast_brief", name: `Brief take ${n}` }] } });
+    await request.post("/__test/scene-change", { data: { sceneId: "scn_launch", via: "notice", upsert: [{ id: "ast_brief", fields: { content: `# Brief take ${n}` } }] } });
   await expect(tiles(page).filter({ hasText: "Brief take 5" })).toBeVisible();
   await page.waitForTimeout(600);
   expect(await requestsTo(request, "GET", "/api/scenes/scn_launch/fetch")).toHaveLength(1);
@@ -142,7 +153,7 @@ test("copying the share link of a scene without a public layer offers to publish
   await context.grantPermissions(["clipboard-read", "clipboard-write"]);
   await signIn(page, request);
   await page.goto("/acme/press-kit");
-  await expect(tiles(page).filter({ hasText: "Press release" })).toBeVisible();
+  await expect(tiles(page).filter({ hasText: "Acme Works launches its new site on Friday." })).toBeVisible();
   await expect(zone(page, "public")).toHaveCount(0);
 
   await page.getByRole("button", { name: "More actions" }).click();
