@@ -47,6 +47,7 @@ import { MeetingArea } from "./meetings.ts";
 import { ComposerArea, mountComposer } from "./composer.ts";
 import { CellInsidesArea, mountCellInsides } from "./cellInsides.ts";
 import { mountProviders, mountProviderSignIn, ProviderArea } from "./providers.ts";
+import { IconArea, mountIcons } from "./icons.ts";
 
 export interface AppOptions {
   // Enables the developer sign-ins (/dev/login and the /login page).
@@ -120,6 +121,7 @@ export function createApp(options: AppOptions) {
   const meetings = new MeetingArea(() => store, sessions, ALLOWED_ORIGINS);
   const connections = new ConnectionArea();
   const providers = new ProviderArea();
+  const icons = new IconArea();
   const cellInsides = new CellInsidesArea(() => store);
 
   const app = new Hono<Env>();
@@ -209,7 +211,7 @@ export function createApp(options: AppOptions) {
   app.use("/auth/me", requireUser);
   app.use(
     "/api/*",
-    createMiddleware<Env>((c, next) => (c.req.path === "/api/config" ? next() : requireUser(c, next))),
+    createMiddleware<Env>((c, next) => (c.req.path === "/api/config" || (c.req.path === "/api/icons" && c.req.method === "GET") ? next() : requireUser(c, next))),
   );
 
   mountTurns(app, turns, requireUser);
@@ -290,6 +292,7 @@ export function createApp(options: AppOptions) {
   app.route("/api", mountCellTransfer(() => store));
   app.route("/api", mountCellInsides(cellInsides, () => store));
   app.route("/api", mountProviders(providers, () => store));
+  app.route("/api", mountIcons(icons, () => store));
 
   app.get("/api/me/arrivals", (c) => c.json({ arrivals: store.arrivals(c.get("userId")) }));
   app.post("/api/me/arrivals/:id/seen", (c) => {
@@ -320,6 +323,7 @@ export function createApp(options: AppOptions) {
       meetings.reset();
       connections.reset();
       providers.reset();
+      icons.reset();
       return c.json({ ok: true });
     });
     app.post("/__test/token", async (c) => {

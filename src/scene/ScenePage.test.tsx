@@ -83,7 +83,7 @@ describe("the scene page", () => {
     const fetches = () => sent.filter((r) => r.path.startsWith("/api/scenes/scn_launch/fetch"));
     const fetchesBefore = fetches().length;
 
-    await userEvent.dblClick(screen.getByRole("heading", { name: "Launch plan" }));
+    await userEvent.click(screen.getByRole("heading", { name: "Launch plan" }));
     await userEvent.clear(screen.getByRole("textbox", { name: "Scene name" }));
     await userEvent.type(screen.getByRole("textbox", { name: "Scene name" }), "Launch, renamed{Enter}");
     expect(await screen.findByText("Couldn't save: Only owners rename")).toBeInTheDocument();
