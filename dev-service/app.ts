@@ -46,7 +46,7 @@ import { ActivityArea, mountActivity } from "./activity.ts";
 import { MeetingArea } from "./meetings.ts";
 import { ComposerArea, mountComposer } from "./composer.ts";
 import { CellInsidesArea, mountCellInsides } from "./cellInsides.ts";
-import { mountProviders, ProviderArea } from "./providers.ts";
+import { mountProviders, mountProviderSignIn, ProviderArea } from "./providers.ts";
 
 export interface AppOptions {
   // Enables the developer sign-ins (/dev/login and the /login page).
@@ -191,6 +191,7 @@ export function createApp(options: AppOptions) {
 
   // The providers' sign-in addresses and the sign-up page all lead to the one dev sign-in page.
   const toLogin = (c: Context) => c.redirect(`/login${new URL(c.req.url).search}`, 302);
+  mountProviderSignIn(app, providers, (token) => sessions.userFor(token), () => store);
   app.get("/auth/:provider/signin", toLogin);
   app.get("/auth/github", toLogin);
   app.get("/signup", toLogin);

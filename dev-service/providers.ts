@@ -77,7 +77,7 @@ function seedProviders(): ProviderRecord[] {
               method: "form",
               buttonLabel: "New sheet",
               buttonSubtitle: "An empty sheet in your drive",
-              fields: [{ key: "name", label: "Name", type: "text", required: true }],
+              fields: [{ id: "name", label: "Name", required: true, type: { kind: "text" } }],
             },
           },
         },
@@ -143,8 +143,8 @@ function seedProviders(): ProviderRecord[] {
             create: {
               buttonLabel: "Add a page",
               fields: [
-                { key: "name", label: "Name", type: "text" },
-                { key: "url", label: "Address", type: "text", required: true },
+                { id: "name", label: "Name", type: { kind: "text" } },
+                { id: "url", label: "Address", required: true, type: { kind: "text" } },
               ],
             },
           },
@@ -322,4 +322,27 @@ export function mountProviders(area: ProviderArea, store: () => Store): Hono<Env
     return c.json({ suggestions: SUGGESTIONS });
   });
   return app;
+}
+
+/**
+ * A provider's account sign-in, told from the app's own sign-in by `orgId`: it stands in for the
+ * provider's consent page and connects every provider of the world that signs in through it.
+ * The session token in the address says who connects; without a valid one nothing changes.
+ */
+export function mountProviderSignIn(
+  app: Hono<Env>,
+  area: ProviderArea,
+  userFor: (token: string | null) => string | null | undefined,
+  store: () => Store,
+): void {
+  app.get("/auth/:provider", async (c, next) => {
+    const orgId = c.req.query("orgId");
+    if (orgId === undefined) return next();
+    const userId = userFor(c.req.query("token") ?? null);
+    if (!userId) return c.html("<!doctype html><p>Sign in to Tovrel first.</p>", 401);
+    if (!orgId) return c.html("<!doctype html><p>No workspace was named.</p>", 400);
+    store().checkVisible(userId, orgId);
+    const count = area.connect(orgId, c.req.param("provider"));
+    return c.html(`<!doctype html><title>Connected</title><p>Connected ${count} provider${count === 1 ? "" : "s"}. You can close this window.</p>`);
+  });
 }

@@ -1,20 +1,25 @@
 import { expect, test, type APIRequestContext, type Page } from "@playwright/test";
-import { devToken, requestLog, resetService, seedStorage } from "./support.ts";
+import { devToken, hostCalls, installHostBridge, requestLog, resetService, seedStorage } from "./support.ts";
 
 test.beforeEach(async ({ request }) => resetService(request));
 
 // A fresh, empty scene under the first world; its slug comes from the name.
-async function openEmptyScene(page: Page, request: APIRequestContext): Promise<{ id: string }> {
+async function openEmptyScene(
+  page: Page,
+  request: APIRequestContext,
+  world = { id: "scn_acme", slug: "acme" },
+  query = "",
+): Promise<{ id: string; token: string }> {
   const token = await devToken(request);
   const made = await request.post("/api/scenes", {
     headers: { authorization: `Bearer ${token}` },
-    data: { parentId: "scn_acme", name: "Empty room" },
+    data: { parentId: world.id, name: "Empty room" },
   });
   expect(made.ok()).toBe(true);
   const scene = (await made.json()) as { id: string; slug: string };
   await seedStorage(page, { "tovrel.token": token });
-  await page.goto(`/acme/${scene.slug}`);
-  return scene;
+  await page.goto(`/${world.slug}/${scene.slug}${query}`);
+  return { id: scene.id, token };
 }
 
 const cellWrites = async (request: APIRequestContext, sceneId: string) =>
@@ -108,4 +113,87 @@ test("docked beside the scene: a provider named by the address, and an item drag
   ]);
   expect(posts.some((p) => "from" in (p.body as object))).toBe(false);
   await expect(page.locator(".scene-pane [data-cell-slot]").filter({ hasText: "acme/docs" })).toBeVisible();
+});
+
+test("the create form shows the provider's refusal, and after a failed cell add retries only the cell", async ({ page, request }) => {
+  await page.setViewportSize({ width: 1000, height: 900 });
+  const scene = await openEmptyScene(page, request, undefined, "?add=web_pages");
+  const sheet = page.getByRole("dialog", { name: "Web pages" });
+  await sheet.getByRole("button", { name: /Add a page/ }).click();
+  const form = page.getByRole("dialog", { name: "Add a page" });
+  await form.getByLabel("Name").fill("Home page");
+  await form.getByLabel(/Address/).fill("https://example.test/");
+
+  await request.post("/__test/providers", { data: { crudAnswers: [{ error: "That address is refused." }] } });
+  await form.getByRole("button", { name: "Add a page" }).click();
+  await expect(form.getByRole("alert")).toHaveText("That address is refused.");
+  await expect(form.getByLabel("Name")).toHaveValue("Home page");
+
+  await request.post("/__test/fail", { data: { method: "POST", path: `/api/scenes/${scene.id}/assets`, status: 500, body: { error: "The scene is busy." } } });
+  await form.getByRole("button", { name: "Add a page" }).click();
+  await expect(form.getByRole("alert")).toHaveText("The scene is busy.");
+  await expect(form.getByLabel("Name")).toBeDisabled();
+  await form.getByRole("button", { name: "Add a page" }).click();
+
+  await expect(page.getByRole("dialog", { name: "Web pages" })).toBeHidden();
+  await expect(page.locator(".scene-pane [data-cell-slot]").filter({ hasText: "Home page" })).toBeVisible();
+  const log = await requestLog(request);
+  const creates = log.filter((r) => r.method === "POST" && r.path === "/api/providers/web_pages/crud");
+  expect(creates.map((r) => r.body)).toEqual([
+    expect.objectContaining({ operation: "create", name: "Home page", fields: { name: "Home page", url: "https://example.test/" } }),
+    expect.objectContaining({ operation: "create", name: "Home page" }),
+  ]);
+  expect(log.filter((r) => r.method === "POST" && r.path === `/api/scenes/${scene.id}/assets`)).toHaveLength(2);
+});
+
+test("connecting an account in the desktop window opens the sign-in through the host and notices the connection", async ({ page, request }) => {
+  await installHostBridge(page);
+  await page.setViewportSize({ width: 1000, height: 900 });
+  const scene = await openEmptyScene(page, request, { id: "scn_studio", slug: "studio" }, "?add=google_sheets");
+  const sheet = page.getByRole("dialog", { name: "Google Sheets" });
+  await sheet.getByRole("tab", { name: "Account" }).click();
+  await sheet.getByRole("button", { name: /Connect Google/ }).click();
+  const view = page.getByRole("dialog", { name: "Connect Google" });
+  // One member in this world: nobody to share the account with, so no question.
+  await expect(view.getByText("Who can use this account?")).toHaveCount(0);
+  await view.getByRole("button", { name: "Connect Google Sheets" }).click();
+  await expect(view.getByRole("button", { name: "Waiting for browser…" })).toBeDisabled();
+
+  const opened = (await hostCalls(page)).filter((c) => c.name === "plugin:opener|open_url");
+  const origin = new URL(page.url()).origin;
+  expect(opened.map((c) => c.args.url)).toEqual([
+    `${origin}/auth/google?orgId=scn_studio&token=${scene.token}&service=google_sheets&audience=mine&client=web`,
+  ]);
+
+  await page.waitForTimeout(4_500);
+  const polls = (await requestLog(request)).filter((r) => r.path === "/api/providers" && r.at > 0).map((r) => r.at);
+  const gaps = polls.slice(-2).reduce((gap, at, i, all) => (i ? at - all[i - 1] : gap), 0);
+  expect(gaps).toBeGreaterThanOrEqual(1_800);
+
+  // The browser finishes the sign-in; the next poll sees the provider connected.
+  expect((await request.get(opened[0].args.url as string)).ok()).toBe(true);
+  const back = page.getByRole("dialog", { name: "Google Sheets" });
+  await expect(back.getByRole("tab", { name: "Account" })).toHaveAttribute("aria-selected", "true", { timeout: 5_000 });
+  await back.getByRole("tab", { name: "Sheet" }).click();
+  await expect(back.getByRole("checkbox", { name: /Budget 2026/ })).toBeVisible();
+});
+
+test("Cancel while waiting stops the polls", async ({ page, request }) => {
+  await installHostBridge(page);
+  await page.setViewportSize({ width: 1000, height: 900 });
+  await openEmptyScene(page, request, undefined, "?add=github");
+  const sheet = page.getByRole("dialog", { name: "GitHub" });
+  await sheet.getByRole("tab", { name: "Account" }).click();
+  await sheet.getByRole("button", { name: /Connect another account/ }).click();
+  const view = page.getByRole("dialog", { name: "Connect another account" });
+  await expect(view.getByText("Who can use this account?")).toBeVisible();
+  await view.getByRole("button", { name: "Everyone" }).click();
+  await view.getByRole("button", { name: "Connect GitHub" }).click();
+  await view.getByRole("button", { name: "Cancel" }).click();
+  const count = async () => (await requestLog(request)).filter((r) => r.path === "/api/providers").length;
+  const before = await count();
+  await page.waitForTimeout(4_500);
+  expect(await count()).toBe(before);
+  const opened = (await hostCalls(page)).filter((c) => c.name === "plugin:opener|open_url");
+  expect(String(opened[0].args.url)).toContain("audience=shared");
 });

@@ -228,8 +228,13 @@ test("account cell: who may use it, a refusal that keeps the choice, and a move 
   await expect(side.getByRole("button", { name: "Move it out" })).toBeVisible();
   await page.waitForTimeout(3200);
   await expect(move).toBeVisible();
+  const transfer = `/api/scenes/${SCENE}/assets/ast_gh/transfer`;
+  await request.post("/__test/fail", { data: { method: "POST", path: transfer, status: 409, body: { error: "That scene already has this account." } } });
   await move.click();
   await side.getByRole("button", { name: "Move it out" }).click();
-  await expect.poll(async () => (await sent(request, "POST", `/api/scenes/${SCENE}/assets/ast_gh/transfer`)).length).toBe(1);
-  expect((await sent(request, "POST", `/api/scenes/${SCENE}/assets/ast_gh/transfer`))[0].body).toMatchObject({ mode: "move" });
+  // Refused: the tile that left at once comes back.
+  await expect.poll(async () => (await sent(request, "POST", transfer)).length).toBe(1);
+  await expect(page.getByText("That scene already has this account.")).toBeVisible();
+  await expect(page.locator('[data-cell-slot="ast_gh"]')).toBeVisible();
+  expect((await sent(request, "POST", transfer))[0].body).toMatchObject({ mode: "move" });
 });

@@ -9,6 +9,7 @@ import { errorText } from "../lib/apiFetch";
 import type { Cell } from "../lib/types";
 import { findProvider, planGrid, type AssetType, type SheetProvider } from "./addCellsModel";
 import { ProviderPage } from "./ProviderPage";
+import { CrudView } from "./CrudView";
 
 export type AddCellsSheetProps = {
   open: boolean;
@@ -38,7 +39,7 @@ export function AddCellsSheet(props: AddCellsSheetProps) {
   const [providers, setProviders] = useState<SheetProvider[] | null>(asList(cached.providers));
   const [catalog, setCatalog] = useState<SheetProvider[] | null>(asList(cached.catalog));
   const [error, setError] = useState<string | null>(null);
-  const [, setTeamSize] = useState<number | null>(null);
+  const [teamSize, setTeamSize] = useState<number | null>(null);
   const [view, setView] = useState<SheetView>({ kind: "grid" });
   const [search, setSearch] = useState("");
   const [fullWindow, setFullWindow] = useState(false);
@@ -94,6 +95,20 @@ export function AddCellsSheet(props: AddCellsSheetProps) {
     setView({ kind: "provider", provider, typeId: firstType(provider) });
   }, [open, initialProviderId, providers, catalog]);
 
+  const refreshProviders = async (): Promise<SheetProvider[] | null> => {
+    try {
+      const list = asList(await providersApi.list(orgId));
+      if (list) {
+        setProviders(list);
+        setError(null);
+      }
+      return list;
+    } catch (e) {
+      setError(errorText(e));
+      return null;
+    }
+  };
+
   const showProvider = (provider: SheetProvider, typeId = firstType(provider)) => setView({ kind: "provider", provider, typeId });
   const back = view.kind === "provider" ? () => setView({ kind: "grid" }) : view.kind === "crud" ? () => showProvider(view.provider, view.type.id) : undefined;
   const title =
@@ -129,7 +144,21 @@ export function AddCellsSheet(props: AddCellsSheetProps) {
         />
       ) : null}
       {view.kind === "crud" ? (
-        <p className="add-cells-note">{`${title} is not available in this build yet.`}</p>
+        <CrudView
+          key={`${view.provider.id}/${view.type.id}`}
+          provider={view.provider}
+          assetType={view.type}
+          orgId={orgId}
+          sceneId={sceneId}
+          teamSize={teamSize}
+          onBack={() => showProvider(view.provider, view.type.id)}
+          onRefreshProviders={refreshProviders}
+          onCreated={(cell) => {
+            props.onAssetAdded?.(cell);
+            props.onCreated?.(cell);
+            showProvider(view.provider, view.type.id);
+          }}
+        />
       ) : null}
     </>
   );

@@ -17,7 +17,7 @@ export function openableUrl(url: string): string | null {
  * browsing context elsewhere. Links come from data, so only web and mail addresses are opened;
  * anything else (javascript:, file:, custom schemes) could run code or reach local files.
  */
-export async function openExternal(url: string): Promise<void> {
+export async function openExternal(url: string, options: { carriesToken?: boolean } = {}): Promise<void> {
   const target = openableUrl(url);
   if (!target) {
     console.warn("[openExternal] refused a link that is not http, https or mailto");
@@ -27,7 +27,9 @@ export async function openExternal(url: string): Promise<void> {
     try {
       await invokeHost("plugin:opener|open_url", { url: target });
     } catch (error) {
-      console.error("[openExternal] could not open the link:", error);
+      // A refusal quotes the address; one that carries a session token must not reach the log.
+      if (options.carriesToken) console.error("[openExternal] could not open the sign-in page");
+      else console.error("[openExternal] could not open the link:", error);
     }
     return;
   }

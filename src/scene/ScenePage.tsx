@@ -72,6 +72,7 @@ import {
   type TransferTarget,
 } from "./sceneModel";
 import { useSceneSnapshot } from "./useSceneSnapshot";
+import { CellSaves } from "./cellSaves";
 
 export type ScenePageProps = {
   sceneId: string;
@@ -237,11 +238,39 @@ export function ScenePage({
     if (updates.length > 0) viewsApi.setViewConfigBatch(sceneId, updates).catch(() => undefined);
   };
 
-  const setViewConfig = (cell: Cell, viewConfig: Record<string, unknown>) => {
-    setSnapshot((current) => updateCells(current, cell.id, (c) => ({ ...c, view_config: viewConfig })));
-    viewsApi.setViewConfig(sceneId, cell.id, viewConfig).catch(() => undefined);
+  // Display and sharing edits: one request per cell at a time, each sending what the cell shows
+  // when it starts; a refusal puts back what the service last accepted.
+  const [saves] = useState(() => new CellSaves());
+  const shown = useRef(snapshot);
+  shown.current = snapshot;
+  const accepted = useRef(new Map<string, Partial<Cell>>());
+  const saveCell = (cell: Cell, pick: (c: Cell) => Partial<Cell>, change: (c: Cell) => Cell, send: (now: Cell) => Promise<unknown>) => {
+    const before = shown.current?.assets.find((c) => c.id === cell.id) ?? cell;
+    accepted.current.set(cell.id, { ...(saves.busy(cell.id) ? accepted.current.get(cell.id) : {}), ...pick(before) });
+    setSnapshot((current) => updateCells(current, cell.id, change));
+    void saves.run(cell.id, async () => {
+      // Let the change reach the screen first, so the request carries it.
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      const now = shown.current?.assets.find((c) => c.id === cell.id);
+      if (!now) return;
+      try {
+        await send(now);
+        accepted.current.set(cell.id, { ...accepted.current.get(cell.id), ...pick(now) });
+      } catch (failure) {
+        const back = accepted.current.get(cell.id);
+        if (back) setSnapshot((current) => updateCells(current, cell.id, (c) => ({ ...c, ...back })));
+        setError(errorText(failure));
+      }
+    });
   };
-  const resize = (cell: Cell, size: CellSize) => setViewConfig(cell, resizedViewConfig(cell, size));
+  const setViewConfig = (cell: Cell, change: (viewConfig: Record<string, unknown>) => Record<string, unknown>) =>
+    saveCell(
+      cell,
+      (c) => ({ view_config: c.view_config ?? {} }),
+      (c) => ({ ...c, view_config: change(c.view_config ?? {}) }),
+      (now) => viewsApi.setViewConfig(sceneId, cell.id, now.view_config ?? {}),
+    );
+  const resize = (cell: Cell, size: CellSize) => setViewConfig(cell, (viewConfig) => resizedViewConfig({ ...cell, view_config: viewConfig }, size));
 
   const moveLayer = async (cell: Cell, value: string | null) => {
     setSnapshot((current) => updateCells(current, cell.id, (c) => ({ ...c, layer_slug: slugForLayerValue(value), layer_value: value })));
@@ -271,12 +300,15 @@ export function ScenePage({
       onDownloadPdf: (c: Cell) => downloadPdf({ serverBaseUrl: getServerBase(), authToken: getSessionToken() }, c),
       onDownloadData: (c: Cell) => downloadSpreadsheet({ serverBaseUrl: getServerBase(), authToken: getSessionToken() }, c),
       onResize: resize,
-      onToggleHideTitle: (c: Cell, hide: boolean) => setViewConfig(c, { ...c.view_config, hide_title: hide }),
-      onToggleInteractive: (c: Cell, on: boolean) => setViewConfig(c, { ...c.view_config, interactive: on }),
-      onToggleShareHidden: (c: Cell, hide: boolean) => {
-        setSnapshot((current) => updateCells(current, c.id, (x) => ({ ...x, layer_slug: hide ? "private" : null })));
-        viewsApi.setLayer(sceneId, c.id, hide ? "private" : null).catch(() => undefined);
-      },
+      onToggleHideTitle: (c: Cell, hide: boolean) => setViewConfig(c, (viewConfig) => ({ ...viewConfig, hide_title: hide })),
+      onToggleInteractive: (c: Cell, on: boolean) => setViewConfig(c, (viewConfig) => ({ ...viewConfig, interactive: on })),
+      onToggleShareHidden: (c: Cell, hide: boolean) =>
+        saveCell(
+          c,
+          (x) => ({ layer_slug: x.layer_slug ?? null }),
+          (x) => ({ ...x, layer_slug: hide ? "private" : null }),
+          (now) => viewsApi.setLayer(sceneId, c.id, now.layer_slug === "private" ? "private" : null),
+        ),
       onMoveLayer: (c: Cell, value: string | null) => void moveLayer(c, value),
       layerDestinations: chrome.layerDestinations,
       onShareByLink: (c: Cell) => {
@@ -302,7 +334,15 @@ export function ScenePage({
       onShare: (c: Cell) => setSharing(c.id),
       onTransferAsset: (c: Cell, targetId: string, mode: "copy" | "move") => {
         if (mode === "move") setSnapshot((current) => withoutCell(current, c.id));
-        viewsApi.transfer(sceneId, c.id, targetId, mode).catch(() => undefined);
+        void saves.run(c.id, async () => {
+          try {
+            await viewsApi.transfer(sceneId, c.id, targetId, mode);
+          } catch (failure) {
+            // A refused move brings the cell back as the service has it.
+            setError(errorText(failure));
+            if (mode === "move") await refetchScene({ keepError: true });
+          }
+        });
       },
       transferTargets: targets,
       onOpenHistory: (c: Cell) => dispatch({ type: "openHistory", cell: { id: c.id, name: c.name } }),
