@@ -1,4 +1,4 @@
-import { expect, test, type APIRequestContext, type Page } from "@playwright/test";
+import { expect, test, type APIRequestContext, type Locator, type Page } from "@playwright/test";
 import { devToken, requestLog, resetService, seedStorage, type LoggedRequest } from "./support.ts";
 
 test.beforeEach(async ({ request }) => resetService(request));
@@ -168,4 +168,31 @@ test("copying the share link of a scene without a public layer offers to publish
   await expect(zone(page, "public").getByRole("button", { name: "Copied!" })).toBeVisible();
   expect(await page.evaluate(() => navigator.clipboard.readText())).toMatch(/\/share\/scene\/scn_press\//);
   expect((await requestsTo(request, "POST", "/api/scenes/scn_press/share/publish")).map((r) => r.query)).toEqual([{ dry: "1" }, {}]);
+});
+
+test("the world page lays out each scene card's icon, name and state apart, with cards side by side", async ({ page, request }) => {
+  await signIn(page, request);
+  await page.goto("/acme");
+  const card = page.locator(`.child-scenes .child-scene[title="Open Launch plan"]`);
+  await expect(card.locator(".cover-line")).toContainText("Running Draft launch email");
+
+  const box = async (locator: Locator) => {
+    const found = await locator.boundingBox();
+    expect(found).not.toBeNull();
+    return found!;
+  };
+  const [outer, icon, name, sub] = [await box(card), await box(card.locator(".scene-icon")), await box(card.locator(".child-scene-name")), await box(card.locator(".cover-line"))];
+  // Stacked, each on its own line and inside the card.
+  expect(name.y).toBeGreaterThanOrEqual(icon.y + icon.height);
+  expect(sub.y).toBeGreaterThanOrEqual(name.y + name.height);
+  for (const part of [icon, name, sub]) {
+    expect(part.x).toBeGreaterThanOrEqual(outer.x);
+    expect(part.y + part.height).toBeLessThanOrEqual(outer.y + outer.height);
+  }
+
+  const cards = page.locator(".child-scenes .child-scene");
+  const [first, second] = [await box(cards.nth(0)), await box(cards.nth(1))];
+  expect(first.width).toBeGreaterThanOrEqual(240);
+  expect(second.y).toBe(first.y);
+  expect(second.x).toBeGreaterThanOrEqual(first.x + first.width);
 });
