@@ -1,6 +1,29 @@
-import { useEscapeLayer } from "../ui/escapeLayers";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { Anchor } from "../cells/anchors";
-import type { Job, PendingJob } from "./jobStatus";
+import { SceneComposer, type ComposerMessage } from "../composer/Composer";
+import { useResolvedTheme, getResolvedTheme } from "../lib/appearance";
+import { getServerBase, getSessionToken } from "../lib/server";
+import { readQueryParam } from "../lib/urlState";
+import { DockEdge } from "../shell/DockEdge";
+import { useDockPresent } from "../shell/dockStore";
+import { useEscapeLayer } from "../ui/escapeLayers";
+import { useKeyBinding } from "../ui/keymap";
+import {
+  acceptPageMessage,
+  chatPageUrl,
+  draftScopeFor,
+  followUpMessage,
+  nextFrameRecord,
+  originOf,
+  pendingHandOver,
+  SCROLL_SERIES_MS,
+  selectionKey,
+  withoutToken,
+  type ChatPageKind,
+  type FrameRecord,
+} from "./chatFrame";
+import { JobContextMenu } from "./JobContextMenu";
+import { jobBadge, type Job, type PendingJob } from "./jobStatus";
 
 export type JobSheetProps = {
   jobId: string | null;
@@ -25,30 +48,252 @@ export type JobSheetProps = {
   onJobChanged: () => void;
 };
 
-// Stand-in until the job sheet is built: the right column with the job's title or the pending
-// message, and the header's actions.
-export function JobSheet({ jobId, pendingNewJob, title, hiddenBehindHistory, onClose, onNewJob, onShowHistory, onShowAllJobs }: JobSheetProps) {
+export const STILL_LOADING = "The chat is still loading…";
+
+const FRAME_ALLOW = "clipboard-read; clipboard-write; microphone; camera; fullscreen";
+
+function makeSrc(kind: ChatPageKind, id: string): string {
+  return chatPageUrl(kind, id, getResolvedTheme(), {
+    base: getServerBase(),
+    token: getSessionToken(),
+    programMode: readQueryParam("program_mode"),
+  });
+}
+
+type PageState = { frameReady: boolean; readySeen: boolean; pendingSent: boolean; streaming: boolean };
+const FRESH: PageState = { frameReady: false, readySeen: false, pendingSent: false, streaming: false };
+
+/** The job sheet: the service's chat page for a job in a frame, with the composer under it. */
+export function JobSheet(props: JobSheetProps) {
+  const { jobId, job, pendingNewJob, sceneId, title, hiddenBehindHistory, onClose, onNewJob, onJobCreated, onSent } = props;
   const open = !!jobId || !!pendingNewJob;
-  useEscapeLayer(open && !hiddenBehindHistory, onClose);
-  if (!open) return null;
+  const [record, setRecord] = useState<FrameRecord | null>(null);
+  const [page, setPage] = useState<PageState>(FRESH);
+  const [poppedOut, setPoppedOut] = useState(false);
+  const [notice, setNotice] = useState<string | null>(null);
+  const [clearedSelection, setClearedSelection] = useState<string | null>(null);
+  const frameRef = useRef<HTMLIFrameElement | null>(null);
+  const dockPresent = useDockPresent();
+  const theme = useResolvedTheme();
+
+  // Computed during render so the frame element and the flags change together.
+  const next = nextFrameRecord(record, { open, jobId, pendingNewJob, sceneId, makeSrc });
+  if (next !== record) {
+    setRecord(next);
+    if (next?.seq !== record?.seq) {
+      setPage(FRESH);
+      setNotice(null);
+    }
+  }
+
+  // Refs let the window listener read the newest state without re-subscribing mid-message.
+  const live = useRef({ record, page });
+  live.current = { record, page };
+
+  const post = useCallback((message: Record<string, unknown>) => {
+    frameRef.current?.contentWindow?.postMessage(message, originOf(getServerBase()));
+  }, []);
+
+  const tryHandOver = useCallback(
+    (state: PageState) => {
+      const message = pendingHandOver(live.current.record?.pending ?? null, state);
+      if (!message) return state;
+      post(message);
+      return { ...state, pendingSent: true };
+    },
+    [post],
+  );
+
+  useEffect(() => {
+    if (!record) return;
+    const onMessage = (event: MessageEvent) => {
+      const message = acceptPageMessage(event, frameRef.current?.contentWindow, originOf(getServerBase()));
+      if (!message) return;
+      const current = live.current;
+      if (message.type === "tovrel:ready") {
+        const state = tryHandOver({ ...current.page, readySeen: true, frameReady: true });
+        live.current = { ...current, page: state };
+        setPage(state);
+      } else if (message.type === "tovrel:jobCreated") {
+        if (!current.record || current.record.jobId || !current.record.pending) return;
+        const created = { ...current.record, jobId: message.jobId };
+        live.current = { ...current, record: created };
+        setRecord(created);
+        onJobCreated(message.jobId);
+      } else {
+        setPage((state) => ({ ...state, streaming: message.streaming }));
+      }
+    };
+    window.addEventListener("message", onMessage);
+    return () => window.removeEventListener("message", onMessage);
+  }, [record, tryHandOver, onJobCreated]);
+
+  // The scroll series runs once per page, after it has both loaded and said it is ready.
+  const [loadedSeq, setLoadedSeq] = useState(0);
+  const seq = record?.seq ?? 0;
+  const scrollStarted = loadedSeq === seq && page.readySeen;
+  useEffect(() => {
+    if (!scrollStarted) return;
+    const timers = SCROLL_SERIES_MS.map((delay) => window.setTimeout(() => post({ type: "tovrel:scrollToBottom" }), delay));
+    return () => timers.forEach((timer) => window.clearTimeout(timer));
+  }, [scrollStarted, post]);
+
+  const onFrameLoad = () => {
+    const state = tryHandOver({ ...live.current.page, frameReady: true });
+    live.current = { ...live.current, page: state };
+    setPage(state);
+    setLoadedSeq(seq);
+  };
+
+  useEffect(() => {
+    if (page.readySeen) post({ type: "tovrel:theme", theme });
+  }, [theme, page.readySeen, post]);
+
+  useEffect(() => {
+    if (!open) setPoppedOut(false);
+  }, [open]);
+
+  useEffect(() => {
+    if (!open) return;
+    document.body.classList.add("sheet-open");
+    return () => document.body.classList.remove("sheet-open");
+  }, [open]);
+
+  const closeStep = useCallback(() => {
+    if (poppedOut) setPoppedOut(false);
+    else onClose();
+  }, [poppedOut, onClose]);
+  useEscapeLayer(open && !hiddenBehindHistory, closeStep);
+  // Escape already reaches the escape layer; the binding handles the other chords.
+  useKeyBinding("job.close", (chord) => chord !== "escape" && closeStep(), open && !hiddenBehindHistory);
+  useKeyBinding("job.expand", () => setPoppedOut((value) => !value), open && !hiddenBehindHistory);
+
+  const shownSelection = useMemo(() => {
+    const anchors = props.focusSelection;
+    if (anchors.length === 0 || selectionKey(anchors) === clearedSelection) return null;
+    return anchors;
+  }, [props.focusSelection, clearedSelection]);
+
+  const scope = draftScopeFor(jobId, !!pendingNewJob, sceneId);
+  const lastScope = useRef(scope);
+  const preserveDraft = !!lastScope.current?.startsWith("job-pending:") && !!scope?.startsWith("job:");
+  useEffect(() => {
+    lastScope.current = scope;
+  }, [scope]);
+
+  if (!open || !record) return null;
+
+  const onSend = (sent: ComposerMessage) => {
+    if (!page.readySeen) {
+      setNotice(STILL_LOADING);
+      // The composer puts the text back when the send fails.
+      throw new Error(STILL_LOADING);
+    }
+    setNotice(null);
+    post({ ...followUpMessage(sent, shownSelection) });
+    onSent();
+  };
+
+  const streaming = page.streaming;
+  const badge = job ? jobBadge(job).kind : null;
+  const status = job ? (streaming && badge !== "needs" ? "run" : badge) : streaming ? "run" : null;
+  const shownTitle = title || (jobId ? `Job ${jobId.slice(0, 8)}` : "New chat");
+  const frameLabel = title || (jobId ? `Job ${jobId}` : "New chat");
+  const asCard = poppedOut || !dockPresent;
+  const pendingText = record.pending?.message.trim() ? record.pending.message : null;
+
   return (
-    <aside className="job-sheet" aria-label="Job" hidden={hiddenBehindHistory}>
-      <header>
-        <h2>{jobId ? title || "Job" : "New job"}</h2>
-        <button type="button" onClick={onNewJob}>
-          New job
-        </button>
-        <button type="button" onClick={onShowHistory}>
-          History
-        </button>
-        <button type="button" onClick={onShowAllJobs}>
-          All jobs
-        </button>
-        <button type="button" aria-label="Close job" onClick={onClose}>
-          ×
-        </button>
-      </header>
-      {!jobId && pendingNewJob?.message ? <p className="job-sheet-pending">{pendingNewJob.message}</p> : null}
+    <aside
+      className={`job-sheet${asCard ? " is-popped" : " is-docked"}`}
+      aria-label="Job"
+      hidden={hiddenBehindHistory}
+      data-testid="job-sheet"
+    >
+      {asCard ? <div className="job-sheet-backdrop" onClick={() => (poppedOut && dockPresent ? setPoppedOut(false) : onClose())} /> : <DockEdge open onCollapse={onClose} />}
+      <div className="job-sheet-body">
+        <header className="job-sheet-header">
+          <h2 className="job-sheet-title">
+            {status ? <span className={`job-dot job-dot-${status}`} data-status={status} aria-hidden="true" /> : null}
+            {shownTitle}
+          </h2>
+          <button type="button" title="New job" onClick={onNewJob}>
+            New job
+          </button>
+          <JobContextMenu
+            jobUrl={withoutToken(record.src)}
+            jobId={jobId ?? undefined}
+            layerId={job?.layer_id ?? null}
+            authorId={job?.user_id ?? null}
+            isDone={job?.is_done ?? false}
+            isArchived={job?.is_archived ?? false}
+            onLayerMoved={props.onLayerMoved}
+            onChanged={props.onJobChanged}
+            onShowActivity={props.onShowHistory}
+          />
+          {dockPresent ? (
+            <button type="button" onClick={() => setPoppedOut((value) => !value)}>
+              {poppedOut ? "Dock beside the scene" : "Pop out"}
+            </button>
+          ) : null}
+          <button type="button" aria-label="Close" onClick={onClose}>
+            ×
+          </button>
+        </header>
+        <div className="job-sheet-stage">
+          {!page.frameReady ? (
+            <div className="job-sheet-loader" aria-hidden="true">
+              {pendingText ? (
+                <>
+                  <p className="job-sheet-bubble">{pendingText}</p>
+                  <span className="job-sheet-dots">
+                    <i />
+                    <i />
+                    <i />
+                  </span>
+                </>
+              ) : jobId ? (
+                <div className="job-sheet-skeleton">
+                  <i style={{ width: "60%" }} />
+                  <i style={{ width: "85%" }} />
+                  <i style={{ width: "45%" }} />
+                  <i style={{ width: "75%" }} />
+                </div>
+              ) : null}
+            </div>
+          ) : null}
+          <iframe
+            key={record.seq}
+            ref={frameRef}
+            className={`job-sheet-frame${page.frameReady ? " is-ready" : ""}`}
+            title={frameLabel}
+            src={record.src}
+            referrerPolicy="no-referrer"
+            allow={FRAME_ALLOW}
+            onLoad={onFrameLoad}
+          />
+        </div>
+        {notice ? (
+          <p className="job-sheet-notice" role="status">
+            {notice}
+          </p>
+        ) : null}
+        <SceneComposer
+          sceneId={sceneId}
+          orgId={props.orgId}
+          jobAgentId={job?.agent_id ?? null}
+          placeholder={jobId ? "Follow up…" : "New job…"}
+          draftScope={scope}
+          preserveDraftOnKeyChange={preserveDraft}
+          focusKey={!record.jobId && !pendingText && !record.pending?.file_urls.length ? String(record.seq) : null}
+          isStreaming={streaming}
+          duplex
+          onStop={() => page.readySeen && post({ type: "tovrel:stop" })}
+          onSendNow={() => page.readySeen && post({ type: "tovrel:sendNow" })}
+          selection={shownSelection ?? undefined}
+          onClearSelection={shownSelection ? () => setClearedSelection(selectionKey(shownSelection)) : undefined}
+          onSend={onSend}
+        />
+      </div>
     </aside>
   );
 }

@@ -182,7 +182,8 @@ describe("the open cell's sheet", () => {
     expect(await screen.findByRole("complementary", { name: "Job" })).toHaveTextContent("New job");
     expect(screen.queryByRole("button", { name: /^Ask|Back to job/ })).toBeNull();
 
-    await userEvent.click(screen.getByRole("button", { name: "History" }));
+    await userEvent.click(within(screen.getByRole("complementary", { name: "Job" })).getByRole("button", { name: "More" }));
+    await userEvent.click(await screen.findByRole("menuitem", { name: "Scene activity" }));
     const back = await screen.findByRole("button", { name: "Back to job" });
     expect(back).toHaveAttribute("title", "Show the job beside this");
     await userEvent.click(back);
