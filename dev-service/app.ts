@@ -64,7 +64,7 @@ type Env = { Variables: { userId: string } };
 export const ALLOWED_ORIGINS = ["tovrel://localhost", "http://localhost:1420", "http://127.0.0.1:1420"];
 
 // Paths that belong to the service; everything else is the client's and falls back to index.html.
-const SERVICE_PATH = /^\/(api|auth|connect|dev|__test|v1|v2|blueprints)(\/|$)|^\/(health|login|signup|account)$/;
+const SERVICE_PATH = /^\/(api|auth|connect|dev|__test|v1|v2|v2-job|v2-chat|blueprints)(\/|$)|^\/(health|login|signup|account)$/;
 
 const MIME: Record<string, string> = {
   ".html": "text/html; charset=utf-8",

@@ -39,7 +39,9 @@ export const fakeDevices = (ui: string) => ({
   },
 });
 
-export const messageBox = (page: Page) => page.getByRole("textbox", { name: "Message" });
+// The scene's own composer; the job sheet has a second one under its chat page.
+export const sceneComposer = (page: Page) => page.locator('[data-part-drop="composer"]');
+export const messageBox = (page: Page) => sceneComposer(page).getByRole("textbox", { name: "Message" });
 
 export async function openScene(page: Page, token: string, address = "/acme/launch-plan") {
   await seedStorage(page, { "tovrel.token": token });

@@ -1,7 +1,7 @@
 // Voice and screen capture from the composer with Chromium's fake devices, the microphone
 // playing a tone.
 import { expect, test } from "@playwright/test";
-import { fakeDevices, messageBox as box, openScene, posts } from "./capture.ts";
+import { fakeDevices, messageBox as box, openScene, posts, sceneComposer } from "./capture.ts";
 import { devToken, requestLog, resetService } from "./support.ts";
 
 test.use(fakeDevices("--use-fake-ui-for-media-stream"));
@@ -12,13 +12,13 @@ test("a recording is sent as WebM and its transcript lands in the box", async ({
   await openScene(page, await devToken(request));
   expect((await request.post("/__test/transcripts", { data: { texts: ["Summarise the launch brief"] } })).ok()).toBe(true);
   await box(page).fill("Please");
-  await page.getByRole("button", { name: "Voice input" }).click();
+  await sceneComposer(page).getByRole("button", { name: "Voice input" }).click();
   const stop = page.getByRole("button", { name: "Tap to transcribe (Esc to cancel)" });
   await expect(stop).toHaveText(/^0:0[1-9]$/, { timeout: 5000 });
   await expect(box(page)).toHaveAttribute("placeholder", "Listening…");
   await stop.click();
   await expect(box(page)).toHaveValue("Please Summarise the launch brief");
-  await expect(page.getByRole("button", { name: "Voice input" })).toBeEnabled();
+  await expect(sceneComposer(page).getByRole("button", { name: "Voice input" })).toBeEnabled();
 
   const sent = posts(await requestLog(request), "/api/transcribe");
   expect(sent).toHaveLength(1);
@@ -35,10 +35,10 @@ test("Escape cancels a recording before it closes anything else, and asks the se
   // The scene reopens its last job in the column, which Escape would otherwise close.
   const jobColumn = page.getByRole("complementary", { name: "Job" });
   await expect(jobColumn).toBeVisible();
-  await page.getByRole("button", { name: "Voice input" }).click();
+  await sceneComposer(page).getByRole("button", { name: "Voice input" }).click();
   await expect(page.getByRole("button", { name: "Tap to transcribe (Esc to cancel)" })).toBeVisible();
   await page.keyboard.press("Escape");
-  await expect(page.getByRole("button", { name: "Voice input" })).toBeVisible();
+  await expect(sceneComposer(page).getByRole("button", { name: "Voice input" })).toBeVisible();
   await expect(jobColumn).toBeVisible();
   await page.waitForTimeout(300);
   expect(posts(await requestLog(request), "/api/transcribe")).toHaveLength(0);
@@ -46,11 +46,11 @@ test("Escape cancels a recording before it closes anything else, and asks the se
 
 test("a recording whose screen and sound are uploaded arrives as an attachment", async ({ page, request }) => {
   await openScene(page, await devToken(request));
-  await page.getByRole("button", { name: "Record screen + voice" }).click();
+  await sceneComposer(page).getByRole("button", { name: "Record screen + voice" }).click();
   const stop = page.getByRole("button", { name: "Stop recording" });
   await expect(stop).toHaveText(/^0:0[1-9]$/, { timeout: 5000 });
   await stop.click();
-  const row = page.locator(".composer-attachment", { hasText: /^.*screen-\d{4}-\d\d-\d\dT\d\d-\d\d-\d\d-\d{3}\.webm/ });
+  const row = sceneComposer(page).locator(".composer-attachment", { hasText: /^.*screen-\d{4}-\d\d-\d\dT\d\d-\d\d-\d\d-\d{3}\.webm/ });
   await expect(row).toBeVisible();
   await expect(row.locator(".composer-attachment-progress")).toHaveCount(0, { timeout: 10_000 });
   await expect(row.locator(".composer-attachment-error")).toHaveCount(0);

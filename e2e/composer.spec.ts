@@ -1,7 +1,7 @@
 // The scene's composer against dev-service: drafts, mentions, uploads held by the service, a
 // schedule the service refuses, the schedule picker, and files dropped or pasted on the scene.
 import { expect, test, type Page } from "@playwright/test";
-import { messageBox as box, openScene, posts } from "./capture.ts";
+import { messageBox as box, sceneComposer, openScene, posts } from "./capture.ts";
 import { devToken, requestLog, resetService } from "./support.ts";
 
 test.beforeEach(async ({ request }) => resetService(request));
@@ -22,24 +22,24 @@ test.describe("writing", () => {
     await expect(menu).toBeHidden();
 
     expect((await request.post("/__test/hold", { data: { method: "POST", path: "/api/uploads/presign" } })).ok()).toBe(true);
-    await page.getByLabel("File", { exact: true }).setInputFiles({ name: "notes.txt", mimeType: "text/plain", buffer: Buffer.from("meeting notes") });
-    const row = page.locator(".composer-attachment", { hasText: "notes.txt" });
+    await sceneComposer(page).getByLabel("File", { exact: true }).setInputFiles({ name: "notes.txt", mimeType: "text/plain", buffer: Buffer.from("meeting notes") });
+    const row = sceneComposer(page).locator(".composer-attachment", { hasText: "notes.txt" });
     await expect(row.locator(".composer-attachment-progress")).toHaveText("…");
     await box(page).pressSequentially("please");
     await box(page).press("Enter");
     await expect(box(page)).toHaveValue("Ask @adapark please");
-    await expect(page.locator(".job-sheet-pending")).toHaveCount(0);
+    await expect(page.locator(".job-sheet-bubble")).toHaveCount(0);
 
     expect((await request.delete("/__test/hold")).ok()).toBe(true);
     await expect(row.locator(".composer-attachment-progress")).toHaveCount(0);
     await expect(row).toContainText("13 B");
     // The scene reopens its last job in the column; close it so the new job's message shows there.
-    const close = page.getByRole("button", { name: "Close job" });
+    const close = page.getByRole("complementary", { name: "Job" }).getByRole("button", { name: "Close" });
     if (await close.isVisible()) await close.click();
     await box(page).press("Enter");
-    await expect(page.locator(".job-sheet-pending")).toHaveText("Ask @adapark please");
+    await expect(page.locator("iframe.job-sheet-frame")).toHaveAttribute("src", /\/v2-chat\/[^?]+\?apiKey=/);
     await expect(box(page)).toHaveValue("");
-    await expect(page.locator(".composer-attachment")).toHaveCount(0);
+    await expect(sceneComposer(page).locator(".composer-attachment")).toHaveCount(0);
 
     const presigns = posts(await requestLog(request), "/api/uploads/presign");
     expect(presigns.map((r) => (r.body as { filename: string }).filename)).toEqual(["notes.txt"]);
@@ -47,7 +47,7 @@ test.describe("writing", () => {
 
   test("the agent picker groups the scene's agents and remembers the one picked", async ({ page, request }) => {
     await openScene(page, await devToken(request));
-    const picker = page.getByRole("button", { name: "Agent" });
+    const picker = sceneComposer(page).getByRole("button", { name: "Agent" });
     await expect(picker).toHaveText("Auto");
     await picker.click();
     const menu = page.getByRole("menu", { name: "Agents" });
@@ -64,15 +64,15 @@ test.describe("writing", () => {
     await openScene(page, await devToken(request));
     expect((await request.post("/__test/fail", { data: { method: "POST", path: "/api/subscriptions", status: 503, body: { error: "Schedules are resting" } } })).ok()).toBe(true);
     await box(page).fill("Morning digest");
-    await page.getByRole("button", { name: "Schedule this job" }).click();
+    await sceneComposer(page).getByRole("button", { name: "Schedule this job" }).click();
     const picker = page.getByRole("dialog", { name: "Schedule" });
     await picker.getByRole("button", { name: "Every day" }).click();
     await picker.getByRole("button", { name: "Done" }).click();
-    await expect(page.getByRole("button", { name: "Schedule this job" })).toHaveText(/Daily/);
+    await expect(sceneComposer(page).getByRole("button", { name: "Schedule this job" })).toHaveText(/Daily/);
     await box(page).press("Enter");
     await expect(page.getByText("Schedules are resting")).toBeVisible();
     await expect(box(page)).toHaveValue("Morning digest");
-    await expect(page.getByRole("button", { name: "Schedule this job" })).toHaveText(/Daily/);
+    await expect(sceneComposer(page).getByRole("button", { name: "Schedule this job" })).toHaveText(/Daily/);
     expect(posts(await requestLog(request), "/api/subscriptions")).toHaveLength(1);
   });
 });
@@ -83,7 +83,7 @@ test.describe("the schedule picker from the composer", () => {
   test("Every day previews its next runs, reads Daily on the chip, and makes the subscription in Berlin time", async ({ page, request }) => {
     await openScene(page, await devToken(request));
     await box(page).fill("Morning digest");
-    await page.getByRole("button", { name: "Schedule this job" }).click();
+    await sceneComposer(page).getByRole("button", { name: "Schedule this job" }).click();
     const picker = page.getByRole("dialog", { name: "Schedule" });
     await picker.getByRole("button", { name: "Every day" }).click();
     await expect(picker.getByText("Next runs")).toBeVisible();
@@ -91,7 +91,7 @@ test.describe("the schedule picker from the composer", () => {
     const previews = posts(await requestLog(request), "/api/schedule/preview");
     expect(previews.map((r) => r.body)).toEqual([{ cron: "TZ=Europe/Berlin 0 9 * * *" }]);
     await picker.getByRole("button", { name: "Done" }).click();
-    await expect(page.getByRole("button", { name: "Schedule this job" })).toHaveText(/Daily/);
+    await expect(sceneComposer(page).getByRole("button", { name: "Schedule this job" })).toHaveText(/Daily/);
 
     await box(page).press("Enter");
     await expect(page.locator(".schedule-tile", { hasText: "Morning digest" })).toBeVisible();
@@ -116,9 +116,9 @@ test.describe("the schedule picker from the composer", () => {
     expect(made.ok()).toBe(true);
     await openScene(page, token);
     await page.locator(".schedule-tile", { hasText: "Weekday standup" }).getByTitle("Edit schedule").click();
-    await expect(page.locator(".composer-editing")).toContainText("Editing: ");
+    await expect(sceneComposer(page).locator(".composer-editing")).toContainText("Editing: ");
     await expect(box(page)).toHaveValue("Weekday standup");
-    await page.getByRole("button", { name: "Schedule this job" }).click();
+    await sceneComposer(page).getByRole("button", { name: "Schedule this job" }).click();
     const picker = page.getByRole("dialog", { name: "Schedule" });
     await expect(picker.getByRole("button", { name: "Custom cron" })).toHaveAttribute("aria-pressed", "true");
     await expect(picker.getByLabel("Cron expression")).toHaveValue("0 9 * * 1-5");
@@ -158,7 +158,7 @@ test.describe("files on the scene", () => {
 
     await box(page).click();
     await handOver(page, ".composer textarea", "paste", [{ name: "shot.png", type: "image/png", text: "\x89PNG" }]);
-    const row = page.locator(".composer-attachment", { hasText: "shot.png" });
+    const row = sceneComposer(page).locator(".composer-attachment", { hasText: "shot.png" });
     await expect(row).toBeVisible();
     await expect(row.locator(".composer-attachment-progress")).toHaveCount(0);
     await page.waitForTimeout(300);

@@ -73,6 +73,8 @@ describe("JobSheet", () => {
     expect(frame().getAttribute("src")).toBe(`${SERVICE}/v2-chat/scn_ops?apiKey=tok-1&embed=1&theme=light&reading=1`);
     expect(frame().getAttribute("referrerpolicy")).toBe("no-referrer");
     expect(frame()).toHaveAttribute("title", "New chat");
+    // Private runs and schedules belong to the scene's composer.
+    expect(composer).toMatchObject({ enableSchedule: false, enablePrivate: false, placeholder: "New job…", draftScope: "job-pending:scn_ops" });
   });
 
   it("hands the pending message over once, only after the page said ready", () => {

@@ -209,7 +209,8 @@ export function JobSheet(props: JobSheetProps) {
       hidden={hiddenBehindHistory}
       data-testid="job-sheet"
     >
-      {asCard ? <div className="job-sheet-backdrop" onClick={() => (poppedOut && dockPresent ? setPoppedOut(false) : onClose())} /> : <DockEdge open onCollapse={onClose} />}
+      {poppedOut ? <div className="job-sheet-backdrop" onClick={() => (dockPresent ? setPoppedOut(false) : onClose())} /> : null}
+      {asCard ? null : <DockEdge open onCollapse={onClose} />}
       <div className="job-sheet-body">
         <header className="job-sheet-header">
           <h2 className="job-sheet-title">
@@ -287,6 +288,8 @@ export function JobSheet(props: JobSheetProps) {
           focusKey={!record.jobId && !pendingText && !record.pending?.file_urls.length ? String(record.seq) : null}
           isStreaming={streaming}
           duplex
+          enableSchedule={false}
+          enablePrivate={false}
           onStop={() => page.readySeen && post({ type: "tovrel:stop" })}
           onSendNow={() => page.readySeen && post({ type: "tovrel:sendNow" })}
           selection={shownSelection ?? undefined}
