@@ -25,7 +25,8 @@ test("Move to Scene takes the cell out of this scene and it is there in the othe
   await transferTo(page, "Move to Scene", /Launch plan$/);
 
   await expect(tile(page, "Press kit")).toHaveCount(0);
-  expect(await transfers(request)).toEqual([{ target_scene_id: "scn_launch", mode: "move", include_view_config: true }]);
+  // The tile leaves at once; the request may still be on its way.
+  await expect.poll(() => transfers(request)).toEqual([{ target_scene_id: "scn_launch", mode: "move", include_view_config: true }]);
   await page.reload();
   // A note tile is titled by its text's first line.
   await expect(tile(page, "Work together, with agents that help.")).toBeVisible();
