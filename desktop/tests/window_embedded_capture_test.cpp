@@ -157,7 +157,8 @@ TEST(EmbeddedCaptureWindow, TheScenePageJoinsALiveMeetingAndStreamsTheMicrophone
       application_builder(std::make_shared<PendingUpdate>()), generated_context(tovrel_embedded_assets()),
       [&](framework::AppHandle& app) {
         ASSERT_TRUE(open_signed_in(app, service, "studio/sketches"));
-        ASSERT_TRUE(test::wait_for_js(app, kBar + "?.innerText.includes('Studio call')", 20s));
+        // The first load of the scene page takes the longest when every window suite runs at once.
+        ASSERT_TRUE(test::wait_for_js(app, kBar + "?.innerText.includes('Studio call')", 60s));
         ASSERT_TRUE(click_bar_button(app, "Join with this browser"));
         ASSERT_TRUE(
             test::wait_for_js(app, kBar + "?.querySelector('[role=status]')?.textContent === \"You're in\"", 20s))
