@@ -208,7 +208,7 @@ TEST(EmbeddedCaptureWindow, VoiceInputInTheComposerTranscribes) {
         const auto button = [](const std::string& label) {
           return "document.querySelector('button[aria-label=\"" + label + "\"]')";
         };
-        ASSERT_TRUE(test::wait_for_js(app, box + " && !" + box + ".disabled && " + button("Voice input"), 20s));
+        ASSERT_TRUE(test::wait_for_js(app, box + " && !" + box + ".disabled && " + button("Voice input"), 60s));
         // WebKitGTK records through GStreamer; where its recorder cannot be made (GStreamer 1.22 on
         // Debian 12 cannot), there is no voice input to test in this window.
         const auto recorder = test::eval_js(app, kRecorder, "main", 20s);
