@@ -1,6 +1,6 @@
 // The composer's voice input when the browser refuses the microphone.
 import { expect, test } from "@playwright/test";
-import { fakeDevices, openScene, posts } from "./capture.ts";
+import { fakeDevices, openScene, posts, sceneComposer } from "./capture.ts";
 import { devToken, requestLog, resetService } from "./support.ts";
 
 test.use(fakeDevices("--use-fake-ui-for-media-stream=deny"));
@@ -9,8 +9,9 @@ test.beforeEach(async ({ request }) => resetService(request));
 
 test("a refused microphone says so and the button can be pressed again", async ({ page, request }) => {
   await openScene(page, await devToken(request));
-  await page.getByRole("button", { name: "Voice input" }).click();
+  const voice = sceneComposer(page).getByRole("button", { name: "Voice input" });
+  await voice.click();
   await expect(page.getByRole("alert")).toHaveText(/denied|Permission/i);
-  await expect(page.getByRole("button", { name: "Voice input" })).toBeEnabled();
+  await expect(voice).toBeEnabled();
   expect(posts(await requestLog(request), "/api/transcribe")).toHaveLength(0);
 });
