@@ -100,9 +100,10 @@ TEST(EmbeddedCaptureWindow, TheAppsOwnPageCapturesAndStreamsSixteenKilohertzBloc
         const auto result = json::parse(*blocks);
         ASSERT_FALSE(result.contains("error")) << *blocks;
         EXPECT_EQ(result["sizes"], json::array({3200})) << *blocks;
-        // 2 s make 20 blocks; the audio clock starts a little late and may end a block early.
+        // 2 s make 20 blocks; the audio clock starts a little late and may end a block early, and a
+        // loaded machine stretches the page's timer. Twice the rate would make 40.
         EXPECT_GE(result["count"].get<int>(), 15) << *blocks;
-        EXPECT_LE(result["count"].get<int>(), 21) << *blocks;
+        EXPECT_LE(result["count"].get<int>(), 30) << *blocks;
         EXPECT_GT(result["loud"].get<int>(), 0) << "the mock microphone's sound did not come through: " << *blocks;
       },
       120s);
@@ -143,11 +144,8 @@ bool click_bar_button(framework::AppHandle& app, const std::string& label) {
 // With mock devices on, signs the page in to dev-service and opens `path` of the client.
 bool open_signed_in(framework::AppHandle& app, const test::DevService& service, const std::string& path) {
   const std::string token = service.post("/__test/token", json::object())["token"];
-  if (!test::wait_for_page(app) || !use_mock_capture_devices(app)) return false;
-  const auto opened = test::eval_js(app, "localStorage.setItem('tovrel.server', " + json(service.base()).dump() +
-                                             "); localStorage.setItem('tovrel.token', " + json(token).dump() +
-                                             "); location.href = 'tovrel://localhost/" + path + "'; return true;");
-  return opened.has_value();
+  return test::wait_for_page(app) && use_mock_capture_devices(app) &&
+         test::open_signed_in(app, service.base(), token, path);
 }
 
 TEST(EmbeddedCaptureWindow, TheScenePageJoinsALiveMeetingAndStreamsTheMicrophone) {

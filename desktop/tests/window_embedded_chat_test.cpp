@@ -64,12 +64,7 @@ TEST(EmbeddedChatWindow, TheAgentReadsAFileThroughTheHostAndIsRefusedTheKey) {
   builder.invoke_handler(handle_invoke);
   auto context = generated_context(tovrel_embedded_assets());
   test::run_window_app(std::move(builder), std::move(context), [&](framework::AppHandle& app) {
-    ASSERT_TRUE(test::wait_for_page(app));
-    auto seeded =
-        eval_js(app, "localStorage.setItem('tovrel.server', " + json(service.base()).dump() +
-                         "); localStorage.setItem('tovrel.token', " + json(token).dump() +
-                         "); location.href = 'tovrel://localhost/index.html?v2chat=scn_launch'; return true;");
-    ASSERT_TRUE(seeded) << seeded.error();
+    ASSERT_TRUE(test::open_signed_in(app, service.base(), token, "index.html?v2chat=scn_launch"));
     ASSERT_TRUE(wait_for_js(app, "document.querySelector('.tovrel-chat-input') !== null", 15s));
     // The harness stores this computer's id once the host has described itself.
     ASSERT_TRUE(wait_for_js(app, "localStorage.getItem('tovrel.host.targetId') !== null"));

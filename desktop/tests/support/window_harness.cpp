@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "framework/detail.hpp"
@@ -57,6 +58,24 @@ void add_start_script(framework::AppHandle& app, const std::string& source, cons
     webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(it->second->webview), script);
     webkit_user_script_unref(script);
   });
+}
+
+bool open_signed_in(framework::AppHandle& app, const std::string& server, const std::string& token,
+                    const std::string& address, const std::string& window) {
+  if (!wait_for_page(app, window)) return false;
+  add_start_script(app,
+                   "localStorage.setItem('tovrel.server', " + nlohmann::json(server).dump() +
+                       "); localStorage.setItem('tovrel.token', " + nlohmann::json(token).dump() + ");",
+                   window);
+  if (!eval_js(app, "window.__beforeSignedIn = true; return 1;", window)) return false;
+  const std::string uri = "tovrel://localhost/" + address;
+  on_main(app, [&] {
+    const auto& windows = app.internals().windows;
+    if (const auto it = windows.find(window); it != windows.end() && it->second->webview != nullptr) {
+      webkit_web_view_load_uri(it->second->webview, uri.c_str());
+    }
+  });
+  return wait_for_js(app, "!window.__beforeSignedIn && document.readyState === 'complete'", 30s, window);
 }
 
 namespace {

@@ -45,6 +45,12 @@ bool wait_for_file_under(const std::filesystem::path& folder, const std::string&
 // window's top frame (reload the page for it to see the current one).
 void add_start_script(framework::AppHandle& app, const std::string& source, const std::string& window = "main");
 
+// Opens `address` (relative to the application's origin) signed in to the service at `server`
+// with `token`. Both are stored by a start script of every later load, so the page reads them
+// however its storage writes are flushed across the navigation. False when the page did not load.
+bool open_signed_in(framework::AppHandle& app, const std::string& server, const std::string& token,
+                    const std::string& address, const std::string& window = "main");
+
 // Runs `work` on the main thread and waits for it.
 void on_main(framework::AppHandle& app, std::function<void()> work);
 
