@@ -24,6 +24,7 @@ import {
   mountAccountControls,
   mountActivityControls,
   mountCellInsidesControls,
+  mountChatPageControls,
   mountConnectionControls,
   mountProviderControls,
   mountCredentialControls,
@@ -48,6 +49,7 @@ import { ComposerArea, mountComposer } from "./composer.ts";
 import { CellInsidesArea, mountCellInsides } from "./cellInsides.ts";
 import { mountProviders, mountProviderSignIn, ProviderArea } from "./providers.ts";
 import { IconArea, mountIcons } from "./icons.ts";
+import { ChatPageArea, mountChatPages } from "./chatPages.ts";
 
 export interface AppOptions {
   // Enables the developer sign-ins (/dev/login and the /login page).
@@ -55,6 +57,9 @@ export interface AppOptions {
   // Enables /__test/ and the request log; implies dev.
   test: boolean;
   distDir: string;
+  // The port it listens on: in test mode, a client on http://localhost at this port is a second
+  // client origin, so origin checks can be tried across two real origins.
+  port?: number;
   // The connecting peer's address; the node adapter's by default.
   peerAddress?: (c: Context) => string | undefined;
 }
@@ -123,6 +128,8 @@ export function createApp(options: AppOptions) {
   const providers = new ProviderArea();
   const icons = new IconArea();
   const cellInsides = new CellInsidesArea(() => store);
+  const chatPages = new ChatPageArea(() => store);
+  const clientOrigins = options.test && options.port ? [...ALLOWED_ORIGINS, `http://localhost:${options.port}`] : ALLOWED_ORIGINS;
 
   const app = new Hono<Env>();
 
@@ -139,7 +146,7 @@ export function createApp(options: AppOptions) {
   app.use(
     "*",
     cors({
-      origin: (origin) => (ALLOWED_ORIGINS.includes(origin) ? origin : null),
+      origin: (origin) => (clientOrigins.includes(origin) ? origin : null),
       allowMethods: ["GET", "POST", "PUT", "PATCH", "DELETE", "OPTIONS"],
       allowHeaders: ["Authorization", "Content-Type", "X-Tovrel-Timezone"],
       exposeHeaders: ["X-Tovrel-Job-Id"],
@@ -224,6 +231,7 @@ export function createApp(options: AppOptions) {
   mountComposer(app, composer, () => store);
   mountCredentials(app, credentials);
   mountConnections(app, connections);
+  mountChatPages(app, chatPages, () => store, sessions, clientOrigins);
 
   app.get("/auth/me", (c) => c.json(store.user(c.get("userId"))));
   app.patch("/auth/me", async (c) => c.json(store.setLanguage(c.get("userId"), (await jsonBody(c)).language)));
@@ -324,6 +332,7 @@ export function createApp(options: AppOptions) {
       connections.reset();
       providers.reset();
       icons.reset();
+      chatPages.reset();
       return c.json({ ok: true });
     });
     app.post("/__test/token", async (c) => {
@@ -371,6 +380,7 @@ export function createApp(options: AppOptions) {
     mountConnectionControls(app, connections);
     mountProviderControls(app, providers);
     mountCellInsidesControls(app, cellInsides);
+    mountChatPageControls(app, chatPages);
   }
 
   // --- the built client ---
