@@ -84,10 +84,15 @@ export function visitInk(image: PixelImage, visit: InkVisit): void {
 
 export function removeBackground(image: PixelImage, background: Rgb): PixelImage {
   const data = new Uint8ClampedArray(image.data);
+  const [br, bg, bb] = background;
+  // Compared squared: this loop runs over every pixel of a 1600-pixel picture on each change.
   for (let i = 0; i < data.length; i += 4) {
-    const distance = colourDistance([data[i], data[i + 1], data[i + 2]], background);
-    if (distance < 28) data[i + 3] = 0;
-    else if (distance < 56) data[i + 3] = Math.round((data[i + 3] * (distance - 28)) / 28);
+    const dr = data[i] - br;
+    const dg = data[i + 1] - bg;
+    const db = data[i + 2] - bb;
+    const squared = dr * dr + dg * dg + db * db;
+    if (squared < 28 * 28) data[i + 3] = 0;
+    else if (squared < 56 * 56) data[i + 3] = Math.round((data[i + 3] * (Math.sqrt(squared) - 28)) / 28);
   }
   return { width: image.width, height: image.height, data };
 }
