@@ -1,9 +1,11 @@
 import { SheetCard } from "../ui/SheetCard";
 import type { Scene } from "../lib/types";
+import { DrawnIconReview } from "../sceneIdentity/DrawnIconReview";
 
 // Stand-in until the settings sheet is built: the sheet opens and closes, and names what it is for.
 export function SceneSettingsSheet({
   scene,
+  section,
   onClose,
   isWorld,
 }: {
@@ -16,7 +18,18 @@ export function SceneSettingsSheet({
 }) {
   return (
     <SheetCard item={scene} title="Settings" size="form" className="settings-panel" onClose={onClose}>
-      {(item) => <p className="muted">{isWorld ? "World" : "Scene"} settings of {item.name}</p>}
+      {(item) =>
+        section === "icons" ? (
+          <section aria-label="Icons">
+            <h3>Icons</h3>
+            <DrawnIconReview scene={item} />
+          </section>
+        ) : (
+          <p className="muted">
+            {isWorld ? "World" : "Scene"} settings of {item.name}
+          </p>
+        )
+      }
     </SheetCard>
   );
 }
