@@ -27,6 +27,7 @@ import {
   mountChatPageControls,
   mountConnectionControls,
   mountProviderControls,
+  mountIconControls,
   mountCredentialControls,
   mountMeetingControls,
   mountComposerControls,
@@ -48,7 +49,7 @@ import { MeetingArea } from "./meetings.ts";
 import { ComposerArea, mountComposer } from "./composer.ts";
 import { CellInsidesArea, mountCellInsides } from "./cellInsides.ts";
 import { mountProviders, mountProviderSignIn, ProviderArea } from "./providers.ts";
-import { IconArea, mountIcons } from "./icons.ts";
+import { IconArea, mountDrawnIconFiles, mountIcons } from "./icons.ts";
 import { ChatPageArea, mountChatPages } from "./chatPages.ts";
 
 export interface AppOptions {
@@ -69,7 +70,7 @@ type Env = { Variables: { userId: string } };
 export const ALLOWED_ORIGINS = ["tovrel://localhost", "http://localhost:1420", "http://127.0.0.1:1420"];
 
 // Paths that belong to the service; everything else is the client's and falls back to index.html.
-const SERVICE_PATH = /^\/(api|auth|connect|dev|__test|v1|v2|v2-job|v2-chat|blueprints)(\/|$)|^\/(health|login|signup|account)$/;
+const SERVICE_PATH = /^\/(api|auth|connect|dev|__test|v1|v2|v2-job|v2-chat|blueprints)(\/|$)|^\/(health|login|signup|account)$|^\/icons\/drawn\//;
 
 const MIME: Record<string, string> = {
   ".html": "text/html; charset=utf-8",
@@ -301,6 +302,7 @@ export function createApp(options: AppOptions) {
   app.route("/api", mountCellInsides(cellInsides, () => store));
   app.route("/api", mountProviders(providers, () => store));
   app.route("/api", mountIcons(icons, () => store));
+  mountDrawnIconFiles(app, icons);
 
   app.get("/api/me/arrivals", (c) => c.json({ arrivals: store.arrivals(c.get("userId")) }));
   app.post("/api/me/arrivals/:id/seen", (c) => {
@@ -379,6 +381,7 @@ export function createApp(options: AppOptions) {
     mountMeetingControls(app, meetings);
     mountConnectionControls(app, connections);
     mountProviderControls(app, providers);
+    mountIconControls(app, icons);
     mountCellInsidesControls(app, cellInsides);
     mountChatPageControls(app, chatPages);
   }

@@ -1,5 +1,6 @@
 // Test-mode state: the request log that end-to-end tests read, and scripted failures.
 import type { ProviderArea } from "./providers.ts";
+import type { IconArea } from "./icons.ts";
 import type { Env as HonoEnv, Hono, HonoRequest } from "hono";
 import { jsonBody } from "./jsonBody.ts";
 import type { ContentfulStatusCode } from "hono/utils/http-status";
@@ -283,6 +284,11 @@ export function mountConnectionControls<E extends HonoEnv>(app: Hono<E>, connect
 // and requests of this area held for a while.
 export function mountCellInsidesControls<E extends HonoEnv>(app: Hono<E>, area: CellInsidesArea): void {
   app.post("/__test/cell-fixtures", async (c) => c.json(area.setFixtures(await jsonBody(c))));
+}
+
+// Icons: replace the catalog, switch drawing off, add a drawing with its own image to a world.
+export function mountIconControls<E extends HonoEnv>(app: Hono<E>, icons: IconArea): void {
+  app.post("/__test/icons", async (c) => c.json(icons.control(await jsonBody(c), new URL(c.req.url).origin)));
 }
 
 // Providers: change one (connected, logo), replace a type's items, queue the next crud answers.
