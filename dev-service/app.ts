@@ -24,6 +24,7 @@ import {
   mountAccountControls,
   mountActivityControls,
   mountCellInsidesControls,
+  mountSearchControls,
   mountConnectionControls,
   mountProviderControls,
   mountCredentialControls,
@@ -48,6 +49,7 @@ import { ComposerArea, mountComposer } from "./composer.ts";
 import { CellInsidesArea, mountCellInsides } from "./cellInsides.ts";
 import { mountProviders, mountProviderSignIn, ProviderArea } from "./providers.ts";
 import { IconArea, mountIcons } from "./icons.ts";
+import { mountSearch, SearchArea } from "./search.ts";
 
 export interface AppOptions {
   // Enables the developer sign-ins (/dev/login and the /login page).
@@ -123,6 +125,7 @@ export function createApp(options: AppOptions) {
   const providers = new ProviderArea();
   const icons = new IconArea();
   const cellInsides = new CellInsidesArea(() => store);
+  const search = new SearchArea();
 
   const app = new Hono<Env>();
 
@@ -293,6 +296,7 @@ export function createApp(options: AppOptions) {
   app.route("/api", mountCellInsides(cellInsides, () => store));
   app.route("/api", mountProviders(providers, () => store));
   app.route("/api", mountIcons(icons, () => store));
+  app.route("/api", mountSearch(search, () => store, (userId, jobId) => turns.messageTexts(userId, jobId)));
 
   app.get("/api/me/arrivals", (c) => c.json({ arrivals: store.arrivals(c.get("userId")) }));
   app.post("/api/me/arrivals/:id/seen", (c) => {
@@ -324,6 +328,7 @@ export function createApp(options: AppOptions) {
       connections.reset();
       providers.reset();
       icons.reset();
+      search.reset();
       return c.json({ ok: true });
     });
     app.post("/__test/token", async (c) => {
@@ -371,6 +376,7 @@ export function createApp(options: AppOptions) {
     mountConnectionControls(app, connections);
     mountProviderControls(app, providers);
     mountCellInsidesControls(app, cellInsides);
+    mountSearchControls(app, search);
   }
 
   // --- the built client ---

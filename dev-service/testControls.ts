@@ -15,6 +15,7 @@ import type { ComposerArea } from "./composer.ts";
 import { redactCredentialBody, type CredentialArea } from "./credentials.ts";
 import type { MeetingArea } from "./meetings.ts";
 import type { ConnectionArea } from "./connections.ts";
+import type { SearchArea } from "./search.ts";
 
 export interface LoggedRequest {
   method: string;
@@ -287,4 +288,11 @@ export function mountCellInsidesControls<E extends HonoEnv>(app: Hono<E>, area: 
 // Providers: change one (connected, logo), replace a type's items, queue the next crud answers.
 export function mountProviderControls<E extends HonoEnv>(app: Hono<E>, providers: ProviderArea): void {
   app.post("/__test/providers", async (c) => c.json(providers.control(await jsonBody(c))));
+}
+
+// Search: script the next answers of a search (by kind and optionally by text), and read the
+// session reports the client sent.
+export function mountSearchControls<E extends HonoEnv>(app: Hono<E>, area: SearchArea): void {
+  app.post("/__test/search", async (c) => c.json(area.script(await jsonBody(c))));
+  app.get("/__test/search/sessions", (c) => c.json(area.sessions));
 }

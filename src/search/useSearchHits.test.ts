@@ -106,7 +106,7 @@ describe("useSearchHits", () => {
   it("does not ask the inside or related searches for one or two characters", () => {
     const ops = { search: scripted().operation, inside: scripted().operation, related: scripted().operation };
     const places: never[] = [];
-    const { rerender } = renderHook(({ text }) => useSearchHits(text, places, ops), { initialProps: { text: "d" } });
+    const { rerender } = renderHook(({ text }) => useSearchHits(text, places, { operations: ops }), { initialProps: { text: "d" } });
     rerender({ text: "de" });
     tick(1000);
     expect(ops.search).toHaveBeenCalledTimes(1);

@@ -89,10 +89,15 @@ export type SearchOperations = { search: SearchOperation; inside: SearchOperatio
 export type SearchHits = { hits: SearchHit[]; pending: boolean; rowsMs: number | null };
 
 /** The list for the typed text: local hits at once, the service's three searches merged in. */
-export function useSearchHits(typed: string, places: readonly SearchPlace[], operations: SearchOperations = searchApi): SearchHits {
+export function useSearchHits(
+  typed: string,
+  places: readonly SearchPlace[],
+  { operations = searchApi, epoch = 0 }: { operations?: SearchOperations; epoch?: number } = {},
+): SearchHits {
   const text = typed.trim();
-  // The index follows the places, never the keystrokes.
-  const index = useMemo(() => localHits(places), [places]);
+  // The index follows the places (and each opening, for snapshots cached since), never the keystrokes.
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- `epoch` only asks for a rebuild
+  const index = useMemo(() => localHits(places), [places, epoch]);
   const plain = useServerSearch(text, operations.search, PLAIN_MIN);
   const inside = useServerSearch(text, operations.inside, INSIDE_MIN);
   const related = useRelatedSearch(text, operations.related);
