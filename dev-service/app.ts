@@ -25,6 +25,7 @@ import {
   mountActivityControls,
   mountCellInsidesControls,
   mountChatPageControls,
+  mountSearchControls,
   mountConnectionControls,
   mountProviderControls,
   mountIconControls,
@@ -51,6 +52,7 @@ import { CellInsidesArea, mountCellInsides } from "./cellInsides.ts";
 import { mountProviders, mountProviderSignIn, ProviderArea } from "./providers.ts";
 import { IconArea, mountDrawnIconFiles, mountIcons } from "./icons.ts";
 import { ChatPageArea, mountChatPages } from "./chatPages.ts";
+import { mountSearch, SearchArea } from "./search.ts";
 
 export interface AppOptions {
   // Enables the developer sign-ins (/dev/login and the /login page).
@@ -131,6 +133,7 @@ export function createApp(options: AppOptions) {
   const cellInsides = new CellInsidesArea(() => store);
   const chatPages = new ChatPageArea(() => store);
   const clientOrigins = options.test && options.port ? [...ALLOWED_ORIGINS, `http://localhost:${options.port}`] : ALLOWED_ORIGINS;
+  const search = new SearchArea();
 
   const app = new Hono<Env>();
 
@@ -303,6 +306,7 @@ export function createApp(options: AppOptions) {
   app.route("/api", mountProviders(providers, () => store));
   app.route("/api", mountIcons(icons, () => store));
   mountDrawnIconFiles(app, icons);
+  app.route("/api", mountSearch(search, () => store, (userId, jobId) => turns.messageTexts(userId, jobId)));
 
   app.get("/api/me/arrivals", (c) => c.json({ arrivals: store.arrivals(c.get("userId")) }));
   app.post("/api/me/arrivals/:id/seen", (c) => {
@@ -335,6 +339,7 @@ export function createApp(options: AppOptions) {
       providers.reset();
       icons.reset();
       chatPages.reset();
+      search.reset();
       return c.json({ ok: true });
     });
     app.post("/__test/token", async (c) => {
@@ -384,6 +389,7 @@ export function createApp(options: AppOptions) {
     mountIconControls(app, icons);
     mountCellInsidesControls(app, cellInsides);
     mountChatPageControls(app, chatPages);
+    mountSearchControls(app, search);
   }
 
   // --- the built client ---
