@@ -26,6 +26,7 @@ import {
   mountCellInsidesControls,
   mountChatPageControls,
   mountSearchControls,
+  mountWidgetControls,
   mountConnectionControls,
   mountProviderControls,
   mountIconControls,
@@ -53,6 +54,7 @@ import { mountProviders, mountProviderSignIn, ProviderArea } from "./providers.t
 import { IconArea, mountDrawnIconFiles, mountIcons } from "./icons.ts";
 import { ChatPageArea, mountChatPages } from "./chatPages.ts";
 import { mountSearch, SearchArea } from "./search.ts";
+import { mountWidgets, WidgetArea } from "./widgets.ts";
 
 export interface AppOptions {
   // Enables the developer sign-ins (/dev/login and the /login page).
@@ -134,6 +136,7 @@ export function createApp(options: AppOptions) {
   const chatPages = new ChatPageArea(() => store);
   const clientOrigins = options.test && options.port ? [...ALLOWED_ORIGINS, `http://localhost:${options.port}`] : ALLOWED_ORIGINS;
   const search = new SearchArea();
+  const widgets = new WidgetArea();
 
   const app = new Hono<Env>();
 
@@ -232,6 +235,7 @@ export function createApp(options: AppOptions) {
   mountJobs(app, () => store);
   mountSchedules(app, schedules);
   mountActivity(app, activity, () => store);
+  mountWidgets(app, widgets, () => store);
   mountComposer(app, composer, () => store);
   mountCredentials(app, credentials);
   mountConnections(app, connections);
@@ -340,6 +344,7 @@ export function createApp(options: AppOptions) {
       icons.reset();
       chatPages.reset();
       search.reset();
+      widgets.reset();
       return c.json({ ok: true });
     });
     app.post("/__test/token", async (c) => {
@@ -390,6 +395,7 @@ export function createApp(options: AppOptions) {
     mountCellInsidesControls(app, cellInsides);
     mountChatPageControls(app, chatPages);
     mountSearchControls(app, search);
+    mountWidgetControls(app, widgets);
   }
 
   // --- the built client ---
