@@ -5,7 +5,6 @@ import { DrawnIconReview } from "../sceneIdentity/DrawnIconReview";
 // Stand-in until the settings sheet is built: the sheet opens and closes, and names what it is for.
 export function SceneSettingsSheet({
   scene,
-  section,
   onClose,
   isWorld,
 }: {
@@ -18,18 +17,17 @@ export function SceneSettingsSheet({
 }) {
   return (
     <SheetCard item={scene} title="Settings" size="form" className="settings-panel" onClose={onClose}>
-      {(item) =>
-        section === "icons" ? (
+      {(item) => (
+        <>
+          <p className="muted">
+            {isWorld ? "World" : "Scene"} settings of {item.name}
+          </p>
           <section aria-label="Icons">
             <h3>Icons</h3>
             <DrawnIconReview scene={item} />
           </section>
-        ) : (
-          <p className="muted">
-            {isWorld ? "World" : "Scene"} settings of {item.name}
-          </p>
-        )
-      }
+        </>
+      )}
     </SheetCard>
   );
 }
