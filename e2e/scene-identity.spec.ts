@@ -9,9 +9,12 @@ async function openLaunchPlan(page: Page, request: APIRequestContext) {
   await expect(page.getByRole("heading", { name: "Launch plan" })).toBeVisible();
 }
 
+// The review lives in the world's settings, offered to those the service lets review.
 async function openIconReview(page: Page) {
+  await page.goto("/acme");
   await page.getByRole("button", { name: "More actions" }).click();
   await page.getByRole("menuitem", { name: "Scene settings" }).click();
+  await page.getByRole("dialog", { name: "Settings" }).getByRole("button", { name: /^Icons/ }).click();
   await expect(page.getByRole("region", { name: "Icons" })).toBeVisible();
 }
 
@@ -166,9 +169,9 @@ test("review: Valid with words, Reject, Back to waiting, and a refusal shows its
   await page.getByRole("button", { name: "Back to waiting" }).click();
   await expect(page.getByRole("heading", { name: "Waiting · 1" })).toBeVisible();
   expect(await reviews()).toEqual([
-    { sceneId: "scn_launch", status: "valid", words: "Rocket, launch, " },
-    { sceneId: "scn_launch", status: "rejected", words: "rocket, launch" },
-    { sceneId: "scn_launch", status: "staged", words: "rocket, launch" },
+    { sceneId: "scn_acme", status: "valid", words: "Rocket, launch, " },
+    { sceneId: "scn_acme", status: "rejected", words: "rocket, launch" },
+    { sceneId: "scn_acme", status: "staged", words: "rocket, launch" },
   ]);
 
   // A member who is no reviewer: the service refuses and the row says why.
