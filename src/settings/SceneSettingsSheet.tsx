@@ -1,6 +1,7 @@
 import { useEffect, useState, type CSSProperties, type ReactNode } from "react";
 import type { Scene } from "../lib/types";
 import { usePathSlugs } from "../lib/urlState";
+import { DrawnIconReview } from "../sceneIdentity/DrawnIconReview";
 import { SceneIconButton } from "../sceneIdentity/SceneTitle";
 import { SheetCard } from "../ui/SheetCard";
 import { ApprovalsSection } from "./ApprovalsSection";
@@ -197,8 +198,11 @@ function SettingsPage({ scene, isWorld, section, model }: { scene: Scene; isWorl
     case "usage":
       body = <UsageSection scene={scene} isWorld={isWorld} />;
       break;
+    case "icons":
+      body = <DrawnIconReview scene={scene} />;
+      break;
     default:
-      // The design page and the icon review come from their own areas once they land.
+      // The design page comes from its own area once it lands.
       body = null;
   }
   return (
