@@ -1,4 +1,5 @@
 import { useEffect, useState, type CSSProperties, type ReactNode } from "react";
+import { DesignSection } from "../design/DesignSection";
 import type { Scene } from "../lib/types";
 import { usePathSlugs } from "../lib/urlState";
 import { SceneIconButton } from "../sceneIdentity/SceneTitle";
@@ -182,6 +183,9 @@ function SettingsPage({ scene, isWorld, section, model }: { scene: Scene; isWorl
   const meta = SETTINGS_SECTIONS.find((s) => s.id === section)!;
   let body;
   switch (section) {
+    case "design":
+      body = <DesignSection scene={scene} isWorld={isWorld} />;
+      break;
     case "general":
       body = <GeneralSection scene={scene} isWorld={isWorld} worldSlug={worldSlug} model={model} />;
       break;
@@ -198,7 +202,7 @@ function SettingsPage({ scene, isWorld, section, model }: { scene: Scene; isWorl
       body = <UsageSection scene={scene} isWorld={isWorld} />;
       break;
     default:
-      // The design page and the icon review come from their own areas once they land.
+      // The icon review comes from the identity area once it lands.
       body = null;
   }
   return (
