@@ -138,9 +138,12 @@ type RowProps = {
 // Only what concerns this row's own parts counts: the list's sets are rebuilt on every change.
 function sameRow(a: RowProps, b: RowProps): boolean {
   for (const key of Object.keys(a) as (keyof RowProps)[]) {
-    if (key === "footSet" || key === "interstitials" || key === "reasoning" || key === "authorLine") continue;
+    if (key === "footSet" || key === "interstitials" || key === "reasoning" || key === "authorLine" || key === "turn") continue;
     if (a[key] !== b[key]) return false;
   }
+  // Only the turn's last message draws its foot; the others need not redraw while the turn grows.
+  const drawsFoot = (props: RowProps) => props.turn?.last.id === props.message.id;
+  if (drawsFoot(a) !== drawsFoot(b) || (drawsFoot(b) && a.turn !== b.turn)) return false;
   if (a.authorLine?.name !== b.authorLine?.name || a.authorLine?.avatar !== b.authorLine?.avatar) return false;
   return b.message.parts.every(
     (part) =>

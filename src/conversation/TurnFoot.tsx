@@ -1,6 +1,7 @@
-// Stand-in until the turn foot lands: the turn's calls as plain rows under its last message.
+// Stand-in until the turn foot lands: the turn's calls drawn as the flow would draw them, under its last message.
 import type { Approve, Reject, RenderAssetPreview } from "./contexts";
-import { ToolOpRow } from "./ToolOpRow";
+import type { ToolCall } from "./records";
+import { renderParts } from "./renderParts";
 import type { TurnGroup } from "./turnGroups";
 
 export type TurnFootProps = {
@@ -12,15 +13,15 @@ export type TurnFootProps = {
 };
 
 export function TurnFoot({ turn, onApprove, onReject, renderAssetPreview }: TurnFootProps) {
+  const shown = new Map<string, ToolCall>();
+  for (const call of turn.steps) {
+    const top = call.parentId ? turn.programs.find((plan) => plan.id === call.parentId) : call;
+    if (top) shown.set(top.id, top);
+  }
+  const parts = [...shown.values()].flatMap((call) => [call, ...(turn.children.get(call.id) ?? [])]).map((tool) => ({ type: "tool" as const, tool }));
   return (
     <div className="tovrel-chat-turn">
-      <div className="tovrel-chat-turn-foot is-rest">
-        {turn.steps
-          .filter((call) => !call.parentId)
-          .map((call) => (
-            <ToolOpRow key={call.id} tool={call} onApprove={onApprove} onReject={onReject} liveSteps={turn.children.get(call.id)} renderAssetPreview={renderAssetPreview} />
-          ))}
-      </div>
+      <div className="tovrel-chat-turn-foot is-rest">{renderParts(parts, { role: "assistant", onApprove, onReject, renderAssetPreview })}</div>
     </div>
   );
 }

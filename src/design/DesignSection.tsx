@@ -154,7 +154,7 @@ function DesignEditor({ sceneId, isWorld }: { sceneId: string; isWorld: boolean 
       <ConfirmButton
         label={isWorld ? "Reset to Tovrel" : "Use the world's design"}
         confirmLabel={isWorld ? "Sure? Reset to Tovrel" : "Sure? Use the world's design"}
-        confirmMs={4000}
+        armedMs={4000}
         disabled={saving}
         onConfirm={() => void save({}, "Cleared.")}
       />

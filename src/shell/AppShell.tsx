@@ -633,16 +633,12 @@ export function AppShell({ user, onLogout }: { user: User; onLogout: () => void 
       <AddAccountSheet open={addAccountOpen} offerTovrelCloud={offerTovrelCloud} onClose={() => setAddAccountOpen(false)} />
       <SceneSettingsSheet
         scene={worldSettings ? world : null}
-        section="1"
-        onSection={() => undefined}
         onClose={() => setWorldSettings(false)}
         onUpdated={(changed) => patchRoots((roots ?? []).map((w) => (w.id === changed.id ? { ...w, ...changed } : w)))}
         isWorld
       />
       <SceneSettingsSheet
         scene={sceneSettings}
-        section="1"
-        onSection={() => undefined}
         onClose={() => setSceneSettings(null)}
         onUpdated={(changed) => ops.merge(changed)}
       />
