@@ -26,6 +26,7 @@ import {
   mountCellInsidesControls,
   mountChatPageControls,
   mountSearchControls,
+  mountWidgetControls,
   mountConnectionControls,
   mountProviderControls,
   mountIconControls,
@@ -54,6 +55,7 @@ import { IconArea, mountDrawnIconFiles, mountIcons } from "./icons.ts";
 import { BrandArea, mountBrand } from "./brand.ts";
 import { ChatPageArea, mountChatPages } from "./chatPages.ts";
 import { mountSearch, SearchArea } from "./search.ts";
+import { mountWidgets, WidgetArea } from "./widgets.ts";
 
 export interface AppOptions {
   // Enables the developer sign-ins (/dev/login and the /login page).
@@ -136,6 +138,7 @@ export function createApp(options: AppOptions) {
   const chatPages = new ChatPageArea(() => store);
   const clientOrigins = options.test && options.port ? [...ALLOWED_ORIGINS, `http://localhost:${options.port}`] : ALLOWED_ORIGINS;
   const search = new SearchArea();
+  const widgets = new WidgetArea();
 
   const app = new Hono<Env>();
 
@@ -234,6 +237,7 @@ export function createApp(options: AppOptions) {
   mountJobs(app, () => store);
   mountSchedules(app, schedules);
   mountActivity(app, activity, () => store);
+  mountWidgets(app, widgets, () => store);
   mountComposer(app, composer, () => store);
   mountCredentials(app, credentials);
   mountConnections(app, connections);
@@ -344,6 +348,7 @@ export function createApp(options: AppOptions) {
       brand.reset();
       chatPages.reset();
       search.reset();
+      widgets.reset();
       return c.json({ ok: true });
     });
     app.post("/__test/token", async (c) => {
@@ -394,6 +399,7 @@ export function createApp(options: AppOptions) {
     mountCellInsidesControls(app, cellInsides);
     mountChatPageControls(app, chatPages);
     mountSearchControls(app, search);
+    mountWidgetControls(app, widgets);
   }
 
   // --- the built client ---

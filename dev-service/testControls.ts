@@ -18,6 +18,7 @@ import type { MeetingArea } from "./meetings.ts";
 import type { ConnectionArea } from "./connections.ts";
 import type { ChatPageArea } from "./chatPages.ts";
 import type { SearchArea } from "./search.ts";
+import type { WidgetArea } from "./widgets.ts";
 
 export interface LoggedRequest {
   method: string;
@@ -335,4 +336,9 @@ if (setup.repeatMs > 0) setInterval(forge, setup.repeatMs);
 export function mountSearchControls<E extends HonoEnv>(app: Hono<E>, area: SearchArea): void {
   app.post("/__test/search", async (c) => c.json(area.script(await jsonBody(c))));
   app.get("/__test/search/sessions", (c) => c.json(area.sessions));
+}
+
+// A cell's widget as the cards fetch it: other data in its place (null for none), or a slow answer.
+export function mountWidgetControls<E extends HonoEnv>(app: Hono<E>, area: WidgetArea): void {
+  app.post("/__test/widget", async (c) => c.json(area.script(await jsonBody(c))));
 }
