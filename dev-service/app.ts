@@ -25,8 +25,10 @@ import {
   mountActivityControls,
   mountCellInsidesControls,
   mountChatPageControls,
+  mountSearchControls,
   mountConnectionControls,
   mountProviderControls,
+  mountIconControls,
   mountCredentialControls,
   mountMeetingControls,
   mountComposerControls,
@@ -48,8 +50,10 @@ import { MeetingArea } from "./meetings.ts";
 import { ComposerArea, mountComposer } from "./composer.ts";
 import { CellInsidesArea, mountCellInsides } from "./cellInsides.ts";
 import { mountProviders, mountProviderSignIn, ProviderArea } from "./providers.ts";
-import { IconArea, mountIcons } from "./icons.ts";
+import { IconArea, mountDrawnIconFiles, mountIcons } from "./icons.ts";
+import { BrandArea, mountBrand } from "./brand.ts";
 import { ChatPageArea, mountChatPages } from "./chatPages.ts";
+import { mountSearch, SearchArea } from "./search.ts";
 
 export interface AppOptions {
   // Enables the developer sign-ins (/dev/login and the /login page).
@@ -69,7 +73,7 @@ type Env = { Variables: { userId: string } };
 export const ALLOWED_ORIGINS = ["tovrel://localhost", "http://localhost:1420", "http://127.0.0.1:1420"];
 
 // Paths that belong to the service; everything else is the client's and falls back to index.html.
-const SERVICE_PATH = /^\/(api|auth|connect|dev|__test|v1|v2|v2-job|v2-chat|blueprints)(\/|$)|^\/(health|login|signup|account)$/;
+const SERVICE_PATH = /^\/(api|auth|connect|dev|__test|v1|v2|v2-job|v2-chat|blueprints)(\/|$)|^\/(health|login|signup|account)$|^\/icons\/drawn\/|^\/(design|_fonts)\//;
 
 const MIME: Record<string, string> = {
   ".html": "text/html; charset=utf-8",
@@ -127,9 +131,11 @@ export function createApp(options: AppOptions) {
   const connections = new ConnectionArea();
   const providers = new ProviderArea();
   const icons = new IconArea();
+  const brand = new BrandArea();
   const cellInsides = new CellInsidesArea(() => store);
   const chatPages = new ChatPageArea(() => store);
   const clientOrigins = options.test && options.port ? [...ALLOWED_ORIGINS, `http://localhost:${options.port}`] : ALLOWED_ORIGINS;
+  const search = new SearchArea();
 
   const app = new Hono<Env>();
 
@@ -231,6 +237,7 @@ export function createApp(options: AppOptions) {
   mountComposer(app, composer, () => store);
   mountCredentials(app, credentials);
   mountConnections(app, connections);
+  mountBrand(app, brand, () => store);
   mountChatPages(app, chatPages, () => store, sessions, clientOrigins);
 
   app.get("/auth/me", (c) => c.json(store.user(c.get("userId"))));
@@ -301,6 +308,8 @@ export function createApp(options: AppOptions) {
   app.route("/api", mountCellInsides(cellInsides, () => store));
   app.route("/api", mountProviders(providers, () => store));
   app.route("/api", mountIcons(icons, () => store));
+  mountDrawnIconFiles(app, icons);
+  app.route("/api", mountSearch(search, () => store, (userId, jobId) => turns.messageTexts(userId, jobId)));
 
   app.get("/api/me/arrivals", (c) => c.json({ arrivals: store.arrivals(c.get("userId")) }));
   app.post("/api/me/arrivals/:id/seen", (c) => {
@@ -332,7 +341,9 @@ export function createApp(options: AppOptions) {
       connections.reset();
       providers.reset();
       icons.reset();
+      brand.reset();
       chatPages.reset();
+      search.reset();
       return c.json({ ok: true });
     });
     app.post("/__test/token", async (c) => {
@@ -379,8 +390,10 @@ export function createApp(options: AppOptions) {
     mountMeetingControls(app, meetings);
     mountConnectionControls(app, connections);
     mountProviderControls(app, providers);
+    mountIconControls(app, icons);
     mountCellInsidesControls(app, cellInsides);
     mountChatPageControls(app, chatPages);
+    mountSearchControls(app, search);
   }
 
   // --- the built client ---

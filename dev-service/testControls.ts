@@ -1,5 +1,6 @@
 // Test-mode state: the request log that end-to-end tests read, and scripted failures.
 import type { ProviderArea } from "./providers.ts";
+import type { IconArea } from "./icons.ts";
 import type { Env as HonoEnv, Hono, HonoRequest } from "hono";
 import { jsonBody } from "./jsonBody.ts";
 import type { ContentfulStatusCode } from "hono/utils/http-status";
@@ -16,6 +17,7 @@ import { redactCredentialBody, type CredentialArea } from "./credentials.ts";
 import type { MeetingArea } from "./meetings.ts";
 import type { ConnectionArea } from "./connections.ts";
 import type { ChatPageArea } from "./chatPages.ts";
+import type { SearchArea } from "./search.ts";
 
 export interface LoggedRequest {
   method: string;
@@ -285,6 +287,11 @@ export function mountCellInsidesControls<E extends HonoEnv>(app: Hono<E>, area: 
   app.post("/__test/cell-fixtures", async (c) => c.json(area.setFixtures(await jsonBody(c))));
 }
 
+// Icons: replace the catalog, switch drawing off, add a drawing with its own image to a world.
+export function mountIconControls<E extends HonoEnv>(app: Hono<E>, icons: IconArea): void {
+  app.post("/__test/icons", async (c) => c.json(icons.control(await jsonBody(c), new URL(c.req.url).origin)));
+}
+
 // Providers: change one (connected, logo), replace a type's items, queue the next crud answers.
 export function mountProviderControls<E extends HonoEnv>(app: Hono<E>, providers: ProviderArea): void {
   app.post("/__test/providers", async (c) => c.json(providers.control(await jsonBody(c))));
@@ -321,4 +328,11 @@ const forge = () => { for (const message of setup.forged) parent.postMessage(mes
 forge();
 if (setup.repeatMs > 0) setInterval(forge, setup.repeatMs);
 </script></body></html>`;
+}
+
+// Search: script the next answers of a search (by kind and optionally by text), and read the
+// session reports the client sent.
+export function mountSearchControls<E extends HonoEnv>(app: Hono<E>, area: SearchArea): void {
+  app.post("/__test/search", async (c) => c.json(area.script(await jsonBody(c))));
+  app.get("/__test/search/sessions", (c) => c.json(area.sessions));
 }
