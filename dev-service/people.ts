@@ -80,7 +80,7 @@ export class PeopleArea {
     const worldId = typeof body.worldId === "string" ? body.worldId : "scn_studio";
     link.used = true;
     this.listOf(this.mounts, link.sceneId).push({ world_id: worldId, role_cap: link.role_cap, is_visible_to_org: true, created_at: new Date().toISOString() });
-    return { sceneId: link.sceneId, worldId, worldName: store.worldOf(worldId).name };
+    return { sceneId: link.sceneId, worldId, worldName: store.worldScene(worldId).name };
   }
 }
 
@@ -237,13 +237,13 @@ function removeMember(store: Store, area: PeopleArea, userId: string, sceneId: s
 
 function mountsView(store: Store, area: PeopleArea, userId: string, sceneId: string): Json {
   store.checkVisible(userId, sceneId);
-  const home = store.worldOf(sceneId);
+  const home = store.worldScene(sceneId);
   const homeRole = store.worldList(userId, sceneId).members.find((m) => m.userId === userId)?.role ?? null;
   const ownsHome = rank(homeRole) >= rank("admin");
   const myWorlds = new Set(store.worlds(userId).map((w) => w.id as string).filter((id) => rank(store.role(userId, id)) >= rank("admin")));
   const mounts = area.listOf(area.mounts, sceneId).map((mount) => ({
     ...mount,
-    world_name: store.worldOf(mount.world_id).name,
+    world_name: store.worldScene(mount.world_id).name,
     yours: myWorlds.has(mount.world_id),
   }));
   return { mounts, can_share: ownsHome, can_stop: ownsHome, home_world: { name: home.name } };

@@ -186,6 +186,13 @@ export class Store {
     this.visible(userId, sceneId);
   }
 
+  /** The world (root scene) a visible scene belongs to. */
+  worldOf(userId: string, sceneId: string): string {
+    this.visible(userId, sceneId);
+    const chain = this.chain(sceneId);
+    return chain[chain.length - 1].scene.id;
+  }
+
   canSee(userId: string, sceneId: string): boolean {
     return this.scenes.has(sceneId) && this.roleIn(userId, sceneId) !== null;
   }
@@ -681,8 +688,8 @@ export class Store {
     return { worldId: world.scene.id, members: world.members };
   }
 
-  /** The world a scene belongs to: the top of its chain. */
-  worldOf(sceneId: string): Scene {
+  /** The world a scene belongs to: the top of its chain, whoever asks. */
+  worldScene(sceneId: string): Scene {
     const chain = this.chain(sceneId);
     return chain[chain.length - 1].scene;
   }

@@ -3,7 +3,7 @@ import { mountsApi } from "../lib/api/people";
 import type { Scene } from "../lib/types";
 import { ConfirmButton } from "../settings/ConfirmButton";
 import { mountSummary, otherWorldsForm, type Mount, type MountsView } from "./inviteSummaries";
-import { Line, Switch } from "./sectionLines";
+import { SettingsLine as Line, SettingsSwitch as Switch } from "../settings/SettingsLine";
 import { ShareWithWorld } from "./ShareWithWorld";
 import { useSectionActions } from "./useSectionActions";
 
@@ -61,7 +61,7 @@ export function OtherWorldsSection({ scene }: OtherWorldsSectionProps) {
           <ConfirmButton
             label={busy === "remove" ? "Removing…" : "Remove"}
             confirmLabel="Sure? Remove"
-            confirmMs={CONFIRM_MS}
+            armedMs={CONFIRM_MS}
             disabled={busy !== null}
             onConfirm={() => void run("remove", () => mountsApi.stop(sceneId, mount.world_id))}
           />
@@ -86,7 +86,7 @@ export function OtherWorldsSection({ scene }: OtherWorldsSectionProps) {
               <ConfirmButton
                 label={busy === key ? "Stopping…" : "Stop sharing"}
                 confirmLabel="Sure? Stop sharing"
-                confirmMs={CONFIRM_MS}
+                armedMs={CONFIRM_MS}
                 disabled={busy !== null}
                 onConfirm={() => void run(key, () => mountsApi.stop(sceneId, mount.world_id))}
               />
