@@ -16,6 +16,7 @@ import { AccountArea, mountAccounts } from "./accounts.ts";
 import { jsonBody } from "./jsonBody.ts";
 import { sceneArrangement } from "./sceneArrangement.ts";
 import { mountSceneLayers } from "./sceneLayers.ts";
+import { mountPeople, PeopleArea } from "./people.ts";
 import { mountCellExports } from "./cellExports.ts";
 import { mountCellTransfer } from "./cellTransfer.ts";
 import { BadRequest, Conflict, Forbidden, isObject, NotFound, Refusal, Store } from "./store.ts";
@@ -37,6 +38,7 @@ import {
   mountScheduleControls,
   mountTurnControls,
   mountUploadControls,
+  mountPeopleControls,
   TestControls,
 } from "./testControls.ts";
 import { CredentialArea, mountCredentials } from "./credentials.ts";
@@ -135,6 +137,7 @@ export function createApp(options: AppOptions) {
   const icons = new IconArea();
   const brand = new BrandArea();
   const cellInsides = new CellInsidesArea(() => store);
+  const people = new PeopleArea();
   const chatPages = new ChatPageArea(() => store);
   const clientOrigins = options.test && options.port ? [...ALLOWED_ORIGINS, `http://localhost:${options.port}`] : ALLOWED_ORIGINS;
   const search = new SearchArea();
@@ -271,9 +274,6 @@ export function createApp(options: AppOptions) {
   });
   app.get("/api/scenes/:id/layer-chrome", (c) => c.json(store.layerChrome(c.get("userId"), c.req.param("id"))));
   app.get("/api/scenes/:id/layer-audiences", (c) => c.json(store.layerAudiences(c.get("userId"), c.req.param("id"))));
-  app.get("/api/scenes/:id/members", (c) =>
-    c.json(store.members(c.get("userId"), c.req.param("id"), c.req.query("inherited") === "1")),
-  );
   app.post("/api/scenes/:id/cells/:cellId/open", (c) => {
     store.cell(c.get("userId"), c.req.param("id"), c.req.param("cellId"));
     return c.json({ ok: true });
@@ -307,6 +307,7 @@ export function createApp(options: AppOptions) {
 
   app.route("/api", sceneArrangement(() => store));
   app.route("/api", mountSceneLayers(() => store));
+  app.route("/api", mountPeople(people, () => store));
   app.route("/api", mountCellExports(() => store));
   app.route("/api", mountCellTransfer(() => store));
   app.route("/api", mountCellInsides(cellInsides, () => store));
@@ -345,6 +346,7 @@ export function createApp(options: AppOptions) {
       connections.reset();
       providers.reset();
       icons.reset();
+      people.reset();
       brand.reset();
       chatPages.reset();
       search.reset();
@@ -387,6 +389,7 @@ export function createApp(options: AppOptions) {
     mountTurnControls(app, turns);
     mountAccountControls(app, accounts);
     mountUploadControls(app, uploads);
+    mountPeopleControls(app, people, () => store);
     mountScheduleControls(app, schedules);
     mountActivityControls(app, activity);
     mountComposerControls(app, composer);

@@ -5,7 +5,8 @@ import type { Env as HonoEnv, Hono, HonoRequest } from "hono";
 import { jsonBody } from "./jsonBody.ts";
 import type { ContentfulStatusCode } from "hono/utils/http-status";
 import type { Json } from "./records.ts";
-import { BadRequest } from "./store.ts";
+import { BadRequest, type Store } from "./store.ts";
+import type { PeopleArea } from "./people.ts";
 import type { AccountArea } from "./accounts.ts";
 import type { TurnEngine } from "./turnEngine.ts";
 import type { ActivityArea } from "./activity.ts";
@@ -296,6 +297,20 @@ export function mountIconControls<E extends HonoEnv>(app: Hono<E>, icons: IconAr
 // Providers: change one (connected, logo), replace a type's items, queue the next crud answers.
 export function mountProviderControls<E extends HonoEnv>(app: Hono<E>, providers: ProviderArea): void {
   app.post("/__test/providers", async (c) => c.json(providers.control(await jsonBody(c))));
+}
+
+export function mountPeopleControls<E extends HonoEnv>(app: Hono<E>, people: PeopleArea, store: () => Store): void {
+  app.post("/__test/join-request", async (c) => {
+    const body = await jsonBody(c);
+    if (typeof body.sceneId !== "string") throw new BadRequest("sceneId is required");
+    return c.json(people.addJoinRequest(store(), body.sceneId, body));
+  });
+  app.post("/__test/invite-link-state", async (c) => {
+    const body = await jsonBody(c);
+    if (typeof body.sceneId !== "string") throw new BadRequest("sceneId is required");
+    return c.json(people.setLinkState(body.sceneId, body));
+  });
+  app.post("/__test/accept-mount-link", async (c) => c.json(people.acceptMountLink(store(), await jsonBody(c))));
 }
 
 // The chat pages: how long they take to say ready (or never), and how long a turn runs.

@@ -30,6 +30,7 @@ vi.mock("../lib/api/search", async (importOriginal) => {
 });
 
 const { SceneSettingsSheet } = await import("./SceneSettingsSheet");
+const { ContextMenuProvider } = await import("../ui/ContextMenuProvider");
 
 const base: Scene = {
   id: "scn_launch",
@@ -43,7 +44,9 @@ function open(scene: Scene, section: string, extra: Partial<Parameters<typeof Sc
   const onUpdated = vi.fn();
   const onClose = vi.fn();
   const view = render(
-    <SceneSettingsSheet scene={scene} section={section} onSection={() => undefined} onClose={onClose} onUpdated={onUpdated} {...extra} />,
+    <ContextMenuProvider>
+      <SceneSettingsSheet scene={scene} section={section} onSection={() => undefined} onClose={onClose} onUpdated={onUpdated} {...extra} />
+    </ContextMenuProvider>,
   );
   return { onUpdated, onClose, view };
 }
