@@ -51,6 +51,7 @@ import { ComposerArea, mountComposer } from "./composer.ts";
 import { CellInsidesArea, mountCellInsides } from "./cellInsides.ts";
 import { mountProviders, mountProviderSignIn, ProviderArea } from "./providers.ts";
 import { IconArea, mountDrawnIconFiles, mountIcons } from "./icons.ts";
+import { BrandArea, mountBrand } from "./brand.ts";
 import { ChatPageArea, mountChatPages } from "./chatPages.ts";
 import { mountSearch, SearchArea } from "./search.ts";
 
@@ -72,7 +73,7 @@ type Env = { Variables: { userId: string } };
 export const ALLOWED_ORIGINS = ["tovrel://localhost", "http://localhost:1420", "http://127.0.0.1:1420"];
 
 // Paths that belong to the service; everything else is the client's and falls back to index.html.
-const SERVICE_PATH = /^\/(api|auth|connect|dev|__test|v1|v2|v2-job|v2-chat|blueprints)(\/|$)|^\/(health|login|signup|account)$|^\/icons\/drawn\//;
+const SERVICE_PATH = /^\/(api|auth|connect|dev|__test|v1|v2|v2-job|v2-chat|blueprints)(\/|$)|^\/(health|login|signup|account)$|^\/icons\/drawn\/|^\/(design|_fonts)\//;
 
 const MIME: Record<string, string> = {
   ".html": "text/html; charset=utf-8",
@@ -130,6 +131,7 @@ export function createApp(options: AppOptions) {
   const connections = new ConnectionArea();
   const providers = new ProviderArea();
   const icons = new IconArea();
+  const brand = new BrandArea();
   const cellInsides = new CellInsidesArea(() => store);
   const chatPages = new ChatPageArea(() => store);
   const clientOrigins = options.test && options.port ? [...ALLOWED_ORIGINS, `http://localhost:${options.port}`] : ALLOWED_ORIGINS;
@@ -235,6 +237,7 @@ export function createApp(options: AppOptions) {
   mountComposer(app, composer, () => store);
   mountCredentials(app, credentials);
   mountConnections(app, connections);
+  mountBrand(app, brand, () => store);
   mountChatPages(app, chatPages, () => store, sessions, clientOrigins);
 
   app.get("/auth/me", (c) => c.json(store.user(c.get("userId"))));
@@ -338,6 +341,7 @@ export function createApp(options: AppOptions) {
       connections.reset();
       providers.reset();
       icons.reset();
+      brand.reset();
       chatPages.reset();
       search.reset();
       return c.json({ ok: true });

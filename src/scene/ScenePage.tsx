@@ -26,7 +26,7 @@ import { getServerBase, getSessionToken } from "../lib/server";
 import type { Cell, FullScene, PendingJob, Scene } from "../lib/types";
 import { pushQueryParam, useQueryParam } from "../lib/urlState";
 import { useWindowTitle } from "../lib/windowTitle";
-import { SceneAudience } from "../people/SceneAudience";
+import { SceneAudienceButton } from "../people/SceneAudienceButton";
 import { ShareCellSheet } from "../people/ShareCellSheet";
 import { ScheduleRunsSheet } from "../schedules/ScheduleRunsSheet";
 import { SceneSettingsSheet } from "../settings/SceneSettingsSheet";
@@ -713,7 +713,7 @@ export function ScenePage({
         </button>
         <div className="scene-nav-trail">
           {snapshot && !fixed ? (
-            <SceneAudience
+            <SceneAudienceButton
               sceneId={sceneId}
               worldName={world?.name || "the world"}
               worldMark={world?.icon_name || "building.2"}

@@ -1,4 +1,5 @@
 import { useEffect, useState, type CSSProperties, type ReactNode } from "react";
+import { DesignSection } from "../design/DesignSection";
 import type { Scene } from "../lib/types";
 import { usePathSlugs } from "../lib/urlState";
 import { DrawnIconReview } from "../sceneIdentity/DrawnIconReview";
@@ -183,6 +184,9 @@ function SettingsPage({ scene, isWorld, section, model }: { scene: Scene; isWorl
   const meta = SETTINGS_SECTIONS.find((s) => s.id === section)!;
   let body;
   switch (section) {
+    case "design":
+      body = <DesignSection scene={scene} isWorld={isWorld} />;
+      break;
     case "general":
       body = <GeneralSection scene={scene} isWorld={isWorld} worldSlug={worldSlug} model={model} />;
       break;
@@ -202,7 +206,6 @@ function SettingsPage({ scene, isWorld, section, model }: { scene: Scene; isWorl
       body = <DrawnIconReview scene={scene} />;
       break;
     default:
-      // The design page comes from its own area once it lands.
       body = null;
   }
   return (
