@@ -1,6 +1,7 @@
 import { expect, test, type APIRequestContext, type Page } from "@playwright/test";
 import { pngClaiming, pngOf } from "./pngFixture.ts";
-import { devToken, requestLog, resetService, seedStorage, type LoggedRequest } from "./support.ts";
+import { openDesign } from "./designSupport.ts";
+import { devToken, requestLog, resetService, type LoggedRequest } from "./support.ts";
 
 test.beforeEach(async ({ request }) => resetService(request));
 test.use({ viewport: { width: 1400, height: 1000 } });
@@ -13,16 +14,6 @@ const uploads = async (request: APIRequestContext) =>
   (await requestLog(request)).filter((r) => r.method === "POST" && r.path === "/api/scenes/scn_acme/brand/logo");
 const partOf = (entry: LoggedRequest) => (entry.body as { parts: Record<string, unknown>[] }).parts[0];
 
-async function openDesign(page: Page, request: APIRequestContext) {
-  await seedStorage(page, { "tovrel.token": await devToken(request) });
-  await page.goto("/acme");
-  await page.getByRole("button", { name: "More actions" }).click();
-  await page.getByRole("menuitem", { name: "Scene settings" }).click();
-  await page.getByRole("navigation", { name: "Settings sections" }).getByRole("button", { name: /Design/ }).click();
-  const section = page.locator(".design-section");
-  await expect(section).toBeVisible();
-  return section;
-}
 
 // Reads pixels of a served picture in the page, the way a view would draw it.
 async function pixels(page: Page, url: string, points: [number, number][]) {
@@ -46,7 +37,7 @@ async function pixels(page: Page, url: string, points: [number, number][]) {
 }
 
 test("a PNG on white is cleaned, trimmed, padded and uploaded, and its two colours are offered as accents", async ({ page, request }) => {
-  const section = await openDesign(page, request);
+  const section = await openDesign(page, request, "/acme");
   const logo = pngOf(200, 100, WHITE, [
     [20, 20, 60, 40, NAVY],
     [120, 40, 50, 40, ORANGE],
@@ -85,7 +76,7 @@ test("a PNG on white is cleaned, trimmed, padded and uploaded, and its two colou
 });
 
 test("a one-colour light logo makes the dark one by tinting it", async ({ page, request }) => {
-  const section = await openDesign(page, request);
+  const section = await openDesign(page, request, "/acme");
   await section
     .getByLabel("Choose the On light logo")
     .setInputFiles({ name: "mark.png", mimeType: "image/png", buffer: pngOf(80, 80, WHITE, [[20, 20, 40, 40, NAVY]]) });
@@ -103,7 +94,7 @@ test("a one-colour light logo makes the dark one by tinting it", async ({ page, 
 });
 
 test("a scripted SVG shows as a picture and its script never runs, in the client or opened on its own", async ({ page, request }) => {
-  const section = await openDesign(page, request);
+  const section = await openDesign(page, request, "/acme");
   const svg =
     '<svg xmlns="http://www.w3.org/2000/svg" width="120" height="60" onload="fetch(\'/api/svg-ran-onload\')">' +
     '<script>fetch("/api/svg-ran")</script><rect x="10" y="10" width="100" height="40" fill="#8e3b6b"/></svg>';
@@ -141,7 +132,7 @@ test("a logo on another host without CORS shows, but cannot be edited here", asy
   const saved = await request.put("/api/scenes/scn_acme/brand", { headers: { Authorization: `Bearer ${token}` }, data: { brand: { logo: { light: foreign } } } });
   expect(saved.ok()).toBe(true);
 
-  const section = await openDesign(page, request);
+  const section = await openDesign(page, request, "/acme");
   const shown = section.locator('[data-slot="light"] img');
   await expect(shown).toHaveAttribute("src", foreign);
   await expect.poll(() => shown.evaluate((img: HTMLImageElement) => img.naturalWidth)).toBe(40);
@@ -152,7 +143,7 @@ test("a logo on another host without CORS shows, but cannot be edited here", asy
 });
 
 test("a 20,000 x 20,000 PNG is refused before decoding, and can still be uploaded as it is", async ({ page, request }) => {
-  const section = await openDesign(page, request);
+  const section = await openDesign(page, request, "/acme");
   await section.getByLabel("Choose the On light logo").setInputFiles({ name: "huge.png", mimeType: "image/png", buffer: pngClaiming(20_000, 20_000) });
   const editor = page.getByRole("dialog", { name: "On light logo" });
   await expect(editor.getByText("That picture is too large to edit here.")).toBeVisible();

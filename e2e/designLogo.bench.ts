@@ -3,7 +3,8 @@
 // "Room around it" slider (until the last step's result is shown).
 import { test, type Page } from "@playwright/test";
 import { pngOf } from "./pngFixture.ts";
-import { devToken, resetService, seedStorage } from "./support.ts";
+import { openDesign } from "./designSupport.ts";
+import { resetService } from "./support.ts";
 
 type Window = { __chosenAt?: number; __firstResultAt?: number };
 const WHITE = [255, 255, 255, 255] as [number, number, number, number];
@@ -55,12 +56,8 @@ test("logo editor: first result and slider steps, large beside small", async ({ 
     [6000, 4000],
   ]) {
     await resetService(request);
-    await seedStorage(page, { "tovrel.token": await devToken(request) });
     await page.setViewportSize({ width: 1400, height: 1000 });
-    await page.goto("/acme");
-    await page.getByRole("button", { name: "More actions" }).click();
-    await page.getByRole("menuitem", { name: "Scene settings" }).click();
-    await page.getByRole("navigation", { name: "Settings sections" }).getByRole("button", { name: /Design/ }).click();
+    await openDesign(page, request, "/acme");
     const file = logo(width, height);
     await page.getByLabel("Choose the On light logo").setInputFiles({ name: "logo.png", mimeType: "image/png", buffer: file });
     await page.waitForFunction(() => (window as Window).__firstResultAt !== undefined, undefined, { timeout: 120_000 });
