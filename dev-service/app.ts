@@ -25,6 +25,7 @@ import {
   mountActivityControls,
   mountCellInsidesControls,
   mountChatPageControls,
+  mountSearchControls,
   mountConnectionControls,
   mountProviderControls,
   mountIconControls,
@@ -52,6 +53,7 @@ import { mountProviders, mountProviderSignIn, ProviderArea } from "./providers.t
 import { IconArea, mountDrawnIconFiles, mountIcons } from "./icons.ts";
 import { BrandArea, mountBrand } from "./brand.ts";
 import { ChatPageArea, mountChatPages } from "./chatPages.ts";
+import { mountSearch, SearchArea } from "./search.ts";
 
 export interface AppOptions {
   // Enables the developer sign-ins (/dev/login and the /login page).
@@ -133,6 +135,7 @@ export function createApp(options: AppOptions) {
   const cellInsides = new CellInsidesArea(() => store);
   const chatPages = new ChatPageArea(() => store);
   const clientOrigins = options.test && options.port ? [...ALLOWED_ORIGINS, `http://localhost:${options.port}`] : ALLOWED_ORIGINS;
+  const search = new SearchArea();
 
   const app = new Hono<Env>();
 
@@ -306,6 +309,7 @@ export function createApp(options: AppOptions) {
   app.route("/api", mountProviders(providers, () => store));
   app.route("/api", mountIcons(icons, () => store));
   mountDrawnIconFiles(app, icons);
+  app.route("/api", mountSearch(search, () => store, (userId, jobId) => turns.messageTexts(userId, jobId)));
 
   app.get("/api/me/arrivals", (c) => c.json({ arrivals: store.arrivals(c.get("userId")) }));
   app.post("/api/me/arrivals/:id/seen", (c) => {
@@ -339,6 +343,7 @@ export function createApp(options: AppOptions) {
       icons.reset();
       brand.reset();
       chatPages.reset();
+      search.reset();
       return c.json({ ok: true });
     });
     app.post("/__test/token", async (c) => {
@@ -388,6 +393,7 @@ export function createApp(options: AppOptions) {
     mountIconControls(app, icons);
     mountCellInsidesControls(app, cellInsides);
     mountChatPageControls(app, chatPages);
+    mountSearchControls(app, search);
   }
 
   // --- the built client ---

@@ -17,6 +17,7 @@ import { redactCredentialBody, type CredentialArea } from "./credentials.ts";
 import type { MeetingArea } from "./meetings.ts";
 import type { ConnectionArea } from "./connections.ts";
 import type { ChatPageArea } from "./chatPages.ts";
+import type { SearchArea } from "./search.ts";
 
 export interface LoggedRequest {
   method: string;
@@ -327,4 +328,11 @@ const forge = () => { for (const message of setup.forged) parent.postMessage(mes
 forge();
 if (setup.repeatMs > 0) setInterval(forge, setup.repeatMs);
 </script></body></html>`;
+}
+
+// Search: script the next answers of a search (by kind and optionally by text), and read the
+// session reports the client sent.
+export function mountSearchControls<E extends HonoEnv>(app: Hono<E>, area: SearchArea): void {
+  app.post("/__test/search", async (c) => c.json(area.script(await jsonBody(c))));
+  app.get("/__test/search/sessions", (c) => c.json(area.sessions));
 }

@@ -209,6 +209,21 @@ export class TurnEngine {
     return job;
   }
 
+  /** A job's messages as plain text (its text parts joined); none for a job the user cannot see. */
+  messageTexts(userId: string, id: string): { id: string; role: string; text: string; createdAt: string }[] {
+    const job = this.jobs.get(id);
+    if (!job || !this.canSee(userId, job.sceneId)) return [];
+    return job.messages
+      .filter((message) => !message.queued)
+      .map((message) => ({
+        id: message.id,
+        role: message.role,
+        text: message.parts.flatMap((part) => (part.type === "text" ? [part.text] : [])).join("\n"),
+        createdAt: message.createdAt,
+      }))
+      .filter((message) => message.text !== "");
+  }
+
   turn(userId: string, id: string): Turn {
     const turn = this.turns.get(id);
     if (!turn || !this.canSee(userId, turn.job.sceneId)) throw new NotFound("response not found");

@@ -1,6 +1,13 @@
-import type { Scene } from "../lib/types";
+import type { FullScene, Scene } from "../lib/types";
 
-export type SearchPlace = { scene: Scene; worldSlug: string | null; sceneSlug: string | null; worldName: string };
+/** One scene or world the local index covers; `full` is a snapshot the caller already holds. */
+export type SearchPlace = {
+  scene: Scene;
+  worldSlug: string | null;
+  sceneSlug: string | null;
+  worldName: string | null;
+  full?: FullScene;
+};
 
 /** The current world's scenes, the selected one first, then every world itself. */
 export function searchPlaces(

@@ -22,9 +22,9 @@ import { NewScenePage, type DraftIdentity } from "../scene/NewScenePage";
 import { ScenePage } from "../scene/ScenePage";
 import { WorldActivityPage } from "../scene/WorldActivityPage";
 import { searchPlaces } from "../search/searchPlaces";
-import { SearchSheet } from "../search/SearchSheet";
-import { MoveAudienceDialog } from "../settings/MoveAudienceDialog";
-import { MoveSceneSheet } from "../settings/MoveSceneSheet";
+import { SearchSpotlight } from "../search/SearchSpotlight";
+import { MoveAudienceConfirm } from "../settings/MoveAudienceConfirm";
+import { MoveCopySheet } from "../settings/MoveCopySheet";
 import { SceneSettingsSheet } from "../settings/SceneSettingsSheet";
 import { ArrivalNotice } from "../ui/ArrivalNotice";
 import { useContextMenu, type MenuEntry as KitMenuEntry } from "../ui/ContextMenuProvider";
@@ -205,6 +205,9 @@ export function AppShell({ user, onLogout }: { user: User; onLogout: () => void 
       ? (archived.scenes.find((s) => s.slug === sceneSlug) ?? archived.scenes.find((s) => slugMatches(s, sceneSlug)) ?? null)
       : null;
   const selected: Scene | null = !world ? null : !sceneSlug ? (guest ? null : world) : (byCurrent ?? fromArchive);
+  // The search index is rebuilt from these places, so they change only when the scenes do.
+  const selectedId = selected?.id ?? null;
+  const places = useMemo(() => searchPlaces(roots ?? [], world, scenes ?? [], selectedId), [roots, world, scenes, selectedId]);
   const archivedPending = !!archivedKey && !byCurrent && (!archived || archived.key !== archivedKey || archived.scenes === null) && scenes !== null;
 
   useEffect(() => {
@@ -642,7 +645,7 @@ export function AppShell({ user, onLogout }: { user: User; onLogout: () => void 
         onClose={() => setSceneSettings(null)}
         onUpdated={(changed) => ops.merge(changed)}
       />
-      <MoveSceneSheet
+      <MoveCopySheet
         scene={moving?.scene ?? null}
         mode={moving?.mode ?? "move"}
         world={world}
@@ -657,7 +660,7 @@ export function AppShell({ user, onLogout }: { user: User; onLogout: () => void 
         }}
       />
       {audience ? (
-        <MoveAudienceDialog
+        <MoveAudienceConfirm
           sceneName={audience.scene.name}
           targetName={placeName(scenes ?? [], audience.parentId, world)}
           worldName={worldLabel(world)}
@@ -666,13 +669,13 @@ export function AppShell({ user, onLogout }: { user: User; onLogout: () => void 
           onConfirm={() => ops.confirmNest(audience)}
         />
       ) : null}
-      <SearchSheet
+      <SearchSpotlight
         open={searchParam !== null}
         onClose={() => {
           replaceQueryParam("search", null);
           replaceQueryParam("q", null);
         }}
-        places={searchPlaces(roots ?? [], world, scenes ?? [], selected?.id ?? null)}
+        places={places}
         onStartJob={world?.slug ? (query) => void ops.startFromSearch(query) : undefined}
         worldName={world?.name}
       />
