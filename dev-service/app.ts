@@ -33,6 +33,7 @@ import {
   mountMeetingControls,
   mountComposerControls,
   mountHoldControls,
+  mountUsageControls,
   mountScheduleControls,
   mountTurnControls,
   mountUploadControls,
@@ -51,6 +52,8 @@ import { ComposerArea, mountComposer } from "./composer.ts";
 import { CellInsidesArea, mountCellInsides } from "./cellInsides.ts";
 import { mountProviders, mountProviderSignIn, ProviderArea } from "./providers.ts";
 import { IconArea, mountDrawnIconFiles, mountIcons } from "./icons.ts";
+import { mountPublicSite } from "./publicSite.ts";
+import { mountUsage, UsageArea } from "./usage.ts";
 import { ChatPageArea, mountChatPages } from "./chatPages.ts";
 import { mountSearch, SearchArea } from "./search.ts";
 
@@ -130,6 +133,7 @@ export function createApp(options: AppOptions) {
   const connections = new ConnectionArea();
   const providers = new ProviderArea();
   const icons = new IconArea();
+  const usage = new UsageArea();
   const cellInsides = new CellInsidesArea(() => store);
   const chatPages = new ChatPageArea(() => store);
   const clientOrigins = options.test && options.port ? [...ALLOWED_ORIGINS, `http://localhost:${options.port}`] : ALLOWED_ORIGINS;
@@ -305,6 +309,8 @@ export function createApp(options: AppOptions) {
   app.route("/api", mountCellInsides(cellInsides, () => store));
   app.route("/api", mountProviders(providers, () => store));
   app.route("/api", mountIcons(icons, () => store));
+  app.route("/api", mountPublicSite(() => store));
+  app.route("/api", mountUsage(usage, () => store));
   mountDrawnIconFiles(app, icons);
   app.route("/api", mountSearch(search, () => store, (userId, jobId) => turns.messageTexts(userId, jobId)));
 
@@ -338,6 +344,7 @@ export function createApp(options: AppOptions) {
       connections.reset();
       providers.reset();
       icons.reset();
+      usage.reset();
       chatPages.reset();
       search.reset();
       return c.json({ ok: true });
@@ -387,6 +394,7 @@ export function createApp(options: AppOptions) {
     mountConnectionControls(app, connections);
     mountProviderControls(app, providers);
     mountIconControls(app, icons);
+    mountUsageControls(app, usage);
     mountCellInsidesControls(app, cellInsides);
     mountChatPageControls(app, chatPages);
     mountSearchControls(app, search);

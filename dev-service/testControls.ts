@@ -1,6 +1,7 @@
 // Test-mode state: the request log that end-to-end tests read, and scripted failures.
 import type { ProviderArea } from "./providers.ts";
 import type { IconArea } from "./icons.ts";
+import type { UsageArea } from "./usage.ts";
 import type { Env as HonoEnv, Hono, HonoRequest } from "hono";
 import { jsonBody } from "./jsonBody.ts";
 import type { ContentfulStatusCode } from "hono/utils/http-status";
@@ -335,4 +336,9 @@ if (setup.repeatMs > 0) setInterval(forge, setup.repeatMs);
 export function mountSearchControls<E extends HonoEnv>(app: Hono<E>, area: SearchArea): void {
   app.post("/__test/search", async (c) => c.json(area.script(await jsonBody(c))));
   app.get("/__test/search/sessions", (c) => c.json(area.sessions));
+}
+
+// Usage: replace the report every usage request answers (`{report}`; `{report: null}` for the seed).
+export function mountUsageControls<E extends HonoEnv>(app: Hono<E>, usage: UsageArea): void {
+  app.post("/__test/usage", async (c) => c.json(usage.control(await jsonBody(c))));
 }
