@@ -54,6 +54,7 @@ import { mountProviders, mountProviderSignIn, ProviderArea } from "./providers.t
 import { IconArea, mountDrawnIconFiles, mountIcons } from "./icons.ts";
 import { mountPublicSite } from "./publicSite.ts";
 import { mountUsage, UsageArea } from "./usage.ts";
+import { BrandArea, mountBrand } from "./brand.ts";
 import { ChatPageArea, mountChatPages } from "./chatPages.ts";
 import { mountSearch, SearchArea } from "./search.ts";
 
@@ -75,7 +76,7 @@ type Env = { Variables: { userId: string } };
 export const ALLOWED_ORIGINS = ["tovrel://localhost", "http://localhost:1420", "http://127.0.0.1:1420"];
 
 // Paths that belong to the service; everything else is the client's and falls back to index.html.
-const SERVICE_PATH = /^\/(api|auth|connect|dev|__test|v1|v2|v2-job|v2-chat|blueprints)(\/|$)|^\/(health|login|signup|account)$|^\/icons\/drawn\//;
+const SERVICE_PATH = /^\/(api|auth|connect|dev|__test|v1|v2|v2-job|v2-chat|blueprints)(\/|$)|^\/(health|login|signup|account)$|^\/icons\/drawn\/|^\/(design|_fonts)\//;
 
 const MIME: Record<string, string> = {
   ".html": "text/html; charset=utf-8",
@@ -134,6 +135,7 @@ export function createApp(options: AppOptions) {
   const providers = new ProviderArea();
   const icons = new IconArea();
   const usage = new UsageArea();
+  const brand = new BrandArea();
   const cellInsides = new CellInsidesArea(() => store);
   const chatPages = new ChatPageArea(() => store);
   const clientOrigins = options.test && options.port ? [...ALLOWED_ORIGINS, `http://localhost:${options.port}`] : ALLOWED_ORIGINS;
@@ -239,6 +241,7 @@ export function createApp(options: AppOptions) {
   mountComposer(app, composer, () => store);
   mountCredentials(app, credentials);
   mountConnections(app, connections);
+  mountBrand(app, brand, () => store);
   mountChatPages(app, chatPages, () => store, sessions, clientOrigins);
 
   app.get("/auth/me", (c) => c.json(store.user(c.get("userId"))));
@@ -345,6 +348,7 @@ export function createApp(options: AppOptions) {
       providers.reset();
       icons.reset();
       usage.reset();
+      brand.reset();
       chatPages.reset();
       search.reset();
       return c.json({ ok: true });

@@ -2,6 +2,7 @@ import { useEffect, useState, type CSSProperties, type ReactNode } from "react";
 import { DesignSection } from "../design/DesignSection";
 import type { Scene } from "../lib/types";
 import { usePathSlugs } from "../lib/urlState";
+import { DrawnIconReview } from "../sceneIdentity/DrawnIconReview";
 import { SceneIconButton } from "../sceneIdentity/SceneTitle";
 import { SheetCard } from "../ui/SheetCard";
 import { ApprovalsSection } from "./ApprovalsSection";
@@ -201,8 +202,10 @@ function SettingsPage({ scene, isWorld, section, model }: { scene: Scene; isWorl
     case "usage":
       body = <UsageSection scene={scene} isWorld={isWorld} />;
       break;
+    case "icons":
+      body = <DrawnIconReview scene={scene} />;
+      break;
     default:
-      // The icon review comes from the identity area once it lands.
       body = null;
   }
   return (
