@@ -35,6 +35,7 @@ import {
   mountMeetingControls,
   mountComposerControls,
   mountHoldControls,
+  mountUsageControls,
   mountScheduleControls,
   mountTurnControls,
   mountUploadControls,
@@ -54,6 +55,8 @@ import { ComposerArea, mountComposer } from "./composer.ts";
 import { CellInsidesArea, mountCellInsides } from "./cellInsides.ts";
 import { mountProviders, mountProviderSignIn, ProviderArea } from "./providers.ts";
 import { IconArea, mountDrawnIconFiles, mountIcons } from "./icons.ts";
+import { mountPublicSite } from "./publicSite.ts";
+import { mountUsage, UsageArea } from "./usage.ts";
 import { BrandArea, mountBrand } from "./brand.ts";
 import { ChatPageArea, mountChatPages } from "./chatPages.ts";
 import { mountSearch, SearchArea } from "./search.ts";
@@ -135,6 +138,7 @@ export function createApp(options: AppOptions) {
   const connections = new ConnectionArea();
   const providers = new ProviderArea();
   const icons = new IconArea();
+  const usage = new UsageArea();
   const brand = new BrandArea();
   const cellInsides = new CellInsidesArea(() => store);
   const people = new PeopleArea();
@@ -313,6 +317,8 @@ export function createApp(options: AppOptions) {
   app.route("/api", mountCellInsides(cellInsides, () => store));
   app.route("/api", mountProviders(providers, () => store));
   app.route("/api", mountIcons(icons, () => store));
+  app.route("/api", mountPublicSite(() => store));
+  app.route("/api", mountUsage(usage, () => store));
   mountDrawnIconFiles(app, icons);
   app.route("/api", mountSearch(search, () => store, (userId, jobId) => turns.messageTexts(userId, jobId)));
 
@@ -347,6 +353,7 @@ export function createApp(options: AppOptions) {
       providers.reset();
       icons.reset();
       people.reset();
+      usage.reset();
       brand.reset();
       chatPages.reset();
       search.reset();
@@ -399,6 +406,7 @@ export function createApp(options: AppOptions) {
     mountConnectionControls(app, connections);
     mountProviderControls(app, providers);
     mountIconControls(app, icons);
+    mountUsageControls(app, usage);
     mountCellInsidesControls(app, cellInsides);
     mountChatPageControls(app, chatPages);
     mountSearchControls(app, search);

@@ -1,6 +1,7 @@
 // Test-mode state: the request log that end-to-end tests read, and scripted failures.
 import type { ProviderArea } from "./providers.ts";
 import type { IconArea } from "./icons.ts";
+import type { UsageArea } from "./usage.ts";
 import type { Env as HonoEnv, Hono, HonoRequest } from "hono";
 import { jsonBody } from "./jsonBody.ts";
 import type { ContentfulStatusCode } from "hono/utils/http-status";
@@ -356,4 +357,9 @@ export function mountSearchControls<E extends HonoEnv>(app: Hono<E>, area: Searc
 // A cell's widget as the cards fetch it: other data in its place (null for none), or a slow answer.
 export function mountWidgetControls<E extends HonoEnv>(app: Hono<E>, area: WidgetArea): void {
   app.post("/__test/widget", async (c) => c.json(area.script(await jsonBody(c))));
+}
+
+// Usage: replace the report every usage request answers (`{report}`; `{report: null}` for the seed).
+export function mountUsageControls<E extends HonoEnv>(app: Hono<E>, usage: UsageArea): void {
+  app.post("/__test/usage", async (c) => c.json(usage.control(await jsonBody(c))));
 }
