@@ -92,6 +92,12 @@ export interface TurnJob {
 export type TurnAnswer = { turn: Turn; createdJob: boolean; json?: Json; stream?: ReadableStream<Uint8Array> };
 
 const nowIso = () => new Date().toISOString();
+const WIRE_FIELDS = [
+  ["parent_id", "parentId"],
+  ["duration_ms", "durationMs"],
+  ["deadline_at", "deadlineAt"],
+  ["ended_at", "endedAt"],
+] as const;
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 const text = (value: unknown): value is string => typeof value === "string";
 
@@ -435,7 +441,14 @@ export class TurnEngine {
     else parts.push({ type, text: delta });
   }
 
-  private putTool(turn: Turn, tool: Json & { id: string; name: string; status: string }): void {
+  private putTool(turn: Turn, given: Json & { id: string; name: string; status: string }): void {
+    // Stream frames name these fields as the wire does; the job's transcript holds them as its records do.
+    const tool = { ...given };
+    for (const [wire, record] of WIRE_FIELDS) {
+      if (!(wire in tool)) continue;
+      tool[record] = tool[wire];
+      delete tool[wire];
+    }
     const known = this.findTool(turn, tool.id);
     if (known) Object.assign(known, tool);
     else this.assistant(turn).parts.push({ type: "tool", tool });

@@ -96,10 +96,10 @@ export async function isSingleColourLogo(image: Blob): Promise<boolean> {
 }
 
 // Pictures this session uploaded or fetched, by address, so editing one again needs no download.
-const knownLogos = new Map<string, Blob>();
+const knownLogos = new Map<string, Promise<Blob>>();
 
 export function rememberLogo(address: string, image: Blob): void {
-  knownLogos.set(address, image);
+  knownLogos.set(address, Promise.resolve(image));
 }
 
 /** The logo's address as an absolute http(s) address, or null for anything else. */
@@ -117,9 +117,17 @@ export function logoAddress(address: string | undefined): string | null {
  * A stored logo as bytes. Fetched without credentials or token (a logo address may point anywhere)
  * and decoded from a blob, so the canvas is never tainted; a host without CORS simply fails here.
  */
-export async function fetchLogo(address: string): Promise<Blob> {
+export function fetchLogo(address: string): Promise<Blob> {
   const known = knownLogos.get(address);
   if (known) return known;
+  const pending = downloadLogo(address);
+  knownLogos.set(address, pending);
+  // A failed download may work later (the host may come back), so it is not remembered.
+  pending.catch(() => knownLogos.delete(address));
+  return pending;
+}
+
+async function downloadLogo(address: string): Promise<Blob> {
   const url = logoAddress(address);
   if (!url) throw new LogoImageError(CANNOT_OPEN);
   try {
@@ -141,9 +149,7 @@ export async function fetchLogo(address: string): Promise<Blob> {
     }
     const type = (answer.headers.get("content-type") ?? "").split(";")[0].trim();
     const name = new URL(url).pathname.split("/").pop() ?? "logo";
-    const image = new File(parts as BlobPart[], name, { type });
-    knownLogos.set(address, image);
-    return image;
+    return new File(parts as BlobPart[], name, { type });
   } catch {
     throw new LogoImageError(CANNOT_OPEN);
   }

@@ -1,6 +1,8 @@
 import { useEffect, useState, type CSSProperties, type ReactNode } from "react";
+import { DesignSection } from "../design/DesignSection";
 import type { Scene } from "../lib/types";
 import { usePathSlugs } from "../lib/urlState";
+import { DrawnIconReview } from "../sceneIdentity/DrawnIconReview";
 import { SceneIconButton } from "../sceneIdentity/SceneTitle";
 import { SheetCard } from "../ui/SheetCard";
 import { ApprovalsSection } from "./ApprovalsSection";
@@ -182,6 +184,9 @@ function SettingsPage({ scene, isWorld, section, model }: { scene: Scene; isWorl
   const meta = SETTINGS_SECTIONS.find((s) => s.id === section)!;
   let body;
   switch (section) {
+    case "design":
+      body = <DesignSection scene={scene} isWorld={isWorld} />;
+      break;
     case "general":
       body = <GeneralSection scene={scene} isWorld={isWorld} worldSlug={worldSlug} model={model} />;
       break;
@@ -197,8 +202,10 @@ function SettingsPage({ scene, isWorld, section, model }: { scene: Scene; isWorl
     case "usage":
       body = <UsageSection scene={scene} isWorld={isWorld} />;
       break;
+    case "icons":
+      body = <DrawnIconReview scene={scene} />;
+      break;
     default:
-      // The design page and the icon review come from their own areas once they land.
       body = null;
   }
   return (

@@ -1,0 +1,157 @@
+import { expect, test, type Page } from "@playwright/test";
+import { devToken, requestLog, resetService, seedStorage } from "./support.ts";
+
+test.beforeEach(async ({ request }) => resetService(request));
+
+async function signedIn(page: Page, request: Parameters<typeof devToken>[0], baseURL: string | undefined) {
+  await seedStorage(page, { "tovrel.server": baseURL!, "tovrel.token": await devToken(request) });
+}
+
+// Visiting a scene caches its snapshot, which the local index reads.
+async function visitLaunchPlanThenOperations(page: Page) {
+  await page.goto("/acme/launch-plan");
+  await expect(page.getByRole("dialog", { name: "Search" })).toHaveCount(0);
+  await expect(page.locator(".scene-pane [data-cell-slot]").filter({ hasText: "Launch brief" })).toBeVisible();
+  await page.goto("/acme/operations");
+  await expect(page.getByRole("slider", { name: "Resize Runbook" })).toBeAttached();
+}
+
+const spotlight = (page: Page) => page.getByRole("dialog", { name: "Search" });
+const field = (page: Page) => spotlight(page).getByRole("textbox", { name: "Search" });
+const row = (page: Page, title: string) =>
+  spotlight(page)
+    .locator(".search-row")
+    .filter({ has: page.locator(".search-row-title", { hasText: new RegExp(`^${title}$`) }) });
+const searches = async (request: Parameters<typeof requestLog>[0]) => (await requestLog(request)).filter((r) => r.path.startsWith("/api/search"));
+
+test("Ctrl+K opens the spotlight; typing asks the plain search once after a quiet spell, and the results come grouped and ranked", async ({ page, request, baseURL }) => {
+  await signedIn(page, request, baseURL);
+  await visitLaunchPlanThenOperations(page);
+
+  await page.keyboard.press("Control+k");
+  await expect(field(page)).toBeFocused();
+  await expect(page).toHaveURL(/search=1/);
+  await request.delete("/__test/requests");
+
+  await page.keyboard.type("l");
+  const beforeLastKey = Date.now();
+  await page.keyboard.type("a");
+  await expect(page).toHaveURL(/q=la/);
+  await expect.poll(async () => (await searches(request)).length).toBe(1);
+  // Later searches would have been asked by now too.
+  await page.waitForTimeout(600);
+  const asked = await searches(request);
+  expect(asked.map((r) => [r.path, r.query.q])).toEqual([["/api/search", "la"]]);
+  expect(asked[0].authorization).toMatch(/^Bearer /);
+  expect(asked[0].at - beforeLastKey).toBeGreaterThanOrEqual(180);
+
+  await field(page).fill("launch");
+  await expect(spotlight(page).locator(".search-group")).toHaveText(["Scenes", "Cells", "Jobs"]);
+  await expect(spotlight(page).locator(".search-row-title").first()).toHaveText("Launch plan");
+  // Within a kind: titles that start with the text, shorter first, before those where it starts a later word.
+  const cells = spotlight(page).locator(".search-row[data-hit-key^='asset:'] .search-row-title");
+  await expect(cells.nth(0)).toHaveText("Launch brief");
+  await expect(cells.nth(1)).toHaveText("Launch checklist");
+  await expect(row(page, "Launch checklist").locator(".search-row-where")).toHaveText("Launch plan");
+  await expect(row(page, "Draft launch email").locator(".search-row-where")).toHaveText("Launch plan");
+  // Found in its content as well: the match count stands where the place would.
+  await expect(row(page, "Launch brief").locator(".search-row-where")).toHaveText("1");
+  await expect(row(page, "Launch plan").locator("mark")).toHaveText("Launch");
+  await expect(spotlight(page).locator(".search-ask")).toContainText("Start a job");
+
+  await field(page).fill("");
+  await expect(page).not.toHaveURL(/q=/);
+  await expect(spotlight(page).locator(".search-group")).toHaveText(["Recent"]);
+  await expect(spotlight(page).locator(".search-row-title")).toHaveText(["Operations", "Launch plan"]);
+  await expect(spotlight(page).locator(".search-ask")).toHaveCount(0);
+
+  await page.keyboard.press("Escape");
+  await expect(spotlight(page)).toHaveCount(0);
+  await expect(page).not.toHaveURL(/search=/);
+});
+
+test("while a longer text waits for the service, the older answers that still fit stay", async ({ page, request, baseURL }) => {
+  await signedIn(page, request, baseURL);
+  await request.post("/__test/search", {
+    data: { kind: "search", q: "de", hits: [{ id: "scn_far1", kind: "scene", title: "Design review" }, { id: "scn_far2", kind: "scene", title: "Deck" }] },
+  });
+  await page.goto("/acme?search=1&q=de");
+  await expect(row(page, "Design review")).toBeVisible();
+  await expect(row(page, "Deck")).toBeVisible();
+
+  await request.post("/__test/hold", { data: { method: "GET", path: "/api/search" } });
+  await field(page).press("End");
+  await page.keyboard.type("s");
+  await expect(spotlight(page).locator(".search-field")).toHaveClass(/pending/);
+  await expect(row(page, "Design review")).toBeVisible();
+  await expect(row(page, "Deck")).toHaveCount(0);
+
+  await request.delete("/__test/hold");
+  await expect(spotlight(page).locator(".search-field")).not.toHaveClass(/pending/);
+  await expect(row(page, "Design review")).toHaveCount(0);
+});
+
+test("a cell opens over the search and Escape closes only the cell; a matched hit opens at its match; each search is reported once", async ({ page, request, baseURL }) => {
+  await signedIn(page, request, baseURL);
+  await visitLaunchPlanThenOperations(page);
+  await page.goto("/acme/operations?search=1");
+  await field(page).fill("checklist");
+  // The related search adds the scene that holds the cell; kinds keep their order, scenes first.
+  await expect.poll(() => spotlight(page).locator(".search-row").evaluateAll((rows) => rows.map((r) => r.getAttribute("data-hit-key")))).toEqual([
+    "scene:scn_launch",
+    "asset:ast_checklist",
+  ]);
+  await expect(spotlight(page).locator(".search-row").first()).toHaveAttribute("aria-selected", "true");
+  await field(page).press("ArrowDown");
+  await expect(row(page, "Launch checklist")).toHaveAttribute("aria-selected", "true");
+  await expect(spotlight(page).locator(".search-bar")).toBeVisible();
+  await field(page).press("Enter");
+
+  const cell = page.getByRole("dialog", { name: "Launch checklist" });
+  await expect(cell).toBeVisible();
+  await expect(page).toHaveURL(/\/acme\/launch-plan\?.*asset=ast_checklist/);
+  await expect(page).toHaveURL(/search=1/);
+  await expect(page.locator(".search-spotlight")).toHaveAttribute("aria-hidden", "true");
+
+  await page.keyboard.press("Escape");
+  await expect(cell).toHaveCount(0);
+  await expect(page).not.toHaveURL(/asset=/);
+  await expect(field(page)).toBeFocused();
+  await expect(field(page)).toHaveValue("checklist");
+
+  await request.post("/__test/search", {
+    data: {
+      kind: "inside",
+      q: "quarterly",
+      hits: [
+        {
+          id: "msg_q",
+          kind: "message",
+          title: "## The **quarterly** numbers",
+          subtitle: "Ada in Draft launch email",
+          match: { snippet: "…the quarterly numbers are in…", count: 3, more: true },
+          navigate: { worldSlug: "acme", sceneSlug: "launch-plan", param: { name: "job", value: "job_email" } },
+        },
+      ],
+    },
+  });
+  await field(page).fill("quarterly");
+  const message = row(page, "The quarterly numbers");
+  await expect(message.locator(".search-row-where")).toHaveText("3+");
+  await expect(spotlight(page).locator(".peek-quote")).toHaveText("The quarterly numbers");
+  await field(page).press("Enter");
+  await expect(spotlight(page)).toHaveCount(0);
+  await expect(page).toHaveURL(/\/acme\/launch-plan\?/);
+  const address = new URL(page.url());
+  expect(address.searchParams.get("job")).toBe("job_email");
+  expect(address.searchParams.get("find")).toBe("quarterly");
+  expect(address.searchParams.get("search")).toBeNull();
+
+  const sessions = (await (await request.get("/__test/search/sessions")).json()) as Record<string, unknown>[];
+  expect(sessions.map((s) => [s.query, s.picked, s.rank, s.startedJob, s.client])).toEqual([
+    ["checklist", "asset:ast_checklist", 1, false, "desktop"],
+    ["quarterly", "message:msg_q", 0, false, "desktop"],
+  ]);
+  expect(sessions[0].shown).toEqual(["scene:scn_launch", "asset:ast_checklist"]);
+  expect(typeof sessions[0].rowsMs).toBe("number");
+});
