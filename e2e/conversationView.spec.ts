@@ -173,7 +173,9 @@ test("a pin that fails offers Retry, which pins with the exact body; a double cl
   await openChat(page, request);
   await say(page, "fetch it");
 
-  // A finished call's preview shows once its row is opened.
+  // A finished call's preview shows once its row, in the turn's foot list, is opened.
+  await page.getByText("Here it is.").waitFor();
+  await page.locator(".tovrel-chat-turn-line").first().click();
   await page.locator('[data-tool-id="call_pin"]').getByRole("button", { expanded: false }).click();
   const shell = page.locator(".tovrel-chat-asset-preview-shell");
   await shell.getByRole("button", { name: "Pin" }).click();
