@@ -25,6 +25,7 @@ import {
   mountActivityControls,
   mountCellInsidesControls,
   mountSearchControls,
+  mountShareControls,
   mountConnectionControls,
   mountProviderControls,
   mountCredentialControls,
@@ -50,6 +51,7 @@ import { CellInsidesArea, mountCellInsides } from "./cellInsides.ts";
 import { mountProviders, mountProviderSignIn, ProviderArea } from "./providers.ts";
 import { IconArea, mountIcons } from "./icons.ts";
 import { mountSearch, SearchArea } from "./search.ts";
+import { mountShareApi, mountSharePages, ShareArea } from "./shares.ts";
 
 export interface AppOptions {
   // Enables the developer sign-ins (/dev/login and the /login page).
@@ -66,7 +68,7 @@ type Env = { Variables: { userId: string } };
 export const ALLOWED_ORIGINS = ["tovrel://localhost", "http://localhost:1420", "http://127.0.0.1:1420"];
 
 // Paths that belong to the service; everything else is the client's and falls back to index.html.
-const SERVICE_PATH = /^\/(api|auth|connect|dev|__test|v1|v2|v2-job|v2-chat|blueprints)(\/|$)|^\/(health|login|signup|account)$/;
+const SERVICE_PATH = /^\/(api|auth|connect|dev|__test|v1|v2|v2-job|v2-chat|blueprints|share)(\/|$)|^\/(health|login|signup|account)$/;
 
 const MIME: Record<string, string> = {
   ".html": "text/html; charset=utf-8",
@@ -126,6 +128,7 @@ export function createApp(options: AppOptions) {
   const icons = new IconArea();
   const cellInsides = new CellInsidesArea(() => store);
   const search = new SearchArea();
+  const shares = new ShareArea();
 
   const app = new Hono<Env>();
 
@@ -211,6 +214,9 @@ export function createApp(options: AppOptions) {
     return next();
   });
   mountCellPages(app, () => store, sessions, requireUser);
+  // A share link's own token, never a session, opens these; they answer before the session check.
+  mountShareApi(app, shares, () => store);
+  mountSharePages(app, shares, () => store, options.distDir);
   app.use("/auth/me", requireUser);
   app.use(
     "/api/*",
@@ -329,6 +335,7 @@ export function createApp(options: AppOptions) {
       providers.reset();
       icons.reset();
       search.reset();
+      shares.reset();
       return c.json({ ok: true });
     });
     app.post("/__test/token", async (c) => {
@@ -377,6 +384,7 @@ export function createApp(options: AppOptions) {
     mountProviderControls(app, providers);
     mountCellInsidesControls(app, cellInsides);
     mountSearchControls(app, search);
+    mountShareControls(app, shares, () => store);
   }
 
   // --- the built client ---

@@ -186,6 +186,10 @@ export class Store {
     this.visible(userId, sceneId);
   }
 
+  creatorOf(sceneId: string): string | null {
+    return this.scenes.get(sceneId)?.scene.created_by ?? null;
+  }
+
   canSee(userId: string, sceneId: string): boolean {
     return this.scenes.has(sceneId) && this.roleIn(userId, sceneId) !== null;
   }

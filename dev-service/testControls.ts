@@ -16,6 +16,8 @@ import { redactCredentialBody, type CredentialArea } from "./credentials.ts";
 import type { MeetingArea } from "./meetings.ts";
 import type { ConnectionArea } from "./connections.ts";
 import type { SearchArea } from "./search.ts";
+import { shareControlBody, type ShareArea } from "./shares.ts";
+import type { Store } from "./store.ts";
 
 export interface LoggedRequest {
   method: string;
@@ -295,4 +297,20 @@ export function mountProviderControls<E extends HonoEnv>(app: Hono<E>, providers
 export function mountSearchControls<E extends HonoEnv>(app: Hono<E>, area: SearchArea): void {
   app.post("/__test/search", async (c) => c.json(area.script(await jsonBody(c))));
   app.get("/__test/search/sessions", (c) => c.json(area.sessions));
+}
+
+// Published links: make one (`cellIds` default to the scene's Public-layer cells), send change
+// notices down its live streams (answers when the last went out), and cut those streams.
+export function mountShareControls<E extends HonoEnv>(app: Hono<E>, area: ShareArea, store: () => Store): void {
+  app.post("/__test/share", async (c) => {
+    const share = area.create(store(), await jsonBody(c));
+    const origin = new URL(c.req.url).origin;
+    return c.json({ token: share.token, url: `${origin}/share/scene/${encodeURIComponent(share.sceneId)}/${encodeURIComponent(share.token)}` });
+  });
+  app.post("/__test/share/ping", async (c) => {
+    const { sceneId, count, intervalMs } = shareControlBody(await jsonBody(c));
+    return c.json({ at: await area.ping(sceneId, count, intervalMs) });
+  });
+  app.post("/__test/share/drop", (c) => c.json({ dropped: area.dropStreams() }));
+  app.get("/__test/share/streams", (c) => c.json({ open: area.openCount() }));
 }
