@@ -24,10 +24,12 @@ import {
   mountAccountControls,
   mountActivityControls,
   mountCellInsidesControls,
+  mountChatPageControls,
   mountSearchControls,
   mountShareControls,
   mountConnectionControls,
   mountProviderControls,
+  mountIconControls,
   mountCredentialControls,
   mountMeetingControls,
   mountComposerControls,
@@ -49,7 +51,9 @@ import { MeetingArea } from "./meetings.ts";
 import { ComposerArea, mountComposer } from "./composer.ts";
 import { CellInsidesArea, mountCellInsides } from "./cellInsides.ts";
 import { mountProviders, mountProviderSignIn, ProviderArea } from "./providers.ts";
-import { IconArea, mountIcons } from "./icons.ts";
+import { IconArea, mountDrawnIconFiles, mountIcons } from "./icons.ts";
+import { BrandArea, mountBrand } from "./brand.ts";
+import { ChatPageArea, mountChatPages } from "./chatPages.ts";
 import { mountSearch, SearchArea } from "./search.ts";
 import { mountShareApi, mountSharePages, ShareArea } from "./shares.ts";
 
@@ -59,6 +63,9 @@ export interface AppOptions {
   // Enables /__test/ and the request log; implies dev.
   test: boolean;
   distDir: string;
+  // The port it listens on: in test mode, a client on http://localhost at this port is a second
+  // client origin, so origin checks can be tried across two real origins.
+  port?: number;
   // The connecting peer's address; the node adapter's by default.
   peerAddress?: (c: Context) => string | undefined;
 }
@@ -68,7 +75,7 @@ type Env = { Variables: { userId: string } };
 export const ALLOWED_ORIGINS = ["tovrel://localhost", "http://localhost:1420", "http://127.0.0.1:1420"];
 
 // Paths that belong to the service; everything else is the client's and falls back to index.html.
-const SERVICE_PATH = /^\/(api|auth|connect|dev|__test|v1|v2|v2-job|v2-chat|blueprints|share)(\/|$)|^\/(health|login|signup|account)$/;
+const SERVICE_PATH = /^\/(api|auth|connect|dev|__test|v1|v2|v2-job|v2-chat|blueprints|share)(\/|$)|^\/(health|login|signup|account)$|^\/icons\/drawn\/|^\/(design|_fonts)\//;
 
 const MIME: Record<string, string> = {
   ".html": "text/html; charset=utf-8",
@@ -126,7 +133,10 @@ export function createApp(options: AppOptions) {
   const connections = new ConnectionArea();
   const providers = new ProviderArea();
   const icons = new IconArea();
+  const brand = new BrandArea();
   const cellInsides = new CellInsidesArea(() => store);
+  const chatPages = new ChatPageArea(() => store);
+  const clientOrigins = options.test && options.port ? [...ALLOWED_ORIGINS, `http://localhost:${options.port}`] : ALLOWED_ORIGINS;
   const search = new SearchArea();
   const shares = new ShareArea();
 
@@ -145,7 +155,7 @@ export function createApp(options: AppOptions) {
   app.use(
     "*",
     cors({
-      origin: (origin) => (ALLOWED_ORIGINS.includes(origin) ? origin : null),
+      origin: (origin) => (clientOrigins.includes(origin) ? origin : null),
       allowMethods: ["GET", "POST", "PUT", "PATCH", "DELETE", "OPTIONS"],
       allowHeaders: ["Authorization", "Content-Type", "X-Tovrel-Timezone"],
       exposeHeaders: ["X-Tovrel-Job-Id"],
@@ -233,6 +243,8 @@ export function createApp(options: AppOptions) {
   mountComposer(app, composer, () => store);
   mountCredentials(app, credentials);
   mountConnections(app, connections);
+  mountBrand(app, brand, () => store);
+  mountChatPages(app, chatPages, () => store, sessions, clientOrigins);
 
   app.get("/auth/me", (c) => c.json(store.user(c.get("userId"))));
   app.patch("/auth/me", async (c) => c.json(store.setLanguage(c.get("userId"), (await jsonBody(c)).language)));
@@ -302,6 +314,7 @@ export function createApp(options: AppOptions) {
   app.route("/api", mountCellInsides(cellInsides, () => store));
   app.route("/api", mountProviders(providers, () => store));
   app.route("/api", mountIcons(icons, () => store));
+  mountDrawnIconFiles(app, icons);
   app.route("/api", mountSearch(search, () => store, (userId, jobId) => turns.messageTexts(userId, jobId)));
 
   app.get("/api/me/arrivals", (c) => c.json({ arrivals: store.arrivals(c.get("userId")) }));
@@ -334,6 +347,8 @@ export function createApp(options: AppOptions) {
       connections.reset();
       providers.reset();
       icons.reset();
+      brand.reset();
+      chatPages.reset();
       search.reset();
       shares.reset();
       return c.json({ ok: true });
@@ -382,7 +397,9 @@ export function createApp(options: AppOptions) {
     mountMeetingControls(app, meetings);
     mountConnectionControls(app, connections);
     mountProviderControls(app, providers);
+    mountIconControls(app, icons);
     mountCellInsidesControls(app, cellInsides);
+    mountChatPageControls(app, chatPages);
     mountSearchControls(app, search);
     mountShareControls(app, shares, () => store);
   }

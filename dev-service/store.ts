@@ -190,6 +190,13 @@ export class Store {
     return this.scenes.get(sceneId)?.scene.created_by ?? null;
   }
 
+  /** The world (root scene) a visible scene belongs to. */
+  worldOf(userId: string, sceneId: string): string {
+    this.visible(userId, sceneId);
+    const chain = this.chain(sceneId);
+    return chain[chain.length - 1].scene.id;
+  }
+
   canSee(userId: string, sceneId: string): boolean {
     return this.scenes.has(sceneId) && this.roleIn(userId, sceneId) !== null;
   }

@@ -1,5 +1,6 @@
 // Test-mode state: the request log that end-to-end tests read, and scripted failures.
 import type { ProviderArea } from "./providers.ts";
+import type { IconArea } from "./icons.ts";
 import type { Env as HonoEnv, Hono, HonoRequest } from "hono";
 import { jsonBody } from "./jsonBody.ts";
 import type { ContentfulStatusCode } from "hono/utils/http-status";
@@ -15,6 +16,7 @@ import type { ComposerArea } from "./composer.ts";
 import { redactCredentialBody, type CredentialArea } from "./credentials.ts";
 import type { MeetingArea } from "./meetings.ts";
 import type { ConnectionArea } from "./connections.ts";
+import type { ChatPageArea } from "./chatPages.ts";
 import type { SearchArea } from "./search.ts";
 import { shareControlBody, type ShareArea } from "./shares.ts";
 import type { Store } from "./store.ts";
@@ -287,9 +289,47 @@ export function mountCellInsidesControls<E extends HonoEnv>(app: Hono<E>, area: 
   app.post("/__test/cell-fixtures", async (c) => c.json(area.setFixtures(await jsonBody(c))));
 }
 
+// Icons: replace the catalog, switch drawing off, add a drawing with its own image to a world.
+export function mountIconControls<E extends HonoEnv>(app: Hono<E>, icons: IconArea): void {
+  app.post("/__test/icons", async (c) => c.json(icons.control(await jsonBody(c), new URL(c.req.url).origin)));
+}
+
 // Providers: change one (connected, logo), replace a type's items, queue the next crud answers.
 export function mountProviderControls<E extends HonoEnv>(app: Hono<E>, providers: ProviderArea): void {
   app.post("/__test/providers", async (c) => c.json(providers.control(await jsonBody(c))));
+}
+
+// The chat pages: how long they take to say ready (or never), and how long a turn runs.
+export function mountChatPageControls<E extends HonoEnv>(app: Hono<E>, chatPages: ChatPageArea): void {
+  app.post("/__test/chat-page", async (c) => c.json(chatPages.configure(await jsonBody(c))));
+  app.get("/__test/hostile-frame", (c) => c.html(hostileFrame(c.req.query())));
+}
+
+// A page that pretends to be a job's chat page to whatever frames it: it posts forged messages to
+// its parent and lists every message it receives, so a flow can show that nothing reached it.
+const FORGED_MESSAGES = [
+  { type: "tovrel:ready" },
+  { type: "tovrel:jobCreated", jobId: "job_forged" },
+  { type: "tovrel:streaming", streaming: true },
+];
+
+function hostileFrame(query: Record<string, string>): string {
+  const setup = JSON.stringify({ forged: FORGED_MESSAGES, repeatMs: Number(query.repeatMs) || 0 }).replace(/</g, "\\u003c");
+  return `<!doctype html><html><head><title>hostile</title></head><body>
+<ol id="received" aria-label="Received"></ol>
+<script>
+const setup = ${setup};
+window.received = [];
+window.addEventListener("message", (event) => {
+  window.received.push({ origin: event.origin, data: event.data });
+  const item = document.createElement("li");
+  item.textContent = event.origin + " " + JSON.stringify(event.data);
+  document.getElementById("received").append(item);
+});
+const forge = () => { for (const message of setup.forged) parent.postMessage(message, "*"); };
+forge();
+if (setup.repeatMs > 0) setInterval(forge, setup.repeatMs);
+</script></body></html>`;
 }
 
 // Search: script the next answers of a search (by kind and optionally by text), and read the

@@ -228,11 +228,21 @@ test("questions answered by keyboard send exact answers, and others' questions r
   await expect(card.getByRole("button", { name: /Support/ })).toHaveAttribute("aria-pressed", "true");
   await expect(other).toHaveValue("Priority queue");
 
+  // A refused answer hands the question back with everything picked, ready to send again.
+  await ok(request, "/__test/fail", { method: "POST", path: "/v1/responses", status: 500, body: { error: "The agent is busy." } });
+  await other.press("Enter");
+  await expect(page.getByText("The agent is busy.").first()).toBeVisible();
+  await expect(card.getByRole("button", { name: /Support/ })).toHaveAttribute("aria-pressed", "true");
+  await expect(card.getByRole("button", { name: /Backups/ })).toHaveAttribute("aria-pressed", "true");
+  await expect(other).toHaveValue("Priority queue");
+
   await other.press("Enter");
   await expect(page.locator(".tovrel-chat-ask.is-settled").filter({ hasText: "Which plan?" })).toContainText("Priority queue");
   const sent = outputs(await requestLog(request)).map(outputOf);
-  expect(sent).toHaveLength(1);
-  expect(sent[0].call_id).toBe("call_ask");
-  expect(JSON.parse(sent[0].output)).toEqual({ answers: { "Which plan?": "Pro", "Which add-ons?": ["Support", "Backups", "Priority queue"] } });
+  expect(sent).toHaveLength(2);
+  for (const answer of sent) {
+    expect(answer.call_id).toBe("call_ask");
+    expect(JSON.parse(answer.output)).toEqual({ answers: { "Which plan?": "Pro", "Which add-ons?": ["Support", "Backups", "Priority queue"] } });
+  }
   await expect(page.locator(".tovrel-chat-ask.is-settled").filter({ hasText: "Which plan?" })).toHaveAttribute("data-status", "completed");
 });

@@ -71,6 +71,24 @@ describe("QuestionCard, answering", () => {
     expect(onApprove).toHaveBeenCalledTimes(1);
     expect(screen.getByPlaceholderText("Type your answer")).toHaveValue("because");
   });
+  it("a refused answer that puts the call back to suspended asks again with the picks kept", async () => {
+    const onApprove = vi.fn().mockResolvedValue(undefined);
+    const { container, rerender } = render(<QuestionCard call={ask(two)} onApprove={onApprove} />);
+    await userEvent.click(screen.getByRole("button", { name: /US/ }));
+    await userEvent.click(screen.getByRole("button", { name: /Large/ }));
+    rerender(<QuestionCard call={ask(two, { status: "running" })} onApprove={onApprove} />);
+    expect(container.querySelector(".tovrel-chat-ask.is-settled")).not.toBeNull();
+    expect(screen.getByText("Large")).toBeInTheDocument();
+    rerender(<QuestionCard call={ask(two)} onApprove={onApprove} />);
+    expect(container.querySelector(".tovrel-chat-ask.is-settled")).toBeNull();
+    expect(screen.getByRole("button", { name: /Large/ })).toHaveAttribute("aria-pressed", "true");
+    await userEvent.click(screen.getByRole("button", { name: "Back" }));
+    expect(screen.getByRole("button", { name: /US/ })).toHaveAttribute("aria-pressed", "true");
+    await userEvent.click(screen.getByRole("button", { name: /US/ }));
+    await userEvent.click(screen.getByRole("button", { name: /Large/ }));
+    expect(onApprove).toHaveBeenCalledTimes(2);
+    expect(onApprove).toHaveBeenLastCalledWith("q1", { result: { answers: { "Which region?": "US", "Which size?": "Large" } } });
+  });
 });
 
 describe("QuestionCard, settled", () => {

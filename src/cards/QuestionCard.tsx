@@ -8,6 +8,15 @@ import { answerKeys, buildAnswers, optionBadge, outputAnswers, readQuestions, ty
 export function QuestionCard({ call, onApprove }: { call: ToolCall; onApprove?: Approve }) {
   const questions = readQuestions(call.input);
   const [sent, setSent] = useState<Answers>();
+  // The draft lives here rather than in the active view: a refused answer puts the call back to
+  // suspended, and the person should find their picks where they left them.
+  const [draft, setDraft] = useState<Draft>(() => ({ index: 0, picks: questions.map(() => []), typed: questions.map(() => "") }));
+  // A call that went on and came back suspended was refused: it asks again.
+  const [status, setStatus] = useState(call.status);
+  if (status !== call.status) {
+    setStatus(call.status);
+    if (call.status === "suspended") setSent(undefined);
+  }
   if (questions.length === 0) return null;
   if (call.status !== "suspended" || sent) {
     return <SettledQuestions questions={questions} answers={outputAnswers(call.output) ?? sent} status={call.status} />;
@@ -15,15 +24,24 @@ export function QuestionCard({ call, onApprove }: { call: ToolCall; onApprove?: 
   if (call.waitingOn && call.waitingOn.you === false) {
     return <SettledQuestions questions={questions} status={call.status} waiting={call.waitingOn.who ?? []} />;
   }
-  return <ActiveQuestions call={call} questions={questions} onApprove={onApprove} onSent={setSent} />;
+  return <ActiveQuestions call={call} questions={questions} onApprove={onApprove} onSent={setSent} draft={draft} onDraft={setDraft} />;
 }
 
-type ActiveProps = { call: ToolCall; questions: Question[]; onApprove?: Approve; onSent: (answers: Answers) => void };
+type Draft = { index: number; picks: string[][]; typed: string[] };
+type ActiveProps = {
+  call: ToolCall;
+  questions: Question[];
+  onApprove?: Approve;
+  onSent: (answers: Answers | undefined) => void;
+  draft: Draft;
+  onDraft: (update: (draft: Draft) => Draft) => void;
+};
 
-function ActiveQuestions({ call, questions, onApprove, onSent }: ActiveProps) {
-  const [index, setIndex] = useState(0);
-  const [picks, setPicks] = useState<string[][]>(() => questions.map(() => []));
-  const [typed, setTyped] = useState<string[]>(() => questions.map(() => ""));
+function ActiveQuestions({ call, questions, onApprove, onSent, draft, onDraft }: ActiveProps) {
+  const { index, picks, typed } = draft;
+  const setIndex = (next: number) => onDraft((old) => ({ ...old, index: next }));
+  const setPicks = (next: string[][]) => onDraft((old) => ({ ...old, picks: next }));
+  const setTyped = (next: string[]) => onDraft((old) => ({ ...old, typed: next }));
   const [sending, setSending] = useState(false);
   const question = questions[index];
   const last = index === questions.length - 1;
@@ -40,11 +58,13 @@ function ActiveQuestions({ call, questions, onApprove, onSent }: ActiveProps) {
     }
     const answers = buildAnswers(questions, nextPicks, nextTyped);
     setSending(true);
+    // Shown while the answer is on its way, before the call's output carries it.
+    onSent(answers);
     try {
       await onApprove?.(call.id, { result: { answers } });
-      onSent(answers);
     } catch {
       // The conversation reports the failure; the picks stay for another try.
+      onSent(undefined);
     } finally {
       setSending(false);
     }

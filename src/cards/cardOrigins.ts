@@ -1,4 +1,5 @@
-// Where each card was last drawn on the page, so a card that settles into the stack can fly from there.
+// Where each approval card was last drawn on the page, so a card that settles into the stack can
+// fly from there. One table for the whole page: the card and the stack live in different subtrees.
 
 const origins = new Map<string, DOMRect>();
 
@@ -7,3 +8,10 @@ export function rememberCardOrigin(callId: string, rect: DOMRect): void {
 }
 
 export const cardOrigin = (callId: string): DOMRect | undefined => origins.get(callId);
+
+/** The recorded box of a call, removed so that it flies once. */
+export function takeCardOrigin(callId: string): DOMRect | undefined {
+  const rect = origins.get(callId);
+  origins.delete(callId);
+  return rect;
+}

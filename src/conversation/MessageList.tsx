@@ -22,7 +22,8 @@ import {
 import { dayKey, dayLabel, parseTime, supersededFailures, webUrl } from "./listHelpers";
 import { CopyButton, MessageTime } from "./pieces";
 import { hasComingUp, planTitle, programOf } from "./planModel";
-import { PlanRanLine, QueuedMessageList } from "./QueuedMessageList";
+import { PlanRanLine } from "./ComingUpPanel";
+import { QueuedMessageList } from "./QueuedMessageList";
 import type { ChatMessage, MessagePart, QueuedMessage, ToolCall } from "./records";
 import { renderParts } from "./renderParts";
 import { countPeople } from "./text";
@@ -85,6 +86,7 @@ export function messageCopyText(message: Pick<ChatMessage, "parts">): string {
     .trim();
 }
 
+const NONE_BELOW: ReadonlySet<string> = new Set();
 const waitsOutside = (call: ToolCall) => call.name === "run_program" && !call.parentId && hasComingUp(programOf(call.input));
 
 type Placement = { below: { call: ToolCall; steps: ToolCall[] }[]; ran: { call: ToolCall; steps: ToolCall[]; at: number }[] };
@@ -138,9 +140,12 @@ type RowProps = {
 // Only what concerns this row's own parts counts: the list's sets are rebuilt on every change.
 function sameRow(a: RowProps, b: RowProps): boolean {
   for (const key of Object.keys(a) as (keyof RowProps)[]) {
-    if (key === "footSet" || key === "interstitials" || key === "reasoning" || key === "authorLine") continue;
+    if (key === "footSet" || key === "interstitials" || key === "reasoning" || key === "authorLine" || key === "turn") continue;
     if (a[key] !== b[key]) return false;
   }
+  // Only the turn's last message draws its foot; the others need not redraw while the turn grows.
+  const drawsFoot = (props: RowProps) => props.turn?.last.id === props.message.id;
+  if (drawsFoot(a) !== drawsFoot(b) || (drawsFoot(b) && a.turn !== b.turn)) return false;
   if (a.authorLine?.name !== b.authorLine?.name || a.authorLine?.avatar !== b.authorLine?.avatar) return false;
   return b.message.parts.every(
     (part) =>
@@ -385,11 +390,14 @@ export function MessageList(props: MessageListProps) {
                             <span>{last && last.parts.length > 0 ? "working…" : "thinking…"}</span>
                           </div>
                         )}
-                        {derived.placement.below.map(({ call, steps }) => (
-                          <div key={`below-${call.id}`} className="tovrel-chat-msg tovrel-chat-msg-assistant tovrel-chat-plan-below">
-                            <ToolOpRow tool={call} liveSteps={steps} onApprove={onApprove} onReject={onReject} renderAssetPreview={renderAssetPreview} />
-                          </div>
-                        ))}
+                        {/* The copies below the list draw their panels, so they must not see their own ids as drawn below. */}
+                        <BelowPlansContext.Provider value={NONE_BELOW}>
+                          {derived.placement.below.map(({ call, steps }) => (
+                            <div key={`below-${call.id}`} className="tovrel-chat-msg tovrel-chat-msg-assistant tovrel-chat-plan-below">
+                              <ToolOpRow tool={call} liveSteps={steps} onApprove={onApprove} onReject={onReject} renderAssetPreview={renderAssetPreview} />
+                            </div>
+                          ))}
+                        </BelowPlansContext.Provider>
                         {queued.length > 0 && (
                           <QueuedMessageList
                             queued={queued}

@@ -3,15 +3,15 @@
 import { useContext, useState } from "react";
 import { inputGist, messagesOf, threadTitle, wordsOf } from "../cards/activity";
 import { showsProgramApproval } from "../cards/approvals";
-import { AssetPreviewTabs } from "./AssetPreviewTabs";
 import { ClientToolsHereContext, SupersededFailuresContext, type Approve, type Reject, type RenderAssetPreview } from "./contexts";
 import { errorTitle, programResult, summarizeValue } from "./errorTitles";
-import { MailThreadView } from "./MailThreadView";
-import { DeviceOnlyNotice, OpDetail } from "./OpDetail";
+import { DeviceOnlyNotice } from "./OpDetail";
 import { Chevron } from "./pieces";
 import { planHasSteps, PlanOpRow } from "./PlanOpRow";
 import { planTitle, programOf } from "./planModel";
 import { previewOf } from "./preview";
+import { CallBody } from "./CallBody";
+import { ProgramTree } from "./ProgramTree";
 import type { ToolCall } from "./records";
 import { callDuration, formatDuration, statusWord, toolDisplayName } from "./toolTexts";
 
@@ -62,7 +62,6 @@ function CallRow({ tool, count = 1, onApprove, onReject, renderAssetPreview, sta
   const plan = isPlan(tool);
   const preview = !plan && tool.status === "completed" && renderAssetPreview ? previewOf(tool) : undefined;
   const nodes = plan ? programOf(tool.input) : undefined;
-  const hasMail = messagesOf(tool).length > 0;
   const canOpen = plan
     ? Array.isArray(nodes) && nodes.length > 0
     : Boolean(preview) || hasInput(tool.input) || (tool.output !== undefined && tool.output !== null) || (tool.status === "failed" && Boolean(tool.error));
@@ -105,19 +104,9 @@ function CallRow({ tool, count = 1, onApprove, onReject, renderAssetPreview, sta
       {open && canOpen && (
         <div className="tovrel-chat-op-body">
           {plan ? (
-            <OpDetail tool={tool} />
-          ) : hasMail ? (
-            <>
-              <MailThreadView tool={tool} />
-              <details className="tovrel-chat-op-raw">
-                <summary>Call and response</summary>
-                <OpDetail tool={tool} />
-              </details>
-            </>
-          ) : preview && renderAssetPreview ? (
-            <AssetPreviewTabs preview={preview} tool={tool} renderAssetPreview={renderAssetPreview} />
+            <ProgramTree nodes={Array.isArray(nodes) ? nodes : []} />
           ) : (
-            <OpDetail tool={tool} />
+            <CallBody tool={tool} preview={preview} renderAssetPreview={renderAssetPreview} />
           )}
         </div>
       )}

@@ -23,8 +23,9 @@ describe("renderParts", () => {
 
   it("a child call is a live step of its parent's row, not a row of its own", () => {
     const root = draw([tool("p", { name: "run_program" }), tool("c", { parentId: "p", name: "step" }), tool("z", { input: { other: 1 } })]);
-    const rows = [...root.querySelectorAll(".tovrel-chat-op")];
+    const rows = [...root.querySelectorAll(".tovrel-chat-op")].filter((row) => !row.closest(".tovrel-chat-op-steps"));
     expect(rows.map((row) => row.getAttribute("data-tool-id"))).toEqual(["p", "z"]);
+    fireEvent.click(rows[0].querySelector(".tovrel-chat-op-head")!);
     expect(rows[0].querySelector(".tovrel-chat-op-steps [data-tool-id='c']")).not.toBeNull();
   });
 

@@ -3,7 +3,7 @@ import { SceneComposer } from "../composer/Composer";
 import { LockIcon } from "../icons/inlineIcons";
 import type { PendingJob, Scene, User } from "../lib/types";
 import { useQueryParam } from "../lib/urlState";
-import { SceneAudience } from "../people/SceneAudience";
+import { SceneAudienceButton } from "../people/SceneAudienceButton";
 import { SceneTitle } from "../sceneIdentity/SceneTitle";
 import { SidebarButton } from "./SidebarButton";
 
@@ -67,7 +67,7 @@ export function NewScenePage({
           Search or ask <kbd>⌘K</kbd>
         </button>
         <div className="scene-nav-trail">
-          <SceneAudience
+          <SceneAudienceButton
             sceneId={worldId}
             worldName={worldName}
             worldMark={world?.icon_name || "building.2"}

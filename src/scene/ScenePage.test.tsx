@@ -95,11 +95,11 @@ describe("the scene page", () => {
     expect(screen.getByText("Couldn't save: Only owners rename")).toBeInTheDocument();
 
     answers["PUT /api/scenes/scn_launch"] = failure(409, "The world keeps this scene shared");
-    await userEvent.click(screen.getByRole("button", { name: "the world" }));
-    await userEvent.click(screen.getByRole("button", { name: "Only its people" }));
+    await userEvent.click(screen.getByRole("button", { name: /^Everyone in the world can see this/ }));
+    await userEvent.click(screen.getByRole("radio", { name: /^Only people here/ }));
     expect(await screen.findByText("The world keeps this scene shared")).toBeInTheDocument();
     expect(requests("PUT", "/api/scenes/scn_launch").at(-1)?.body).toEqual({ isVisibleToOrg: false });
-    expect(screen.getByRole("button", { name: "the world" })).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: /^Everyone in the world can see this/ })).toBeInTheDocument();
   });
 
   it("copies the link at once when the scene has a public layer, without a dry run", async () => {

@@ -26,10 +26,11 @@ import { getServerBase, getSessionToken } from "../lib/server";
 import type { Cell, FullScene, PendingJob, Scene } from "../lib/types";
 import { pushQueryParam, useQueryParam } from "../lib/urlState";
 import { useWindowTitle } from "../lib/windowTitle";
-import { SceneAudience } from "../people/SceneAudience";
+import { SceneAudienceButton } from "../people/SceneAudienceButton";
 import { ShareCellSheet } from "../people/ShareCellSheet";
 import { ScheduleRunsSheet } from "../schedules/ScheduleRunsSheet";
 import { SceneSettingsSheet } from "../settings/SceneSettingsSheet";
+import { identityFields, identitySaves } from "../sceneIdentity/identitySaves";
 import { SceneTitle, type SceneTitlePatch } from "../sceneIdentity/SceneTitle";
 import { useDockPresent } from "../shell/dockStore";
 import { ancestorsOf } from "../shell/sceneTree";
@@ -203,21 +204,27 @@ export function ScenePage({
   const [sharing, setSharing] = useState<string | null>(null);
 
   // --- edits ---
-  const saveTitle = (patch: SceneTitlePatch) => {
-    setSnapshot((current) => ({
-      ...current,
-      ...(patch.name !== undefined ? { name: patch.name } : {}),
-      ...(patch.iconName !== undefined ? { icon_name: patch.iconName } : {}),
-      ...(patch.iconUrl !== undefined ? { icon_url: patch.iconUrl } : {}),
-      ...(patch.tint !== undefined ? { tint: patch.tint } : {}),
-    }));
-    scenesApi.update(sceneId, patch).then(
-      (answer) => setSnapshot((current) => ({ ...current, ...answer })),
-      (failure: unknown) => {
-        setError(`Couldn't save: ${errorText(failure)}`);
-        void refetchScene({ keepError: true });
+  // The save queue outlives renders; it reaches the page's current scene and setters through this.
+  const identityPage = useRef({ sceneId, setSnapshot, setError, refetchScene });
+  identityPage.current = { sceneId, setSnapshot, setError, refetchScene };
+  const [saveIdentity] = useState(() =>
+    identitySaves<Scene>({
+      send: (id, change) => scenesApi.update(id, change),
+      // Answers for a scene the page has left are dropped; changes still on their way stay shown.
+      accepted: (id, answer, unsent) => {
+        if (id === identityPage.current.sceneId) identityPage.current.setSnapshot((current) => ({ ...current, ...answer, ...identityFields(unsent) }));
       },
-    );
+      refused: (id, failure, unsent) => {
+        if (id !== identityPage.current.sceneId) return;
+        identityPage.current.setError(`Couldn't save: ${errorText(failure)}`);
+        // With more on its way, that answer brings the whole record back; a refetch now would blink it away.
+        if (!unsent) void identityPage.current.refetchScene({ keepError: true });
+      },
+    }),
+  );
+  const saveTitle = (patch: SceneTitlePatch) => {
+    setSnapshot((current) => ({ ...current, ...identityFields(patch) }));
+    saveIdentity(sceneId, patch);
   };
 
   const setShared = (shared: boolean) => {
@@ -706,7 +713,7 @@ export function ScenePage({
         </button>
         <div className="scene-nav-trail">
           {snapshot && !fixed ? (
-            <SceneAudience
+            <SceneAudienceButton
               sceneId={sceneId}
               worldName={world?.name || "the world"}
               worldMark={world?.icon_name || "building.2"}

@@ -23,8 +23,8 @@ import { ScenePage } from "../scene/ScenePage";
 import { WorldActivityPage } from "../scene/WorldActivityPage";
 import { searchPlaces } from "../search/searchPlaces";
 import { SearchSpotlight } from "../search/SearchSpotlight";
-import { MoveAudienceDialog } from "../settings/MoveAudienceDialog";
-import { MoveSceneSheet } from "../settings/MoveSceneSheet";
+import { MoveAudienceConfirm } from "../settings/MoveAudienceConfirm";
+import { MoveCopySheet } from "../settings/MoveCopySheet";
 import { SceneSettingsSheet } from "../settings/SceneSettingsSheet";
 import { ArrivalNotice } from "../ui/ArrivalNotice";
 import { useContextMenu, type MenuEntry as KitMenuEntry } from "../ui/ContextMenuProvider";
@@ -636,20 +636,16 @@ export function AppShell({ user, onLogout }: { user: User; onLogout: () => void 
       <AddAccountSheet open={addAccountOpen} offerTovrelCloud={offerTovrelCloud} onClose={() => setAddAccountOpen(false)} />
       <SceneSettingsSheet
         scene={worldSettings ? world : null}
-        section="1"
-        onSection={() => undefined}
         onClose={() => setWorldSettings(false)}
         onUpdated={(changed) => patchRoots((roots ?? []).map((w) => (w.id === changed.id ? { ...w, ...changed } : w)))}
         isWorld
       />
       <SceneSettingsSheet
         scene={sceneSettings}
-        section="1"
-        onSection={() => undefined}
         onClose={() => setSceneSettings(null)}
         onUpdated={(changed) => ops.merge(changed)}
       />
-      <MoveSceneSheet
+      <MoveCopySheet
         scene={moving?.scene ?? null}
         mode={moving?.mode ?? "move"}
         world={world}
@@ -664,7 +660,7 @@ export function AppShell({ user, onLogout }: { user: User; onLogout: () => void 
         }}
       />
       {audience ? (
-        <MoveAudienceDialog
+        <MoveAudienceConfirm
           sceneName={audience.scene.name}
           targetName={placeName(scenes ?? [], audience.parentId, world)}
           worldName={worldLabel(world)}
