@@ -187,6 +187,10 @@ export class Store {
     this.visible(userId, sceneId);
   }
 
+  creatorOf(sceneId: string): string | null {
+    return this.scenes.get(sceneId)?.scene.created_by ?? null;
+  }
+
   /** The world (root scene) a visible scene belongs to. */
   worldOf(userId: string, sceneId: string): string {
     this.visible(userId, sceneId);
