@@ -5,6 +5,7 @@ import { createHash } from "node:crypto";
 import { EventStreamWriter } from "./eventStream.ts";
 import type { Json } from "./records.ts";
 import { checkHistory, historyMessages } from "./chatHistory.ts";
+import { namedScript } from "./agentScripts.ts";
 import { BadRequest, Conflict, isObject, newId, NotFound } from "./store.ts";
 
 export type Part =
@@ -180,6 +181,11 @@ export class TurnEngine {
   /** Queues turn scripts, 409s for the next continuation, or a hold for the next queued message. */
   script(body: Json, base?: string): { queued: number } {
     if (base) this.base = base;
+    if (body.script !== undefined) {
+      const named = typeof body.script === "string" ? namedScript(body.script) : undefined;
+      if (!named) throw new BadRequest(`no turn script named ${JSON.stringify(body.script)}`);
+      this.scripts.push(...named.map(checkScript));
+    }
     if (body.turns !== undefined) {
       if (!Array.isArray(body.turns)) throw new BadRequest("turns must be a list");
       this.scripts.push(...body.turns.map(checkScript));
