@@ -137,3 +137,7 @@ timeout 600 unshare -n sh -c 'ip link set lo up && exec npx playwright test --co
 echo "== logo editor (Chromium: a 6,000 x 4,000 PNG beside a 400 x 400 one, to the first result and over 20 slider steps)"
 timeout 600 unshare -n sh -c 'ip link set lo up && exec npx playwright test --config playwright.bench.config.ts e2e/designLogo.bench.ts --reporter=line' 2>&1 |
   grep -E '^logo editor' || echo "logo editor benchmark failed"
+
+echo "== turn cards (Chromium, 60 cells under one turn: the working row, then the grid; with and without reduced motion)"
+timeout 900 unshare -n sh -c 'ip link set lo up && exec npx playwright test --config playwright.bench.config.ts e2e/turnCards.bench.ts --reporter=line' 2>&1 |
+  grep -E '^turn cards' || echo "turn cards benchmark failed"
