@@ -7,7 +7,7 @@ import { readQueryParam } from "../lib/urlState";
 import { DockEdge } from "../shell/DockEdge";
 import { useDockPresent } from "../shell/dockStore";
 import { useEscapeLayer } from "../ui/escapeLayers";
-import { useKeyBinding } from "../ui/keymap";
+import { tooltipShortcut, useKeyBinding } from "../ui/keymap";
 import {
   acceptPageMessage,
   chatPageUrl,
@@ -23,6 +23,8 @@ import {
   type FrameRecord,
 } from "./chatFrame";
 import { JobContextMenu } from "./JobContextMenu";
+import { JobSwitcher } from "./JobSwitcher";
+import { jobsApi } from "../lib/api";
 import { jobBadge, type Job, type PendingJob } from "./jobStatus";
 
 export type JobSheetProps = {
@@ -72,6 +74,8 @@ export function JobSheet(props: JobSheetProps) {
   const [poppedOut, setPoppedOut] = useState(false);
   const [notice, setNotice] = useState<string | null>(null);
   const [clearedSelection, setClearedSelection] = useState<string | null>(null);
+  const [switcherOpen, setSwitcherOpen] = useState(false);
+  const [titleOverride, setTitleOverride] = useState<{ jobId: string; title: string } | null>(null);
   const frameRef = useRef<HTMLIFrameElement | null>(null);
   const dockPresent = useDockPresent();
   const theme = useResolvedTheme();
@@ -167,6 +171,18 @@ export function JobSheet(props: JobSheetProps) {
     if (!open) setPoppedOut(false);
   }, [open]);
 
+  // The switcher belongs to the job it was opened on.
+  useEffect(() => setSwitcherOpen(false), [open, jobId]);
+
+  const rename = (newTitle: string) => {
+    if (!jobId) return;
+    setTitleOverride({ jobId, title: newTitle });
+    jobsApi.patch(jobId, { title: newTitle }).then(props.onJobChanged, (error: unknown) => {
+      console.error("[JobFrame] rename failed:", error);
+      setTitleOverride((override) => (override?.jobId === jobId && override.title === newTitle ? null : override));
+    });
+  };
+
   useEffect(() => {
     if (!open) return;
     document.body.classList.add("sheet-open");
@@ -211,7 +227,8 @@ export function JobSheet(props: JobSheetProps) {
   const streaming = page.streaming;
   const badge = job ? jobBadge(job).kind : null;
   const status = job ? (streaming && badge !== "needs" ? "run" : badge) : streaming ? "run" : null;
-  const shownTitle = title || (jobId ? `Job ${jobId.slice(0, 8)}` : "New chat");
+  const givenTitle = titleOverride && titleOverride.jobId === jobId ? titleOverride.title : title;
+  const shownTitle = givenTitle || (jobId ? `Job ${jobId.slice(0, 8)}` : "New chat");
   const frameLabel = title || (jobId ? `Job ${jobId}` : "New chat");
   const asCard = poppedOut || !dockPresent;
   const pendingText = record.pending?.message.trim() ? record.pending.message : null;
@@ -227,11 +244,22 @@ export function JobSheet(props: JobSheetProps) {
       {asCard ? null : <DockEdge open onCollapse={onClose} />}
       <div className="job-sheet-body">
         <header className="job-sheet-header">
-          <h2 className="job-sheet-title">
-            {status ? <span className={`job-dot job-dot-${status}`} data-status={status} aria-hidden="true" /> : null}
-            {shownTitle}
+          <h2 className="job-sheet-heading">
+            <button
+              type="button"
+              className="job-sheet-title"
+              aria-haspopup="menu"
+              aria-expanded={switcherOpen}
+              onClick={() => setSwitcherOpen((value) => !value)}
+            >
+              {status ? <span className={`job-dot job-dot-${status}`} data-status={status} aria-hidden="true" /> : null}
+              <span className="job-sheet-title-text">{shownTitle}</span>
+              <span className="job-sheet-chevron" aria-hidden="true">
+                ⌄
+              </span>
+            </button>
           </h2>
-          <button type="button" title="New job" onClick={onNewJob}>
+          <button type="button" title={`New job  ${tooltipShortcut("job.new")}`} onClick={onNewJob}>
             New job
           </button>
           <JobContextMenu
@@ -254,6 +282,24 @@ export function JobSheet(props: JobSheetProps) {
             ×
           </button>
         </header>
+        <JobSwitcher
+          open={switcherOpen}
+          jobs={props.sceneJobs}
+          sceneName={props.sceneName}
+          current={jobId ? { id: jobId, title: shownTitle, status } : null}
+          allCount={props.allJobsCount}
+          onPick={(id) => {
+            setSwitcherOpen(false);
+            props.onOpenJob(id);
+          }}
+          onShowAll={() => {
+            setSwitcherOpen(false);
+            setPoppedOut(false);
+            props.onShowAllJobs();
+          }}
+          onRename={rename}
+          onClose={() => setSwitcherOpen(false)}
+        />
         <div className="job-sheet-stage">
           {!page.frameReady ? (
             <div className="job-sheet-loader" aria-hidden="true">
