@@ -7,6 +7,7 @@ import { readQueryParam } from "../lib/urlState";
 import { DockEdge } from "../shell/DockEdge";
 import { useDockPresent } from "../shell/dockStore";
 import { useEscapeLayer } from "../ui/escapeLayers";
+import { usePopOut } from "../ui/usePopOut";
 import { tooltipShortcut, useKeyBinding } from "../ui/keymap";
 import {
   acceptPageMessage,
@@ -71,13 +72,14 @@ export function JobSheet(props: JobSheetProps) {
   const open = !!jobId || !!pendingNewJob;
   const [, setRecordState] = useState<FrameRecord | null>(null);
   const [, setPageState] = useState<PageState>(FRESH);
-  const [poppedOut, setPoppedOut] = useState(false);
   const [notice, setNotice] = useState<string | null>(null);
   const [clearedSelection, setClearedSelection] = useState<string | null>(null);
   const [switcherOpen, setSwitcherOpen] = useState(false);
   const [titleOverride, setTitleOverride] = useState<{ jobId: string; title: string } | null>(null);
   const frameRef = useRef<HTMLIFrameElement | null>(null);
   const dockPresent = useDockPresent();
+  const popOut = usePopOut(open);
+  const poppedOut = popOut.alt;
   const theme = useResolvedTheme();
 
   // The record and the page's flags live in refs that only their own updates write: the window
@@ -167,9 +169,6 @@ export function JobSheet(props: JobSheetProps) {
     if (page.readySeen) post({ type: "tovrel:theme", theme });
   }, [theme, page.readySeen, post]);
 
-  useEffect(() => {
-    if (!open) setPoppedOut(false);
-  }, [open]);
 
   // The switcher belongs to the job it was opened on.
   useEffect(() => setSwitcherOpen(false), [open, jobId]);
@@ -190,13 +189,13 @@ export function JobSheet(props: JobSheetProps) {
   }, [open]);
 
   const closeStep = useCallback(() => {
-    if (poppedOut) setPoppedOut(false);
+    if (poppedOut) popOut.toBase();
     else onClose();
-  }, [poppedOut, onClose]);
+  }, [poppedOut, popOut, onClose]);
   useEscapeLayer(open && !hiddenBehindHistory, closeStep);
   // Escape already reaches the escape layer; the binding handles the other chords.
   useKeyBinding("job.close", (chord) => chord !== "escape" && closeStep(), open && !hiddenBehindHistory);
-  useKeyBinding("job.expand", () => setPoppedOut((value) => !value), open && !hiddenBehindHistory);
+  useKeyBinding("job.expand", popOut.toggle, open && !hiddenBehindHistory);
 
   const shownSelection = useMemo(() => {
     const anchors = props.focusSelection;
@@ -235,12 +234,13 @@ export function JobSheet(props: JobSheetProps) {
 
   return (
     <aside
+      ref={popOut.ref}
       className={`job-sheet${asCard ? " is-popped" : " is-docked"}`}
       aria-label="Job"
       hidden={hiddenBehindHistory}
       data-testid="job-sheet"
     >
-      {poppedOut ? <div className="job-sheet-backdrop" onClick={() => (dockPresent ? setPoppedOut(false) : onClose())} /> : null}
+      {poppedOut ? <div className="job-sheet-backdrop" onClick={() => (dockPresent ? popOut.toBase() : onClose())} /> : null}
       {asCard ? null : <DockEdge open onCollapse={onClose} />}
       <div className="job-sheet-body">
         <header className="job-sheet-header">
@@ -274,7 +274,7 @@ export function JobSheet(props: JobSheetProps) {
             onShowActivity={props.onShowHistory}
           />
           {dockPresent ? (
-            <button type="button" onClick={() => setPoppedOut((value) => !value)}>
+            <button type="button" onClick={popOut.toggle}>
               {poppedOut ? "Dock beside the scene" : "Pop out"}
             </button>
           ) : null}
@@ -294,7 +294,7 @@ export function JobSheet(props: JobSheetProps) {
           }}
           onShowAll={() => {
             setSwitcherOpen(false);
-            setPoppedOut(false);
+            popOut.toBase();
             props.onShowAllJobs();
           }}
           onRename={rename}
