@@ -187,6 +187,10 @@ export class Store {
     this.visible(userId, sceneId);
   }
 
+  creatorOf(sceneId: string): string | null {
+    return this.scenes.get(sceneId)?.scene.created_by ?? null;
+  }
+
   /** The world (root scene) a visible scene belongs to. */
   worldOf(userId: string, sceneId: string): string {
     this.visible(userId, sceneId);
@@ -302,7 +306,11 @@ export class Store {
   }
 
   updateScene(userId: string, sceneId: string, patch: Json): Json {
-    this.visible(userId, sceneId);
+    const state = this.visible(userId, sceneId);
+    // Whoever makes a scene private keeps it: they join its own list with the role they had.
+    const role = this.roleIn(userId, sceneId);
+    if ((patch.isVisibleToOrg === false || patch.is_visible_to_org === false) && role && role !== "guest" && !state.members.some((m) => m.userId === userId))
+      state.members.push({ userId, role });
     this.change(sceneId, { scene: patch });
     return this.sceneView(userId, sceneId);
   }
@@ -696,6 +704,29 @@ export class Store {
   /** The user's role in the scene (inherited from above), or null. */
   role(userId: string, sceneId: string): Role | null {
     return this.roleIn(userId, sceneId);
+  }
+
+  /** The scene's own member list, live, once the user may see the scene: the people area keeps the rules. */
+  memberList(userId: string, sceneId: string): Membership[] {
+    return this.visible(userId, sceneId).members;
+  }
+
+  /** The own list of the world a scene belongs to, once the user may see that scene. */
+  worldList(userId: string, sceneId: string): { worldId: string; members: Membership[] } {
+    this.visible(userId, sceneId);
+    const world = this.chain(sceneId).at(-1)!;
+    return { worldId: world.scene.id, members: world.members };
+  }
+
+  /** The world a scene belongs to: the top of its chain, whoever asks. */
+  worldScene(sceneId: string): Scene {
+    const chain = this.chain(sceneId);
+    return chain[chain.length - 1].scene;
+  }
+
+  /** Every user, for looking people up by e-mail or GitHub name. */
+  allUsers(): User[] {
+    return [...this.users.values()];
   }
 
   members(userId: string, sceneId: string, inherited: boolean): Json[] {

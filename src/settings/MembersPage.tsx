@@ -27,7 +27,7 @@ export function MembersPage({ scene, isWorld, model }: { scene: Scene; isWorld: 
       ) : null}
       <MembersSection scene={scene} isWorld={isWorld} />
       <InviteLinkSection scene={scene} isWorld={isWorld} />
-      {!isWorld ? <OtherWorldsSection scene={scene} /> : null}
+      {isWorld ? null : <OtherWorldsSection scene={scene} />}
     </div>
   );
 }
