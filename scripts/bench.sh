@@ -141,3 +141,6 @@ timeout 600 unshare -n sh -c 'ip link set lo up && exec npx playwright test --co
 echo "== turn cards (Chromium, 60 cells under one turn: the working row, then the grid; with and without reduced motion)"
 timeout 900 unshare -n sh -c 'ip link set lo up && exec npx playwright test --config playwright.bench.config.ts e2e/turnCards.bench.ts --reporter=line' 2>&1 |
   grep -E '^turn cards' || echo "turn cards benchmark failed"
+
+echo "== members editor (2,000 people beside 50: first render to its rows, keystroke to the matching world members)"
+timeout 300 npx vitest bench --run src/people/membersEditor.bench.tsx 2>&1 | grep -E '·|name|people' || echo "members editor benchmarks failed"
