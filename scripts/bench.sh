@@ -144,3 +144,6 @@ timeout 900 unshare -n sh -c 'ip link set lo up && exec npx playwright test --co
 
 echo "== members editor (2,000 people beside 50: first render to its rows, keystroke to the matching world members)"
 timeout 300 npx vitest bench --run src/people/membersEditor.bench.tsx 2>&1 | grep -E '·|name|people' || echo "members editor benchmarks failed"
+
+echo "== search over a large workspace (5,000 scenes, 50,000 cells, 5,000 jobs: index build, ranking per keystroke, beside a substring filter)"
+timeout 300 npx vitest bench --run src/search/search.bench.ts 2>&1 | grep -E '·|name' || echo "search benchmarks failed"
