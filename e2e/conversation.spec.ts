@@ -58,6 +58,8 @@ test("Approve posts approve_tool and Reject declines with user_declined", async 
   await expect(mail).toContainText("Send Email");
   await expect(mail).toHaveClass(/tovrel-chat-op-suspended/);
   await mail.locator(".tovrel-chat-tool-approve").click();
+  // Once approved the call leaves the flow for the turn's foot, whose list shows its row.
+  await page.locator(".tovrel-chat-turn-now, .tovrel-chat-turn-line").first().click();
   await expect(mail).toHaveClass(/tovrel-chat-op-completed/);
   const pay = page.locator('[data-tool-id="call_pay"]');
   await expect(pay.getByRole("button", { name: "Approve" })).toBeVisible();
@@ -106,6 +108,8 @@ test("a file read for this computer runs once through the host and its output is
   await expect.poll(() => page.evaluate(() => (window as unknown as { __bridgeCalls: { name: string }[] }).__bridgeCalls.map((c) => c.name))).toContain("host_info");
   await say(page, "read my notes");
   await expect(page.getByText("Got the result of host_read_file.")).toBeVisible();
+  // The finished read sits in the turn's foot; its list shows the row.
+  await page.locator(".tovrel-chat-turn-now, .tovrel-chat-turn-line").first().click();
   await expect(page.locator('[data-tool-id="call_here"]')).toHaveClass(/tovrel-chat-op-completed/);
   await expect(page.locator('[data-tool-id="call_there"]')).toHaveClass(/tovrel-chat-op-suspended/);
 

@@ -108,6 +108,7 @@ export function TurnFoot({ turn, streaming, onApprove, onReject, renderAssetPrev
   const wasLive = useWasLive(turn.steps, live);
   const [open, setOpen] = useState<OpenItem>();
   const [fanned, setFanned] = useState(false);
+  const [folded, setFolded] = useState<ReadonlySet<string>>(() => new Set());
   const [fromBox, setFromBox] = useState<DOMRect>();
   const toggle = (item: OpenItem) => setOpen(open === item ? undefined : item);
 
@@ -200,14 +201,22 @@ export function TurnFoot({ turn, streaming, onApprove, onReject, renderAssetPrev
           titleOf={titleOf}
         />
         <div className="tovrel-chat-turn-caption">
-          {ledger.receipts.map((receipt) => (
-            <div key={receipt.tool.id}>
-              <TurnLine open={open === `receipt-${receipt.tool.id}`} onToggle={() => toggle(`receipt-${receipt.tool.id}`)} failed={receipt.failed}>
-                <ReceiptText receipt={receipt} />
-              </TurnLine>
-              {open === `receipt-${receipt.tool.id}` && <CardActions call={receipt.tool} />}
-            </div>
-          ))}
+          {ledger.receipts.map((receipt) => {
+            const id = receipt.tool.id;
+            // A card the person just watched settle stays in view until they fold it.
+            const shown = wasLive ? !folded.has(id) : open === `receipt-${id}`;
+            const onToggle = wasLive
+              ? () => setFolded((before) => (before.has(id) ? new Set([...before].filter((kept) => kept !== id)) : new Set(before).add(id)))
+              : () => toggle(`receipt-${id}`);
+            return (
+              <div key={id}>
+                <TurnLine open={shown} onToggle={onToggle} failed={receipt.failed}>
+                  <ReceiptText receipt={receipt} />
+                </TurnLine>
+                {shown && <CardActions call={receipt.tool} />}
+              </div>
+            );
+          })}
           {!live &&
             ledger.changes.map((change) => (
               <div key={change.tool.id}>
