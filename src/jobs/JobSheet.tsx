@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { Anchor } from "../cells/anchors";
 import { SceneComposer, type ComposerMessage } from "../composer/Composer";
 import { useResolvedTheme, getResolvedTheme } from "../lib/appearance";
@@ -7,7 +7,8 @@ import { readQueryParam } from "../lib/urlState";
 import { DockEdge } from "../shell/DockEdge";
 import { useDockPresent } from "../shell/dockStore";
 import { useEscapeLayer } from "../ui/escapeLayers";
-import { useKeyBinding } from "../ui/keymap";
+import { usePopOut } from "../ui/usePopOut";
+import { tooltipShortcut, useKeyBinding } from "../ui/keymap";
 import {
   acceptPageMessage,
   chatPageUrl,
@@ -23,6 +24,8 @@ import {
   type FrameRecord,
 } from "./chatFrame";
 import { JobContextMenu } from "./JobContextMenu";
+import { JobSwitcher } from "./JobSwitcher";
+import { jobsApi } from "../lib/api";
 import { jobBadge, type Job, type PendingJob } from "./jobStatus";
 
 export type JobSheetProps = {
@@ -67,36 +70,53 @@ const FRESH: PageState = { frameReady: false, readySeen: false, pendingSent: fal
 export function JobSheet(props: JobSheetProps) {
   const { jobId, job, pendingNewJob, sceneId, title, hiddenBehindHistory, onClose, onNewJob, onJobCreated, onSent } = props;
   const open = !!jobId || !!pendingNewJob;
-  const [record, setRecord] = useState<FrameRecord | null>(null);
-  const [page, setPage] = useState<PageState>(FRESH);
-  const [poppedOut, setPoppedOut] = useState(false);
+  const [, setRecordState] = useState<FrameRecord | null>(null);
+  const [, setPageState] = useState<PageState>(FRESH);
   const [notice, setNotice] = useState<string | null>(null);
   const [clearedSelection, setClearedSelection] = useState<string | null>(null);
+  const [switcherOpen, setSwitcherOpen] = useState(false);
+  const [titleOverride, setTitleOverride] = useState<{ jobId: string; title: string } | null>(null);
   const frameRef = useRef<HTMLIFrameElement | null>(null);
   const dockPresent = useDockPresent();
+  const popOut = usePopOut(open);
+  const poppedOut = popOut.alt;
   const theme = useResolvedTheme();
 
+  // The record and the page's flags live in refs that only their own updates write: the window
+  // listener and the load handler run between renders, and a render that has not caught up with
+  // an earlier update must never roll a flag such as "ready" back.
+  const recordRef = useRef<FrameRecord | null>(null);
+  const pageRef = useRef<PageState>(FRESH);
+  const setRecord = useCallback((value: FrameRecord | null) => {
+    recordRef.current = value;
+    setRecordState(value);
+  }, []);
+  const updatePage = useCallback((change: (state: PageState) => PageState) => {
+    pageRef.current = change(pageRef.current);
+    setPageState(pageRef.current);
+  }, []);
+
   // Computed during render so the frame element and the flags change together.
-  const next = nextFrameRecord(record, { open, jobId, pendingNewJob, sceneId, makeSrc });
-  if (next !== record) {
+  const next = nextFrameRecord(recordRef.current, { open, jobId, pendingNewJob, sceneId, makeSrc });
+  if (next !== recordRef.current) {
+    const fresh = next?.seq !== recordRef.current?.seq;
     setRecord(next);
-    if (next?.seq !== record?.seq) {
-      setPage(FRESH);
+    if (fresh) {
+      updatePage(() => FRESH);
       setNotice(null);
     }
   }
-
-  // Refs let the window listener read the newest state without re-subscribing mid-message.
-  const live = useRef({ record, page });
-  live.current = { record, page };
+  const record = recordRef.current;
+  const page = pageRef.current;
 
   const post = useCallback((message: Record<string, unknown>) => {
     frameRef.current?.contentWindow?.postMessage(message, originOf(getServerBase()));
   }, []);
 
+  // Hands the pending first message over when the page's flags allow it.
   const tryHandOver = useCallback(
     (state: PageState) => {
-      const message = pendingHandOver(live.current.record?.pending ?? null, state);
+      const message = pendingHandOver(recordRef.current?.pending ?? null, state);
       if (!message) return state;
       post(message);
       return { ...state, pendingSent: true };
@@ -104,29 +124,31 @@ export function JobSheet(props: JobSheetProps) {
     [post],
   );
 
-  useEffect(() => {
-    if (!record) return;
+  const onJobCreatedRef = useRef(onJobCreated);
+  useLayoutEffect(() => {
+    onJobCreatedRef.current = onJobCreated;
+  });
+
+  // Listening starts in the commit that puts the first frame in: a page that loads before the
+  // passive effects run would otherwise say ready to nobody.
+  useLayoutEffect(() => {
     const onMessage = (event: MessageEvent) => {
       const message = acceptPageMessage(event, frameRef.current?.contentWindow, originOf(getServerBase()));
       if (!message) return;
-      const current = live.current;
       if (message.type === "tovrel:ready") {
-        const state = tryHandOver({ ...current.page, readySeen: true, frameReady: true });
-        live.current = { ...current, page: state };
-        setPage(state);
+        updatePage((state) => tryHandOver({ ...state, readySeen: true, frameReady: true }));
       } else if (message.type === "tovrel:jobCreated") {
-        if (!current.record || current.record.jobId || !current.record.pending) return;
-        const created = { ...current.record, jobId: message.jobId };
-        live.current = { ...current, record: created };
-        setRecord(created);
-        onJobCreated(message.jobId);
+        const current = recordRef.current;
+        if (!current || current.jobId || !current.pending) return;
+        setRecord({ ...current, jobId: message.jobId });
+        onJobCreatedRef.current(message.jobId);
       } else {
-        setPage((state) => ({ ...state, streaming: message.streaming }));
+        updatePage((state) => ({ ...state, streaming: message.streaming }));
       }
     };
     window.addEventListener("message", onMessage);
     return () => window.removeEventListener("message", onMessage);
-  }, [record, tryHandOver, onJobCreated]);
+  }, [tryHandOver, updatePage, setRecord]);
 
   // The scroll series runs once per page, after it has both loaded and said it is ready.
   const [loadedSeq, setLoadedSeq] = useState(0);
@@ -139,9 +161,7 @@ export function JobSheet(props: JobSheetProps) {
   }, [scrollStarted, post]);
 
   const onFrameLoad = () => {
-    const state = tryHandOver({ ...live.current.page, frameReady: true });
-    live.current = { ...live.current, page: state };
-    setPage(state);
+    updatePage((state) => tryHandOver({ ...state, frameReady: true }));
     setLoadedSeq(seq);
   };
 
@@ -149,9 +169,18 @@ export function JobSheet(props: JobSheetProps) {
     if (page.readySeen) post({ type: "tovrel:theme", theme });
   }, [theme, page.readySeen, post]);
 
-  useEffect(() => {
-    if (!open) setPoppedOut(false);
-  }, [open]);
+
+  // The switcher belongs to the job it was opened on.
+  useEffect(() => setSwitcherOpen(false), [open, jobId]);
+
+  const rename = (newTitle: string) => {
+    if (!jobId) return;
+    setTitleOverride({ jobId, title: newTitle });
+    jobsApi.patch(jobId, { title: newTitle }).then(props.onJobChanged, (error: unknown) => {
+      console.error("[JobFrame] rename failed:", error);
+      setTitleOverride((override) => (override?.jobId === jobId && override.title === newTitle ? null : override));
+    });
+  };
 
   useEffect(() => {
     if (!open) return;
@@ -160,13 +189,13 @@ export function JobSheet(props: JobSheetProps) {
   }, [open]);
 
   const closeStep = useCallback(() => {
-    if (poppedOut) setPoppedOut(false);
+    if (poppedOut) popOut.toBase();
     else onClose();
-  }, [poppedOut, onClose]);
+  }, [poppedOut, popOut, onClose]);
   useEscapeLayer(open && !hiddenBehindHistory, closeStep);
   // Escape already reaches the escape layer; the binding handles the other chords.
   useKeyBinding("job.close", (chord) => chord !== "escape" && closeStep(), open && !hiddenBehindHistory);
-  useKeyBinding("job.expand", () => setPoppedOut((value) => !value), open && !hiddenBehindHistory);
+  useKeyBinding("job.expand", popOut.toggle, open && !hiddenBehindHistory);
 
   const shownSelection = useMemo(() => {
     const anchors = props.focusSelection;
@@ -197,27 +226,40 @@ export function JobSheet(props: JobSheetProps) {
   const streaming = page.streaming;
   const badge = job ? jobBadge(job).kind : null;
   const status = job ? (streaming && badge !== "needs" ? "run" : badge) : streaming ? "run" : null;
-  const shownTitle = title || (jobId ? `Job ${jobId.slice(0, 8)}` : "New chat");
+  const givenTitle = titleOverride && titleOverride.jobId === jobId ? titleOverride.title : title;
+  const shownTitle = givenTitle || (jobId ? `Job ${jobId.slice(0, 8)}` : "New chat");
   const frameLabel = title || (jobId ? `Job ${jobId}` : "New chat");
   const asCard = poppedOut || !dockPresent;
   const pendingText = record.pending?.message.trim() ? record.pending.message : null;
 
   return (
     <aside
+      ref={popOut.ref}
       className={`job-sheet${asCard ? " is-popped" : " is-docked"}`}
       aria-label="Job"
       hidden={hiddenBehindHistory}
       data-testid="job-sheet"
     >
-      {poppedOut ? <div className="job-sheet-backdrop" onClick={() => (dockPresent ? setPoppedOut(false) : onClose())} /> : null}
+      {poppedOut ? <div className="job-sheet-backdrop" onClick={() => (dockPresent ? popOut.toBase() : onClose())} /> : null}
       {asCard ? null : <DockEdge open onCollapse={onClose} />}
       <div className="job-sheet-body">
         <header className="job-sheet-header">
-          <h2 className="job-sheet-title">
-            {status ? <span className={`job-dot job-dot-${status}`} data-status={status} aria-hidden="true" /> : null}
-            {shownTitle}
+          <h2 className="job-sheet-heading">
+            <button
+              type="button"
+              className="job-sheet-title"
+              aria-haspopup="menu"
+              aria-expanded={switcherOpen}
+              onClick={() => setSwitcherOpen((value) => !value)}
+            >
+              {status ? <span className={`job-dot job-dot-${status}`} data-status={status} aria-hidden="true" /> : null}
+              <span className="job-sheet-title-text">{shownTitle}</span>
+              <span className="job-sheet-chevron" aria-hidden="true">
+                ⌄
+              </span>
+            </button>
           </h2>
-          <button type="button" title="New job" onClick={onNewJob}>
+          <button type="button" title={`New job  ${tooltipShortcut("job.new")}`} onClick={onNewJob}>
             New job
           </button>
           <JobContextMenu
@@ -232,7 +274,7 @@ export function JobSheet(props: JobSheetProps) {
             onShowActivity={props.onShowHistory}
           />
           {dockPresent ? (
-            <button type="button" onClick={() => setPoppedOut((value) => !value)}>
+            <button type="button" onClick={popOut.toggle}>
               {poppedOut ? "Dock beside the scene" : "Pop out"}
             </button>
           ) : null}
@@ -240,6 +282,24 @@ export function JobSheet(props: JobSheetProps) {
             ×
           </button>
         </header>
+        <JobSwitcher
+          open={switcherOpen}
+          jobs={props.sceneJobs}
+          sceneName={props.sceneName}
+          current={jobId ? { id: jobId, title: shownTitle, status } : null}
+          allCount={props.allJobsCount}
+          onPick={(id) => {
+            setSwitcherOpen(false);
+            props.onOpenJob(id);
+          }}
+          onShowAll={() => {
+            setSwitcherOpen(false);
+            popOut.toBase();
+            props.onShowAllJobs();
+          }}
+          onRename={rename}
+          onClose={() => setSwitcherOpen(false)}
+        />
         <div className="job-sheet-stage">
           {!page.frameReady ? (
             <div className="job-sheet-loader" aria-hidden="true">
