@@ -27,6 +27,8 @@ import {
   mountCellInsidesControls,
   mountChatPageControls,
   mountSearchControls,
+  mountWidgetControls,
+  mountShareControls,
   mountConnectionControls,
   mountProviderControls,
   mountIconControls,
@@ -34,6 +36,7 @@ import {
   mountMeetingControls,
   mountComposerControls,
   mountHoldControls,
+  mountUsageControls,
   mountScheduleControls,
   mountTurnControls,
   mountUploadControls,
@@ -53,9 +56,13 @@ import { ComposerArea, mountComposer } from "./composer.ts";
 import { CellInsidesArea, mountCellInsides } from "./cellInsides.ts";
 import { mountProviders, mountProviderSignIn, ProviderArea } from "./providers.ts";
 import { IconArea, mountDrawnIconFiles, mountIcons } from "./icons.ts";
+import { mountPublicSite } from "./publicSite.ts";
+import { mountUsage, UsageArea } from "./usage.ts";
 import { BrandArea, mountBrand } from "./brand.ts";
 import { ChatPageArea, mountChatPages } from "./chatPages.ts";
 import { mountSearch, SearchArea } from "./search.ts";
+import { mountWidgets, WidgetArea } from "./widgets.ts";
+import { mountShareApi, mountSharePages, ShareArea } from "./shares.ts";
 
 export interface AppOptions {
   // Enables the developer sign-ins (/dev/login and the /login page).
@@ -75,7 +82,7 @@ type Env = { Variables: { userId: string } };
 export const ALLOWED_ORIGINS = ["tovrel://localhost", "http://localhost:1420", "http://127.0.0.1:1420"];
 
 // Paths that belong to the service; everything else is the client's and falls back to index.html.
-const SERVICE_PATH = /^\/(api|auth|connect|dev|__test|v1|v2|v2-job|v2-chat|blueprints)(\/|$)|^\/(health|login|signup|account)$|^\/icons\/drawn\/|^\/(design|_fonts)\//;
+const SERVICE_PATH = /^\/(api|auth|connect|dev|__test|v1|v2|v2-job|v2-chat|blueprints|share)(\/|$)|^\/(health|login|signup|account)$|^\/icons\/drawn\/|^\/(design|_fonts)\//;
 
 const MIME: Record<string, string> = {
   ".html": "text/html; charset=utf-8",
@@ -133,12 +140,15 @@ export function createApp(options: AppOptions) {
   const connections = new ConnectionArea();
   const providers = new ProviderArea();
   const icons = new IconArea();
+  const usage = new UsageArea();
   const brand = new BrandArea();
   const cellInsides = new CellInsidesArea(() => store);
   const people = new PeopleArea();
   const chatPages = new ChatPageArea(() => store);
   const clientOrigins = options.test && options.port ? [...ALLOWED_ORIGINS, `http://localhost:${options.port}`] : ALLOWED_ORIGINS;
   const search = new SearchArea();
+  const widgets = new WidgetArea();
+  const shares = new ShareArea();
 
   const app = new Hono<Env>();
 
@@ -224,6 +234,9 @@ export function createApp(options: AppOptions) {
     return next();
   });
   mountCellPages(app, () => store, sessions, requireUser);
+  // A share link's own token, never a session, opens these; they answer before the session check.
+  mountShareApi(app, shares, () => store);
+  mountSharePages(app, shares, () => store, options.distDir);
   app.use("/auth/me", requireUser);
   app.use(
     "/api/*",
@@ -237,6 +250,7 @@ export function createApp(options: AppOptions) {
   mountJobs(app, () => store);
   mountSchedules(app, schedules);
   mountActivity(app, activity, () => store);
+  mountWidgets(app, widgets, () => store);
   mountComposer(app, composer, () => store);
   mountCredentials(app, credentials);
   mountConnections(app, connections);
@@ -309,6 +323,8 @@ export function createApp(options: AppOptions) {
   app.route("/api", mountCellInsides(cellInsides, () => store));
   app.route("/api", mountProviders(providers, () => store));
   app.route("/api", mountIcons(icons, () => store));
+  app.route("/api", mountPublicSite(() => store));
+  app.route("/api", mountUsage(usage, () => store));
   mountDrawnIconFiles(app, icons);
   app.route("/api", mountSearch(search, () => store, (userId, jobId) => turns.messageTexts(userId, jobId)));
 
@@ -343,9 +359,12 @@ export function createApp(options: AppOptions) {
       providers.reset();
       icons.reset();
       people.reset();
+      usage.reset();
       brand.reset();
       chatPages.reset();
       search.reset();
+      widgets.reset();
+      shares.reset();
       return c.json({ ok: true });
     });
     app.post("/__test/token", async (c) => {
@@ -394,9 +413,12 @@ export function createApp(options: AppOptions) {
     mountConnectionControls(app, connections);
     mountProviderControls(app, providers);
     mountIconControls(app, icons);
+    mountUsageControls(app, usage);
     mountCellInsidesControls(app, cellInsides);
     mountChatPageControls(app, chatPages);
     mountSearchControls(app, search);
+    mountWidgetControls(app, widgets);
+    mountShareControls(app, shares, () => store);
   }
 
   // --- the built client ---

@@ -51,6 +51,7 @@ const SCENE_PATCH_KEYS: Record<string, keyof Scene> = {
   notifyOnComplete: "notify_on_complete",
   notify_on_complete: "notify_on_complete",
   settings: "settings",
+  slug: "slug",
   isArchived: "is_archived",
   is_archived: "is_archived",
   needs_you: "needs_you",
@@ -184,6 +185,10 @@ export class Store {
 
   checkVisible(userId: string, sceneId: string): void {
     this.visible(userId, sceneId);
+  }
+
+  creatorOf(sceneId: string): string | null {
+    return this.scenes.get(sceneId)?.scene.created_by ?? null;
   }
 
   /** The world (root scene) a visible scene belongs to. */
@@ -449,6 +454,24 @@ export class Store {
     return head;
   }
 
+  // A handle the user chose: lower-case letters, digits and "-", free in its world; the old one
+  // keeps opening the scene.
+  private setSlug(state: SceneState, value: unknown): void {
+    const slug = typeof value === "string" ? value.trim().toLowerCase() : "";
+    if (!/^[a-z0-9]+(-[a-z0-9]+)*$/.test(slug)) throw new BadRequest("a handle holds only letters, digits and single dashes");
+    if (slug === state.scene.slug) return;
+    const root = state.scene.parent_id ? state.scene.root_scene_id : null;
+    const taken = [...this.scenes.values()].some(
+      (s) =>
+        s.scene.id !== state.scene.id &&
+        (root === null ? s.scene.parent_id === null : s.scene.root_scene_id === root && s.scene.parent_id !== null) &&
+        (s.scene.slug === slug || s.scene.former_slugs.includes(slug)),
+    );
+    if (taken) throw new Conflict("that handle is taken in this world");
+    state.scene.former_slugs = [state.scene.slug, ...state.scene.former_slugs.filter((s) => s !== slug)];
+    state.scene.slug = slug;
+  }
+
   private patchScene(state: SceneState, patch: Json, now: string): boolean {
     const scene = state.scene as unknown as Json;
     let touched = false;
@@ -464,6 +487,11 @@ export class Store {
           state.scene.former_slugs = [state.scene.slug, ...state.scene.former_slugs.filter((s) => s !== slug)];
           state.scene.slug = slug;
         }
+      }
+      if (field === "slug") {
+        this.setSlug(state, value);
+        touched = true;
+        continue;
       }
       if (field === "settings") {
         if (!isObject(value)) throw new BadRequest("settings must be an object");
@@ -612,6 +640,8 @@ export class Store {
     const withinWorld = body.within_world === true;
     const targetRoot = target.scene.parent_id ? target.scene.root_scene_id : target.scene.id;
     if (withinWorld && targetRoot !== state.scene.root_scene_id) throw new BadRequest("the target is in another world");
+    if (!withinWorld && targetRoot !== state.scene.root_scene_id && this.directChildren(userId, sceneId).length > 0)
+      throw new BadRequest("It holds scenes: move them out first");
     if (this.subtree(sceneId).some((s) => s.scene.id === target.scene.id)) throw new BadRequest("a scene cannot move into itself");
     if (this.chain(target.scene.id).length + 1 + this.height(sceneId) > 4) throw new BadRequest("scenes nest at most three levels deep");
     if (body.order !== undefined && !(Array.isArray(body.order) && body.order.every((id) => typeof id === "string")))

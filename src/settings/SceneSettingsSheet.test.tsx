@@ -62,7 +62,7 @@ beforeEach(() => {
   api.usage.mockResolvedValue({ totals: { estimatedCost: 1234.4 } });
   api.toReview.mockResolvedValue({ drawings: [{ status: "staged" }, { status: "valid" }, { status: "staged" }] });
 });
-afterEach(() => vi.clearAllMocks());
+afterEach(() => vi.resetAllMocks());
 
 describe("General", () => {
   it("sends nothing for a blank or unchanged name, and the trimmed name otherwise", async () => {
