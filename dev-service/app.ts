@@ -16,6 +16,7 @@ import { AccountArea, mountAccounts } from "./accounts.ts";
 import { jsonBody } from "./jsonBody.ts";
 import { sceneArrangement } from "./sceneArrangement.ts";
 import { mountSceneLayers } from "./sceneLayers.ts";
+import { mountPeople, PeopleArea } from "./people.ts";
 import { mountCellExports } from "./cellExports.ts";
 import { mountCellTransfer } from "./cellTransfer.ts";
 import { BadRequest, Conflict, Forbidden, isObject, NotFound, Refusal, Store } from "./store.ts";
@@ -26,6 +27,7 @@ import {
   mountCellInsidesControls,
   mountChatPageControls,
   mountSearchControls,
+  mountWidgetControls,
   mountShareControls,
   mountConnectionControls,
   mountProviderControls,
@@ -34,9 +36,11 @@ import {
   mountMeetingControls,
   mountComposerControls,
   mountHoldControls,
+  mountUsageControls,
   mountScheduleControls,
   mountTurnControls,
   mountUploadControls,
+  mountPeopleControls,
   TestControls,
 } from "./testControls.ts";
 import { CredentialArea, mountCredentials } from "./credentials.ts";
@@ -52,9 +56,12 @@ import { ComposerArea, mountComposer } from "./composer.ts";
 import { CellInsidesArea, mountCellInsides } from "./cellInsides.ts";
 import { mountProviders, mountProviderSignIn, ProviderArea } from "./providers.ts";
 import { IconArea, mountDrawnIconFiles, mountIcons } from "./icons.ts";
+import { mountPublicSite } from "./publicSite.ts";
+import { mountUsage, UsageArea } from "./usage.ts";
 import { BrandArea, mountBrand } from "./brand.ts";
 import { ChatPageArea, mountChatPages } from "./chatPages.ts";
 import { mountSearch, SearchArea } from "./search.ts";
+import { mountWidgets, WidgetArea } from "./widgets.ts";
 import { mountShareApi, mountSharePages, ShareArea } from "./shares.ts";
 
 export interface AppOptions {
@@ -133,11 +140,14 @@ export function createApp(options: AppOptions) {
   const connections = new ConnectionArea();
   const providers = new ProviderArea();
   const icons = new IconArea();
+  const usage = new UsageArea();
   const brand = new BrandArea();
   const cellInsides = new CellInsidesArea(() => store);
+  const people = new PeopleArea();
   const chatPages = new ChatPageArea(() => store);
   const clientOrigins = options.test && options.port ? [...ALLOWED_ORIGINS, `http://localhost:${options.port}`] : ALLOWED_ORIGINS;
   const search = new SearchArea();
+  const widgets = new WidgetArea();
   const shares = new ShareArea();
 
   const app = new Hono<Env>();
@@ -240,6 +250,7 @@ export function createApp(options: AppOptions) {
   mountJobs(app, () => store);
   mountSchedules(app, schedules);
   mountActivity(app, activity, () => store);
+  mountWidgets(app, widgets, () => store);
   mountComposer(app, composer, () => store);
   mountCredentials(app, credentials);
   mountConnections(app, connections);
@@ -273,9 +284,6 @@ export function createApp(options: AppOptions) {
   });
   app.get("/api/scenes/:id/layer-chrome", (c) => c.json(store.layerChrome(c.get("userId"), c.req.param("id"))));
   app.get("/api/scenes/:id/layer-audiences", (c) => c.json(store.layerAudiences(c.get("userId"), c.req.param("id"))));
-  app.get("/api/scenes/:id/members", (c) =>
-    c.json(store.members(c.get("userId"), c.req.param("id"), c.req.query("inherited") === "1")),
-  );
   app.post("/api/scenes/:id/cells/:cellId/open", (c) => {
     store.cell(c.get("userId"), c.req.param("id"), c.req.param("cellId"));
     return c.json({ ok: true });
@@ -309,11 +317,14 @@ export function createApp(options: AppOptions) {
 
   app.route("/api", sceneArrangement(() => store));
   app.route("/api", mountSceneLayers(() => store));
+  app.route("/api", mountPeople(people, () => store));
   app.route("/api", mountCellExports(() => store));
   app.route("/api", mountCellTransfer(() => store));
   app.route("/api", mountCellInsides(cellInsides, () => store));
   app.route("/api", mountProviders(providers, () => store));
   app.route("/api", mountIcons(icons, () => store));
+  app.route("/api", mountPublicSite(() => store));
+  app.route("/api", mountUsage(usage, () => store));
   mountDrawnIconFiles(app, icons);
   app.route("/api", mountSearch(search, () => store, (userId, jobId) => turns.messageTexts(userId, jobId)));
 
@@ -347,9 +358,12 @@ export function createApp(options: AppOptions) {
       connections.reset();
       providers.reset();
       icons.reset();
+      people.reset();
+      usage.reset();
       brand.reset();
       chatPages.reset();
       search.reset();
+      widgets.reset();
       shares.reset();
       return c.json({ ok: true });
     });
@@ -389,6 +403,7 @@ export function createApp(options: AppOptions) {
     mountTurnControls(app, turns);
     mountAccountControls(app, accounts);
     mountUploadControls(app, uploads);
+    mountPeopleControls(app, people, () => store);
     mountScheduleControls(app, schedules);
     mountActivityControls(app, activity);
     mountComposerControls(app, composer);
@@ -398,9 +413,11 @@ export function createApp(options: AppOptions) {
     mountConnectionControls(app, connections);
     mountProviderControls(app, providers);
     mountIconControls(app, icons);
+    mountUsageControls(app, usage);
     mountCellInsidesControls(app, cellInsides);
     mountChatPageControls(app, chatPages);
     mountSearchControls(app, search);
+    mountWidgetControls(app, widgets);
     mountShareControls(app, shares, () => store);
   }
 

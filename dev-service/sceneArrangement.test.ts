@@ -60,16 +60,20 @@ describe("moving scenes within a world", () => {
 });
 
 describe("other scene operations", () => {
-  it("moves to another world with its subtree, asking first when people would lose access", async () => {
+  it("moves to another world, asking first when people would lose access, never a scene that holds scenes", async () => {
     const { call, children } = setup();
-    const asked = await call("POST", "/api/scenes/scn_website/move", { target_parent_id: "scn_studio", grant_access: false });
+    for (const grant_access of [false, true])
+      expect(await call("POST", "/api/scenes/scn_website/move", { target_parent_id: "scn_studio", grant_access })).toEqual({
+        status: 400,
+        body: { error: "It holds scenes: move them out first" },
+      });
+    const asked = await call("POST", "/api/scenes/scn_copy/move", { target_parent_id: "scn_studio", grant_access: false });
     expect(asked.status).toBe(409);
     expect((asked.body.would_lose_access as { id: string }[]).map((p) => p.id)).toEqual(["usr_ada"]);
-    expect((await call("POST", "/api/scenes/scn_website/move", { target_parent_id: "scn_studio", grant_access: true })).status).toBe(200);
+    expect((await call("POST", "/api/scenes/scn_copy/move", { target_parent_id: "scn_studio", grant_access: true })).status).toBe(200);
     expect((await children("scn_studio")).map((s) => [s.id, s.parent_id, s.root_scene_id].map(String).join("|")).sort()).toEqual([
-      "scn_copy|scn_website|scn_studio",
+      "scn_copy|scn_studio|scn_studio",
       "scn_sketches|scn_studio|scn_studio",
-      "scn_website|scn_studio|scn_studio",
     ]);
   });
 

@@ -54,7 +54,7 @@ export function deleteLayer(store: Store, userId: string, sceneId: string, slug:
   store.change(sceneId, { upsert: cells.map((cell) => ({ id: cell.id, layer_slug: null, layer_value: null })) });
 }
 
-function cellShare(store: Store, userId: string, cellId: string, origin: string, renew: boolean): { url: string } {
+export function shareCell(store: Store, userId: string, cellId: string, origin: string, renew: boolean): { url: string } {
   const cell = store.findCell(userId, cellId);
   if (!cell) throw new NotFound("cell not found");
   const known = typeof cell.widget_data?.share_url === "string" && cell.link_shared ? cell.widget_data.share_url : null;
@@ -73,8 +73,8 @@ export function mountSceneLayers(store: () => Store) {
     return c.json({ ok: true });
   });
   area.post("/scenes/:id/share/publish", (c) => c.json(publishScene(store(), c.get("userId"), c.req.param("id"), c.req.query("dry") === "1")));
-  area.get("/views/:id/share", (c) => c.json(cellShare(store(), c.get("userId"), c.req.param("id"), new URL(c.req.url).origin, false)));
-  area.post("/views/:id/share/revoke", (c) => c.json(cellShare(store(), c.get("userId"), c.req.param("id"), new URL(c.req.url).origin, true)));
+  area.get("/views/:id/share", (c) => c.json(shareCell(store(), c.get("userId"), c.req.param("id"), new URL(c.req.url).origin, false)));
+  area.post("/views/:id/share/revoke", (c) => c.json(shareCell(store(), c.get("userId"), c.req.param("id"), new URL(c.req.url).origin, true)));
   area.post("/views/:id/share/unshare", (c) => {
     const cell = store().findCell(c.get("userId"), c.req.param("id"));
     if (!cell) throw new NotFound("cell not found");

@@ -51,6 +51,7 @@ const SCENE_PATCH_KEYS: Record<string, keyof Scene> = {
   notifyOnComplete: "notify_on_complete",
   notify_on_complete: "notify_on_complete",
   settings: "settings",
+  slug: "slug",
   isArchived: "is_archived",
   is_archived: "is_archived",
   needs_you: "needs_you",
@@ -305,7 +306,11 @@ export class Store {
   }
 
   updateScene(userId: string, sceneId: string, patch: Json): Json {
-    this.visible(userId, sceneId);
+    const state = this.visible(userId, sceneId);
+    // Whoever makes a scene private keeps it: they join its own list with the role they had.
+    const role = this.roleIn(userId, sceneId);
+    if ((patch.isVisibleToOrg === false || patch.is_visible_to_org === false) && role && role !== "guest" && !state.members.some((m) => m.userId === userId))
+      state.members.push({ userId, role });
     this.change(sceneId, { scene: patch });
     return this.sceneView(userId, sceneId);
   }
@@ -441,6 +446,24 @@ export class Store {
     return head;
   }
 
+  // A handle the user chose: lower-case letters, digits and "-", free in its world; the old one
+  // keeps opening the scene.
+  private setSlug(state: SceneState, value: unknown): void {
+    const slug = typeof value === "string" ? value.trim().toLowerCase() : "";
+    if (!/^[a-z0-9]+(-[a-z0-9]+)*$/.test(slug)) throw new BadRequest("a handle holds only letters, digits and single dashes");
+    if (slug === state.scene.slug) return;
+    const root = state.scene.parent_id ? state.scene.root_scene_id : null;
+    const taken = [...this.scenes.values()].some(
+      (s) =>
+        s.scene.id !== state.scene.id &&
+        (root === null ? s.scene.parent_id === null : s.scene.root_scene_id === root && s.scene.parent_id !== null) &&
+        (s.scene.slug === slug || s.scene.former_slugs.includes(slug)),
+    );
+    if (taken) throw new Conflict("that handle is taken in this world");
+    state.scene.former_slugs = [state.scene.slug, ...state.scene.former_slugs.filter((s) => s !== slug)];
+    state.scene.slug = slug;
+  }
+
   private patchScene(state: SceneState, patch: Json, now: string): boolean {
     const scene = state.scene as unknown as Json;
     let touched = false;
@@ -456,6 +479,11 @@ export class Store {
           state.scene.former_slugs = [state.scene.slug, ...state.scene.former_slugs.filter((s) => s !== slug)];
           state.scene.slug = slug;
         }
+      }
+      if (field === "slug") {
+        this.setSlug(state, value);
+        touched = true;
+        continue;
       }
       if (field === "settings") {
         if (!isObject(value)) throw new BadRequest("settings must be an object");
@@ -604,6 +632,8 @@ export class Store {
     const withinWorld = body.within_world === true;
     const targetRoot = target.scene.parent_id ? target.scene.root_scene_id : target.scene.id;
     if (withinWorld && targetRoot !== state.scene.root_scene_id) throw new BadRequest("the target is in another world");
+    if (!withinWorld && targetRoot !== state.scene.root_scene_id && this.directChildren(userId, sceneId).length > 0)
+      throw new BadRequest("It holds scenes: move them out first");
     if (this.subtree(sceneId).some((s) => s.scene.id === target.scene.id)) throw new BadRequest("a scene cannot move into itself");
     if (this.chain(target.scene.id).length + 1 + this.height(sceneId) > 4) throw new BadRequest("scenes nest at most three levels deep");
     if (body.order !== undefined && !(Array.isArray(body.order) && body.order.every((id) => typeof id === "string")))
@@ -674,6 +704,29 @@ export class Store {
   /** The user's role in the scene (inherited from above), or null. */
   role(userId: string, sceneId: string): Role | null {
     return this.roleIn(userId, sceneId);
+  }
+
+  /** The scene's own member list, live, once the user may see the scene: the people area keeps the rules. */
+  memberList(userId: string, sceneId: string): Membership[] {
+    return this.visible(userId, sceneId).members;
+  }
+
+  /** The own list of the world a scene belongs to, once the user may see that scene. */
+  worldList(userId: string, sceneId: string): { worldId: string; members: Membership[] } {
+    this.visible(userId, sceneId);
+    const world = this.chain(sceneId).at(-1)!;
+    return { worldId: world.scene.id, members: world.members };
+  }
+
+  /** The world a scene belongs to: the top of its chain, whoever asks. */
+  worldScene(sceneId: string): Scene {
+    const chain = this.chain(sceneId);
+    return chain[chain.length - 1].scene;
+  }
+
+  /** Every user, for looking people up by e-mail or GitHub name. */
+  allUsers(): User[] {
+    return [...this.users.values()];
   }
 
   members(userId: string, sceneId: string, inherited: boolean): Json[] {

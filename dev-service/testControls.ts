@@ -1,11 +1,13 @@
 // Test-mode state: the request log that end-to-end tests read, and scripted failures.
 import type { ProviderArea } from "./providers.ts";
 import type { IconArea } from "./icons.ts";
+import type { UsageArea } from "./usage.ts";
 import type { Env as HonoEnv, Hono, HonoRequest } from "hono";
 import { jsonBody } from "./jsonBody.ts";
 import type { ContentfulStatusCode } from "hono/utils/http-status";
 import type { Json } from "./records.ts";
-import { BadRequest } from "./store.ts";
+import { BadRequest, type Store } from "./store.ts";
+import type { PeopleArea } from "./people.ts";
 import type { AccountArea } from "./accounts.ts";
 import type { TurnEngine } from "./turnEngine.ts";
 import type { ActivityArea } from "./activity.ts";
@@ -18,8 +20,8 @@ import type { MeetingArea } from "./meetings.ts";
 import type { ConnectionArea } from "./connections.ts";
 import type { ChatPageArea } from "./chatPages.ts";
 import type { SearchArea } from "./search.ts";
+import type { WidgetArea } from "./widgets.ts";
 import { shareControlBody, type ShareArea } from "./shares.ts";
-import type { Store } from "./store.ts";
 
 export interface LoggedRequest {
   method: string;
@@ -299,6 +301,20 @@ export function mountProviderControls<E extends HonoEnv>(app: Hono<E>, providers
   app.post("/__test/providers", async (c) => c.json(providers.control(await jsonBody(c))));
 }
 
+export function mountPeopleControls<E extends HonoEnv>(app: Hono<E>, people: PeopleArea, store: () => Store): void {
+  app.post("/__test/join-request", async (c) => {
+    const body = await jsonBody(c);
+    if (typeof body.sceneId !== "string") throw new BadRequest("sceneId is required");
+    return c.json(people.addJoinRequest(store(), body.sceneId, body));
+  });
+  app.post("/__test/invite-link-state", async (c) => {
+    const body = await jsonBody(c);
+    if (typeof body.sceneId !== "string") throw new BadRequest("sceneId is required");
+    return c.json(people.setLinkState(body.sceneId, body));
+  });
+  app.post("/__test/accept-mount-link", async (c) => c.json(people.acceptMountLink(store(), await jsonBody(c))));
+}
+
 // The chat pages: how long they take to say ready (or never), and how long a turn runs.
 export function mountChatPageControls<E extends HonoEnv>(app: Hono<E>, chatPages: ChatPageArea): void {
   app.post("/__test/chat-page", async (c) => c.json(chatPages.configure(await jsonBody(c))));
@@ -337,6 +353,16 @@ if (setup.repeatMs > 0) setInterval(forge, setup.repeatMs);
 export function mountSearchControls<E extends HonoEnv>(app: Hono<E>, area: SearchArea): void {
   app.post("/__test/search", async (c) => c.json(area.script(await jsonBody(c))));
   app.get("/__test/search/sessions", (c) => c.json(area.sessions));
+}
+
+// A cell's widget as the cards fetch it: other data in its place (null for none), or a slow answer.
+export function mountWidgetControls<E extends HonoEnv>(app: Hono<E>, area: WidgetArea): void {
+  app.post("/__test/widget", async (c) => c.json(area.script(await jsonBody(c))));
+}
+
+// Usage: replace the report every usage request answers (`{report}`; `{report: null}` for the seed).
+export function mountUsageControls<E extends HonoEnv>(app: Hono<E>, usage: UsageArea): void {
+  app.post("/__test/usage", async (c) => c.json(usage.control(await jsonBody(c))));
 }
 
 // Published links: make one (`cellIds` default to the scene's Public-layer cells), send change

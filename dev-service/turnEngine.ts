@@ -5,6 +5,7 @@ import { createHash } from "node:crypto";
 import { EventStreamWriter } from "./eventStream.ts";
 import type { Json } from "./records.ts";
 import { checkHistory, historyMessages } from "./chatHistory.ts";
+import { namedScript } from "./agentScripts.ts";
 import { BadRequest, Conflict, isObject, newId, NotFound } from "./store.ts";
 
 export type Part =
@@ -91,6 +92,12 @@ export interface TurnJob {
 export type TurnAnswer = { turn: Turn; createdJob: boolean; json?: Json; stream?: ReadableStream<Uint8Array> };
 
 const nowIso = () => new Date().toISOString();
+const WIRE_FIELDS = [
+  ["parent_id", "parentId"],
+  ["duration_ms", "durationMs"],
+  ["deadline_at", "deadlineAt"],
+  ["ended_at", "endedAt"],
+] as const;
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 const text = (value: unknown): value is string => typeof value === "string";
 
@@ -174,6 +181,11 @@ export class TurnEngine {
   /** Queues turn scripts, 409s for the next continuation, or a hold for the next queued message. */
   script(body: Json, base?: string): { queued: number } {
     if (base) this.base = base;
+    if (body.script !== undefined) {
+      const named = typeof body.script === "string" ? namedScript(body.script) : undefined;
+      if (!named) throw new BadRequest(`no turn script named ${JSON.stringify(body.script)}`);
+      this.scripts.push(...named.map(checkScript));
+    }
     if (body.turns !== undefined) {
       if (!Array.isArray(body.turns)) throw new BadRequest("turns must be a list");
       this.scripts.push(...body.turns.map(checkScript));
@@ -429,7 +441,14 @@ export class TurnEngine {
     else parts.push({ type, text: delta });
   }
 
-  private putTool(turn: Turn, tool: Json & { id: string; name: string; status: string }): void {
+  private putTool(turn: Turn, given: Json & { id: string; name: string; status: string }): void {
+    // Stream frames name these fields as the wire does; the job's transcript holds them as its records do.
+    const tool = { ...given };
+    for (const [wire, record] of WIRE_FIELDS) {
+      if (!(wire in tool)) continue;
+      tool[record] = tool[wire];
+      delete tool[wire];
+    }
     const known = this.findTool(turn, tool.id);
     if (known) Object.assign(known, tool);
     else this.assistant(turn).parts.push({ type: "tool", tool });

@@ -13,6 +13,21 @@ const slot = (page: Page, id: string) => page.locator(`[data-cell-slot="${id}"]`
 const sent = async (request: APIRequestContext, method: string, path: string) =>
   (await requestLog(request)).filter((r) => r.method === method && r.path === path);
 
+// Tiles glide to new places when the grid packs again (a late answer, the pane's width changing);
+// a drag must start from where a tile rests, so wait until its box stops moving.
+async function restingBox(page: Page, id: string) {
+  let last = "";
+  await expect
+    .poll(async () => {
+      const box = JSON.stringify(await slot(page, id).boundingBox());
+      const still = box === last;
+      last = box;
+      return still;
+    }, { intervals: [100] })
+    .toBe(true);
+  return JSON.parse(last) as { x: number; y: number; width: number; height: number };
+}
+
 async function openMenu(page: Page, id: string) {
   await slot(page, id).hover();
   await slot(page, id).getByRole("button", { name: "More" }).click();
@@ -21,8 +36,12 @@ async function openMenu(page: Page, id: string) {
 
 test("dragging a tile sends one reorder with only the sort orders that changed", async ({ page, request }) => {
   await openWebsite(page, request);
-  const from = (await slot(page, "ast_site_stats").boundingBox())!;
-  const to = (await slot(page, "ast_site_pages").boundingBox())!;
+  const from = await restingBox(page, "ast_site_stats");
+  const to = await restingBox(page, "ast_site_pages");
+  // The press must land on the tile itself, not on something drawn over it.
+  expect(await page.evaluate(([x, y]) => document.elementFromPoint(x, y)?.closest("[data-cell-slot]")?.getAttribute("data-cell-slot"), [from.x + 20, from.y + 20])).toBe(
+    "ast_site_stats",
+  );
   await page.mouse.move(from.x + 20, from.y + 20);
   await page.mouse.down();
   for (let step = 1; step <= 12; step++) {

@@ -1,5 +1,6 @@
-import { expect, test, type APIRequestContext, type Page } from "@playwright/test";
-import { devToken, requestLog, resetService, seedStorage } from "./support.ts";
+import { expect, test, type APIRequestContext } from "@playwright/test";
+import { openDesign } from "./designSupport.ts";
+import { devToken, requestLog, resetService } from "./support.ts";
 
 test.beforeEach(async ({ request }) => resetService(request));
 test.use({ viewport: { width: 1400, height: 1000 } });
@@ -7,16 +8,6 @@ test.use({ viewport: { width: 1400, height: 1000 } });
 const sent = async (request: APIRequestContext, method: string, path: string) =>
   (await requestLog(request)).filter((r) => r.method === method && r.path === path);
 
-async function openDesign(page: Page, request: APIRequestContext, path: string) {
-  await seedStorage(page, { "tovrel.token": await devToken(request) });
-  await page.goto(path);
-  await page.getByRole("button", { name: "More actions" }).click();
-  await page.getByRole("menuitem", { name: "Scene settings" }).click();
-  await page.getByRole("navigation", { name: "Settings sections" }).getByRole("button", { name: /Design/ }).click();
-  const section = page.locator(".design-section");
-  await expect(section).toBeVisible();
-  return section;
-}
 
 test("world design: a swatch, one check for quick changes, a suggested colour, the exact save, sandboxed previews, reset", async ({ page, request }) => {
   const section = await openDesign(page, request, "/acme");

@@ -127,5 +127,16 @@ echo "== folder upload (a picked folder zipped in Chromium and sent to dev-servi
 timeout 1800 unshare -n sh -c 'ip link set lo up && exec npx tsx e2e/folderUpload.bench.ts "$0"' "$scratch/folder-upload" 2>&1 ||
   echo "folder upload benchmark failed"
 
+echo "== plan interpreter (2,000 nodes with 1,500 calls beside a plain walk of the same nodes; 4,000 nodes)"
+timeout 300 npx vitest bench --run src/conversation/planModel.bench.ts 2>&1 | grep -E '·|name' || echo "plan interpreter benchmarks failed"
+
+echo "== provider page filter (Chromium, 2,000 items: keystroke to next paint, beside a plain DOM list of the same names)"
+timeout 600 unshare -n sh -c 'ip link set lo up && exec npx playwright test --config playwright.bench.config.ts e2e/providerFilter.bench.ts --reporter=line' 2>&1 |
+  grep -E '^provider filter' || echo "provider filter benchmark failed"
+
+echo "== logo editor (Chromium: a 6,000 x 4,000 PNG beside a 400 x 400 one, to the first result and over 20 slider steps)"
+timeout 600 unshare -n sh -c 'ip link set lo up && exec npx playwright test --config playwright.bench.config.ts e2e/designLogo.bench.ts --reporter=line' 2>&1 |
+  grep -E '^logo editor' || echo "logo editor benchmark failed"
+
 echo "== search over a large workspace (5,000 scenes, 50,000 cells, 5,000 jobs: index build, ranking per keystroke, beside a substring filter)"
 timeout 300 npx vitest bench --run src/search/search.bench.ts 2>&1 | grep -E '·|name' || echo "search benchmarks failed"

@@ -287,7 +287,7 @@ const isLive = (preview: Preview | undefined): boolean => Boolean(preview && isW
 function CardFace({ card, size, watched, api, renderFace, labelOf, titleOf, onSeen }: CardFaceProps) {
   const ref = useRef<HTMLDivElement>(null);
   const visible = useOnceVisible(ref);
-  const widget = useCardWidget(watched && visible ? card : undefined, api);
+  const widget = useCardWidget(card, api, watched && visible);
   onSeen(widget?.preview);
   const live = isLive(widget?.preview);
   const glance = cardGlance(card, labelOf, live ? undefined : widget?.preview, undefined, titleOf);

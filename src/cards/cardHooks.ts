@@ -74,6 +74,8 @@ export function useOnceVisible(ref: RefObject<Element | null>): boolean {
 }
 
 export type CardWidget = { version: number; preview: Preview };
+
+const keptWidgets = new Map<string, CardWidget>();
 export type WidgetApi = { baseUrl: string; authToken?: string | null };
 
 const finishedSteps = (card: CellCard): number => card.steps.filter((step) => step.status !== "running").length;
@@ -82,20 +84,25 @@ const finishedSteps = (card: CellCard): number => card.steps.filter((step) => st
  * The cell's own widget for a real cell's card: fetched when the face first asks, then again a
  * while after each step finishes. The last one fetched stays, through failures and pauses.
  */
-export function useCardWidget(card: CellCard | undefined, api: WidgetApi | null | undefined): CardWidget | undefined {
-  const [widget, setWidget] = useState<CardWidget>();
-  const fetched = useRef(false);
-  const real = card !== undefined && isRealCell(card);
+export function useCardWidget(card: CellCard | undefined, api: WidgetApi | null | undefined, watch = true): CardWidget | undefined {
   const id = card?.id;
+  const baseUrl = api?.baseUrl;
+  // A turn's foot is drawn afresh when its message settles; the cell's widget should not go with it.
+  const [widget, setWidget] = useState<CardWidget | undefined>(() => (id === undefined ? undefined : keptWidgets.get(`${baseUrl ?? ""} ${id}`)));
+  const fetched = useRef(false);
+  const real = watch && card !== undefined && isRealCell(card);
   const version = card ? finishedSteps(card) : 0;
   const cellType = card?.cell.type;
   const name = card?.cell.name ?? "";
-  const baseUrl = api?.baseUrl;
   const token = api?.authToken;
 
   useEffect(() => {
     if (!real || id === undefined || baseUrl === undefined) return;
     const abort = new AbortController();
+    const remember = (given: CardWidget) => {
+      keptWidgets.set(`${baseUrl} ${id}`, given);
+      setWidget(given);
+    };
     const run = async () => {
       try {
         const response = await fetch(`${baseUrl}/api/assets/${encodeURIComponent(id)}/widget`, {
@@ -108,7 +115,7 @@ export function useCardWidget(card: CellCard | undefined, api: WidgetApi | null 
         if (!data || typeof data !== "object" || Array.isArray(data)) return;
         const given = data as Record<string, unknown>;
         const ownType = typeof given.type === "string" && given.type ? given.type : undefined;
-        setWidget({
+        remember({
           version,
           preview: {
             type: ownType ?? cellType ?? "document",

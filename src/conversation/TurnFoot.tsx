@@ -85,6 +85,18 @@ export function quietFailures(
   return quiet;
 }
 
+// Calls seen while their turn was live. A settled message is drawn afresh under its final id, and
+// the foot that takes over must still know the turn was watched as it ran.
+const seenLive = new Set<string>();
+
+function useWasLive(steps: readonly ToolCall[], live: boolean): boolean {
+  useEffect(() => {
+    if (live) for (const step of steps) seenLive.add(step.id);
+  });
+  const [mounted] = useState(live);
+  return live || mounted || steps.some((step) => seenLive.has(step.id));
+}
+
 type OpenItem = undefined | "list" | `change-${string}` | `receipt-${string}` | `card-${string}` | "caption";
 
 export function TurnFoot({ turn, streaming, onApprove, onReject, renderAssetPreview }: TurnFootProps) {
@@ -93,8 +105,7 @@ export function TurnFoot({ turn, streaming, onApprove, onReject, renderAssetPrev
   const openCell = useContext(OpenCellContext);
   const api = useContext(ChatApiContext);
   const live = isFootLive(turn, streaming);
-  const [wasLive, setWasLive] = useState(live);
-  if (live && !wasLive) setWasLive(true);
+  const wasLive = useWasLive(turn.steps, live);
   const [open, setOpen] = useState<OpenItem>();
   const [fanned, setFanned] = useState(false);
   const [fromBox, setFromBox] = useState<DOMRect>();

@@ -91,6 +91,12 @@ describe("matchStepRows", () => {
     expect(summary(loop, [...calls.slice(0, 3), call("l9", "lookup", "running")], "running")[1]).toBe("lookup (over $people) loop · running · 3…");
   });
 
+  it("a call named by the whole dotted op matches its row", () => {
+    const nodes = [{ op: "crm.lookup" }, { op: "core.map", params: { over: "$p" }, do: [{ op: "crm.enrich" }] }];
+    const calls = [call("a", "crm.lookup", "completed", { durationMs: 50 }), call("b", "crm.enrich", "completed", { durationMs: 50 }), call("c", "enrich", "completed", { durationMs: 50 })];
+    expect(summary(nodes, calls, "completed")).toEqual(["lookup · completed · 50ms", "enrich (over $p) loop · completed · 2× · 100ms"]);
+  });
+
   it("a failure the plan moved past, or of a superseded plan, is quiet", () => {
     const nodes = [{ op: "fetch" }, { op: "fetch" }];
     const passed = [call("f1", "fetch", "failed"), call("f2", "fetch", "completed")];

@@ -133,11 +133,13 @@ function durationText(call: ToolCall): string {
 /** The rows of a written-out plan beside its live calls: which calls each row stands for, its state and meta. */
 export function matchStepRows(nodes: unknown, liveSteps: readonly ToolCall[], parentStatus: string, superseded = false): MatchedRow[] {
   const byId = new Map(liveSteps.map((call) => [call.id, call]));
+  // Rows carry the op's short name, while the service may name a call by the whole dotted op.
   const byName = new Map<string, ToolCall[]>();
   for (const call of liveSteps) {
-    const named = byName.get(call.name);
+    const name = opShortName({ op: call.name });
+    const named = byName.get(name);
     if (named) named.push(call);
-    else byName.set(call.name, [call]);
+    else byName.set(name, [call]);
   }
   const taken = new Map<string, number>();
   const finished = isFinishedStatus(parentStatus);

@@ -19,6 +19,25 @@ export const SWAP_SETTLE_MS = 80;
 export const SWAP_LIMIT_MS = 3000;
 export const PREVIEW_DEBOUNCE_MS = 300;
 
+const LINK_STYLES: { of: "cell" | "scene"; title: string; options: [string, string][] }[] = [
+  {
+    of: "cell",
+    title: "A shared cell",
+    options: [
+      ["closer", "Closer"],
+      ["signature", "Whole tile"],
+    ],
+  },
+  {
+    of: "scene",
+    title: "A shared scene",
+    options: [
+      ["board", "Board"],
+      ["fan", "Fan"],
+    ],
+  },
+];
+
 export function previewFrames(mode: Mode, theme: Theme, brandJson: string): Frame[] {
   const base = getServerBase();
   const b = encodeURIComponent(brandJson);
@@ -33,10 +52,11 @@ export function previewFrames(mode: Mode, theme: Theme, brandJson: string): Fram
   if (mode === "opened") {
     return [{ src: `${base}/design/example?theme=${theme}&kind=review&b=${b}`, title: "A cell opened, in this design", className: "design-preview-opened" }];
   }
-  return [
-    { src: `${base}/design/link-preview?of=cell&b=${b}`, title: "A shared cell's link preview, in this design", className: "design-preview-link" },
-    { src: `${base}/design/link-preview?of=scene&b=${b}`, title: "A shared scene's link preview, in this design", className: "design-preview-link" },
-  ];
+  return LINK_STYLES.map(({ of, title }) => ({
+    src: `${base}/design/link-preview?of=${of}&b=${b}`,
+    title: `${title}'s link preview, in this design`,
+    className: "design-preview-link",
+  }));
 }
 
 /** The brand as the previews see it: the first value at once, later ones after a quiet 300 ms. */
@@ -164,34 +184,19 @@ export function DesignPreview({
       </div>
       {mode === "link" ? (
         <div className="design-preview-links">
-          <div>
-            <h4>A shared cell</h4>
-            {editable ? (
-              <Segmented
-                label="A shared cell's style"
-                value={preview.cell === "signature" ? "signature" : "closer"}
-                options={[
-                  ["closer", "Closer"],
-                  ["signature", "Whole tile"],
-                ]}
-                onChange={(cell) => setPreview({ cell })}
-              />
-            ) : null}
-          </div>
-          <div>
-            <h4>A shared scene</h4>
-            {editable ? (
-              <Segmented
-                label="A shared scene's style"
-                value={preview.scene === "fan" ? "fan" : "board"}
-                options={[
-                  ["board", "Board"],
-                  ["fan", "Fan"],
-                ]}
-                onChange={(scene) => setPreview({ scene })}
-              />
-            ) : null}
-          </div>
+          {LINK_STYLES.map(({ of, title, options }) => (
+            <div key={of}>
+              <h4>{title}</h4>
+              {editable ? (
+                <Segmented
+                  label={`${title}'s style`}
+                  value={preview[of] && options.some(([id]) => id === preview[of]) ? preview[of] : options[0][0]}
+                  options={options}
+                  onChange={(style) => setPreview({ [of]: style })}
+                />
+              ) : null}
+            </div>
+          ))}
         </div>
       ) : null}
       <div className={`design-preview-stack ${mode}`}>

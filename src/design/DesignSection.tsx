@@ -298,38 +298,31 @@ function StartFrom({
   );
 }
 
-/** Reads the colours and the single-colour test of the stored logos, once per address. */
+/** One fact read from a stored logo (its colours, whether it is one colour), once per address. */
+function useLogoFact<T>(address: string | undefined, read: (image: Blob) => Promise<T>, none: T): T {
+  const [fact, setFact] = useState<{ address?: string; value: T }>({ value: none });
+  useEffect(() => {
+    let current = true;
+    if (address) {
+      void fetchLogo(address)
+        .then(read)
+        .then((value) => current && setFact({ address, value }))
+        .catch(() => undefined);
+    }
+    return () => {
+      current = false;
+    };
+    // `read` is one of two module functions, fixed per call site.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [address]);
+  return address && fact.address === address ? fact.value : none;
+}
+
+const NO_COLOURS: string[] = [];
+
 function useLogoFacts(logo: Brand["logo"]) {
-  const [palette, setPalette] = useState<string[]>([]);
-  const [singleLight, setSingleLight] = useState(false);
-  const paletteFrom = logo?.light || logo?.mark || logo?.dark;
-  const light = logo?.light;
-  useEffect(() => {
-    let current = true;
-    setPalette([]);
-    if (paletteFrom) {
-      void fetchLogo(paletteFrom)
-        .then(logoPalette)
-        .then((colours) => current && setPalette(colours))
-        .catch(() => undefined);
-    }
-    return () => {
-      current = false;
-    };
-  }, [paletteFrom]);
-  useEffect(() => {
-    let current = true;
-    setSingleLight(false);
-    if (light) {
-      void fetchLogo(light)
-        .then(isSingleColourLogo)
-        .then((single) => current && setSingleLight(single))
-        .catch(() => undefined);
-    }
-    return () => {
-      current = false;
-    };
-  }, [light]);
+  const palette = useLogoFact(logo?.light || logo?.mark || logo?.dark, logoPalette, NO_COLOURS);
+  const singleLight = useLogoFact(logo?.light, isSingleColourLogo, false);
   return { palette, singleLight };
 }
 

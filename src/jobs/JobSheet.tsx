@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { Anchor } from "../cells/anchors";
 import { SceneComposer, type ComposerMessage } from "../composer/Composer";
 import { useResolvedTheme, getResolvedTheme } from "../lib/appearance";
@@ -67,8 +67,8 @@ const FRESH: PageState = { frameReady: false, readySeen: false, pendingSent: fal
 export function JobSheet(props: JobSheetProps) {
   const { jobId, job, pendingNewJob, sceneId, title, hiddenBehindHistory, onClose, onNewJob, onJobCreated, onSent } = props;
   const open = !!jobId || !!pendingNewJob;
-  const [record, setRecord] = useState<FrameRecord | null>(null);
-  const [page, setPage] = useState<PageState>(FRESH);
+  const [, setRecordState] = useState<FrameRecord | null>(null);
+  const [, setPageState] = useState<PageState>(FRESH);
   const [poppedOut, setPoppedOut] = useState(false);
   const [notice, setNotice] = useState<string | null>(null);
   const [clearedSelection, setClearedSelection] = useState<string | null>(null);
@@ -76,27 +76,41 @@ export function JobSheet(props: JobSheetProps) {
   const dockPresent = useDockPresent();
   const theme = useResolvedTheme();
 
+  // The record and the page's flags live in refs that only their own updates write: the window
+  // listener and the load handler run between renders, and a render that has not caught up with
+  // an earlier update must never roll a flag such as "ready" back.
+  const recordRef = useRef<FrameRecord | null>(null);
+  const pageRef = useRef<PageState>(FRESH);
+  const setRecord = useCallback((value: FrameRecord | null) => {
+    recordRef.current = value;
+    setRecordState(value);
+  }, []);
+  const updatePage = useCallback((change: (state: PageState) => PageState) => {
+    pageRef.current = change(pageRef.current);
+    setPageState(pageRef.current);
+  }, []);
+
   // Computed during render so the frame element and the flags change together.
-  const next = nextFrameRecord(record, { open, jobId, pendingNewJob, sceneId, makeSrc });
-  if (next !== record) {
+  const next = nextFrameRecord(recordRef.current, { open, jobId, pendingNewJob, sceneId, makeSrc });
+  if (next !== recordRef.current) {
+    const fresh = next?.seq !== recordRef.current?.seq;
     setRecord(next);
-    if (next?.seq !== record?.seq) {
-      setPage(FRESH);
+    if (fresh) {
+      updatePage(() => FRESH);
       setNotice(null);
     }
   }
-
-  // Refs let the window listener read the newest state without re-subscribing mid-message.
-  const live = useRef({ record, page });
-  live.current = { record, page };
+  const record = recordRef.current;
+  const page = pageRef.current;
 
   const post = useCallback((message: Record<string, unknown>) => {
     frameRef.current?.contentWindow?.postMessage(message, originOf(getServerBase()));
   }, []);
 
+  // Hands the pending first message over when the page's flags allow it.
   const tryHandOver = useCallback(
     (state: PageState) => {
-      const message = pendingHandOver(live.current.record?.pending ?? null, state);
+      const message = pendingHandOver(recordRef.current?.pending ?? null, state);
       if (!message) return state;
       post(message);
       return { ...state, pendingSent: true };
@@ -104,29 +118,31 @@ export function JobSheet(props: JobSheetProps) {
     [post],
   );
 
-  useEffect(() => {
-    if (!record) return;
+  const onJobCreatedRef = useRef(onJobCreated);
+  useLayoutEffect(() => {
+    onJobCreatedRef.current = onJobCreated;
+  });
+
+  // Listening starts in the commit that puts the first frame in: a page that loads before the
+  // passive effects run would otherwise say ready to nobody.
+  useLayoutEffect(() => {
     const onMessage = (event: MessageEvent) => {
       const message = acceptPageMessage(event, frameRef.current?.contentWindow, originOf(getServerBase()));
       if (!message) return;
-      const current = live.current;
       if (message.type === "tovrel:ready") {
-        const state = tryHandOver({ ...current.page, readySeen: true, frameReady: true });
-        live.current = { ...current, page: state };
-        setPage(state);
+        updatePage((state) => tryHandOver({ ...state, readySeen: true, frameReady: true }));
       } else if (message.type === "tovrel:jobCreated") {
-        if (!current.record || current.record.jobId || !current.record.pending) return;
-        const created = { ...current.record, jobId: message.jobId };
-        live.current = { ...current, record: created };
-        setRecord(created);
-        onJobCreated(message.jobId);
+        const current = recordRef.current;
+        if (!current || current.jobId || !current.pending) return;
+        setRecord({ ...current, jobId: message.jobId });
+        onJobCreatedRef.current(message.jobId);
       } else {
-        setPage((state) => ({ ...state, streaming: message.streaming }));
+        updatePage((state) => ({ ...state, streaming: message.streaming }));
       }
     };
     window.addEventListener("message", onMessage);
     return () => window.removeEventListener("message", onMessage);
-  }, [record, tryHandOver, onJobCreated]);
+  }, [tryHandOver, updatePage, setRecord]);
 
   // The scroll series runs once per page, after it has both loaded and said it is ready.
   const [loadedSeq, setLoadedSeq] = useState(0);
@@ -139,9 +155,7 @@ export function JobSheet(props: JobSheetProps) {
   }, [scrollStarted, post]);
 
   const onFrameLoad = () => {
-    const state = tryHandOver({ ...live.current.page, frameReady: true });
-    live.current = { ...live.current, page: state };
-    setPage(state);
+    updatePage((state) => tryHandOver({ ...state, frameReady: true }));
     setLoadedSeq(seq);
   };
 

@@ -4,7 +4,7 @@ import type { Scene } from "../lib/types";
 import { jobAge } from "../jobs/jobStatus";
 import { useCopied } from "../ui/useCopied";
 import { bareLink, inviteLinkSummary, lastLinkNote, pickLinks, type InviteLink, type JoinRequest } from "./inviteSummaries";
-import { Line, Switch } from "./sectionLines";
+import { SettingsLine as Line, SettingsSwitch as Switch } from "../settings/SettingsLine";
 import { COPIED_MS, COPY_REFUSED, useSectionActions } from "./useSectionActions";
 
 export type InviteLinkSectionProps = { scene: Scene; isWorld?: boolean };

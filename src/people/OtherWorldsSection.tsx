@@ -3,7 +3,7 @@ import { mountsApi } from "../lib/api/people";
 import type { Scene } from "../lib/types";
 import { ConfirmButton } from "../settings/ConfirmButton";
 import { mountSummary, otherWorldsForm, type Mount, type MountsView } from "./inviteSummaries";
-import { Line, Switch } from "./sectionLines";
+import { SettingsLine as Line, SettingsSwitch as Switch } from "../settings/SettingsLine";
 import { ShareWithWorld } from "./ShareWithWorld";
 import { useSectionActions } from "./useSectionActions";
 

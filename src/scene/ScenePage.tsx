@@ -963,7 +963,11 @@ export function ScenePage({
         section={settings ?? "1"}
         onSection={(section) => setSettings(section)}
         onClose={() => setSettings(null)}
-        onUpdated={(scene) => setSnapshot((current) => ({ ...current, ...scene }))}
+        onUpdated={(scene) => {
+          setSnapshot((current) => ({ ...current, ...scene }));
+          // The shell finds the scene by its handle in the address; it must know a new one first.
+          if (typeof scene.slug === "string") onSceneChange?.({ id: sceneId, slug: scene.slug, former_slugs: scene.former_slugs });
+        }}
         isWorld={worldPage}
       />
       {worldId ? (

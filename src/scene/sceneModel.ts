@@ -159,6 +159,8 @@ export type SceneSummary = {
   last_activity_at?: string | null;
   needs_you?: Scene["needs_you"];
   mine?: true;
+  slug?: string;
+  former_slugs?: string[];
 };
 
 export function sceneSummary(sceneId: string, snapshot: SceneSnapshot | null, needsYou: Scene["needs_you"] | undefined): SceneSummary | null {

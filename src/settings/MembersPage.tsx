@@ -1,8 +1,10 @@
 import type { Scene } from "../lib/types";
+import { InviteLinkSection } from "../people/InviteLinkSection";
+import { MembersSection } from "../people/MembersSection";
+import { OtherWorldsSection } from "../people/OtherWorldsSection";
 import { SettingsSwitch } from "./SettingsLine";
 import type { SceneSettingsModel } from "./useSceneSettings";
 
-// The people sections below the two switches come from the people area once it lands.
 export function MembersPage({ scene, isWorld, model }: { scene: Scene; isWorld: boolean; model: SceneSettingsModel }) {
   const manages = scene.user_role !== "member" && scene.user_role !== "viewer";
   return (
@@ -23,6 +25,9 @@ export function MembersPage({ scene, isWorld, model }: { scene: Scene; isWorld: 
           onChange={model.setMembersCanHide}
         />
       ) : null}
+      <MembersSection scene={scene} isWorld={isWorld} />
+      <InviteLinkSection scene={scene} isWorld={isWorld} />
+      {isWorld ? null : <OtherWorldsSection scene={scene} />}
     </div>
   );
 }

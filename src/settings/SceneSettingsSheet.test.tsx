@@ -30,6 +30,7 @@ vi.mock("../lib/api/search", async (importOriginal) => {
 });
 
 const { SceneSettingsSheet } = await import("./SceneSettingsSheet");
+const { ContextMenuProvider } = await import("../ui/ContextMenuProvider");
 
 const base: Scene = {
   id: "scn_launch",
@@ -43,7 +44,9 @@ function open(scene: Scene, section: string, extra: Partial<Parameters<typeof Sc
   const onUpdated = vi.fn();
   const onClose = vi.fn();
   const view = render(
-    <SceneSettingsSheet scene={scene} section={section} onSection={() => undefined} onClose={onClose} onUpdated={onUpdated} {...extra} />,
+    <ContextMenuProvider>
+      <SceneSettingsSheet scene={scene} section={section} onSection={() => undefined} onClose={onClose} onUpdated={onUpdated} {...extra} />
+    </ContextMenuProvider>,
   );
   return { onUpdated, onClose, view };
 }
@@ -59,7 +62,7 @@ beforeEach(() => {
   api.usage.mockResolvedValue({ totals: { estimatedCost: 1234.4 } });
   api.toReview.mockResolvedValue({ drawings: [{ status: "staged" }, { status: "valid" }, { status: "staged" }] });
 });
-afterEach(() => vi.clearAllMocks());
+afterEach(() => vi.resetAllMocks());
 
 describe("General", () => {
   it("sends nothing for a blank or unchanged name, and the trimmed name otherwise", async () => {

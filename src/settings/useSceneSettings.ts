@@ -62,6 +62,13 @@ export function useSceneSettings(scene: Scene, onUpdated: (scene: Scene) => void
         const answer = await scenesApi.update(id, build());
         if (currentId.current !== id) return null;
         accepted.current = { ...accepted.current, ...answer };
+        // A rename may move the handle on the service's side; an untouched field follows it.
+        const known = saved.current.handle;
+        if (typeof answer.slug === "string" && answer.slug && answer.slug !== known) {
+          const slug = answer.slug;
+          saved.current = { ...saved.current, handle: slug };
+          setValues((v) => (v.handle === known ? { ...v, handle: slug } : v));
+        }
         latestUpdated.current(answer);
         return answer;
       } catch (failure) {
@@ -123,8 +130,11 @@ export function useSceneSettings(scene: Scene, onUpdated: (scene: Scene) => void
           // The service may have adjusted it; its answer is the handle that now opens the scene.
           const slug = typeof answer.slug === "string" && answer.slug ? answer.slug : handle;
           saved.current = { ...saved.current, handle: slug };
-          patch({ handle: slug });
-          if (slugsOfPath(window.location.pathname).sceneSlug === old) replaceSceneSlug(slug);
+          setValues((v) => (v.handle === handle ? { ...v, handle: slug } : v));
+          // After the caller's own update has landed, so whoever finds the scene by its handle knows the new one.
+          setTimeout(() => {
+            if (slugsOfPath(window.location.pathname).sceneSlug === old) replaceSceneSlug(slug);
+          }, 0);
         });
       },
       revertHandle: () => {

@@ -1,0 +1,103 @@
+// Named turn scripts for `/__test/agent` {script: name}: longer turns that flows and benchmarks
+// share, written once here instead of in each test. Each call carries what the client reads of a
+// cell (`cell`, `words`, `preview`, `effect`); pauses pace when each starts and ends.
+import type { Json } from "./records.ts";
+import type { Step, TurnScript } from "./turnEngine.ts";
+
+type Timed = { at: number; step: Step };
+
+/** Steps at their start offsets (ms), put in order with the pauses between them. */
+export function paced(timed: readonly Timed[]): Step[] {
+  const sorted = [...timed].sort((a, b) => a.at - b.at);
+  const steps: Step[] = [];
+  let now = 0;
+  for (const { at, step } of sorted) {
+    if (at > now) steps.push({ pause: at - now });
+    now = Math.max(now, at);
+    steps.push(step);
+  }
+  return steps;
+}
+
+const LAUNCH = {
+  brief: { id: "ast_brief", name: "Launch brief", type: "tovrel/note" },
+  milestones: { id: "ast_milestones", name: "Milestones", type: "tovrel/table" },
+  mood: { id: "ast_mood", name: "Moodboard", type: "tovrel/note" },
+};
+const WRITE = { doing: "Updating", did: "Updated", one: "note", many: "notes" };
+const READ = { doing: "Reading", did: "Read", one: "note", many: "notes", reads: true };
+
+/** A call that runs from `at` for `runs` ms: its start and its end. */
+function call(at: number, runs: number, spec: Json & { id: string; name: string }, end: Json = {}): Timed[] {
+  const { id, name, ...decorations } = spec;
+  return [
+    { at, step: { tool: { id, name, status: "running", ...decorations } } },
+    { at: at + runs, step: { tool: { id, name, output: "ok", ...decorations, ...end } } },
+  ];
+}
+
+function cellsTurn(): TurnScript[] {
+  const writes = (["brief", "milestones", "mood"] as const).flatMap((key, index) => {
+    const cell = LAUNCH[key];
+    const start = index * 300;
+    return [
+      ...call(start, 1500, { id: `call_${key}_1`, name: "notes_update", cell, words: WRITE, effect: "write", input: { name: cell.name } }),
+      ...call(start + 1500, 1500, { id: `call_${key}_2`, name: "notes_update", cell, words: WRITE, effect: "write", input: { name: cell.name } }),
+    ];
+  });
+  const reads = [0, 1].flatMap((n) =>
+    call(100 + n * 120, 40, { id: `call_read_${n}`, name: "notes_read", cell: LAUNCH.brief, words: READ, effect: "read", input: {} }),
+  );
+  const gmail = call(3700, 60, {
+    id: "call_gmail",
+    name: "gmail_search",
+    cell: { id: "provider:gmail", name: "Gmail", provider: "gmail" },
+    words: { doing: "Searching", did: "Searched", one: "mail", many: "mails", reads: true },
+    effect: "read",
+    input: { query: "launch" },
+  });
+  const closing = ["The launch ", "plan is ", "up to date."].map((text, n) => ({ at: 3800 + n * 750, step: { text } }));
+  return [{ steps: paced([{ at: 0, step: { text: "On it. " } }, ...writes, ...reads, ...gmail, ...closing]) }];
+}
+
+const preview = (type: string, name: string, data: Json, extra: Json = {}): Json => ({ data: { type, ...data }, assetRef: { type: `demo/${type}`, name }, ...extra });
+
+function glances(): TurnScript[] {
+  const shown: [string, string, Json][] = [
+    ["ast_g_table", "Budget", preview("table", "Budget", { rows: [["Design", "4k"], ["Build", "9k"], ["Launch", "2k"]], total_rows: 12 })],
+    ["ast_g_list", "Tasks", preview("list", "Tasks", { items: [{ title: "Book venue", subtitle: "Ada" }, { title: "Print flyers", badge: { text: "late", color: "c8452f" } }] })],
+    [
+      "ast_g_sources",
+      "Research",
+      preview("list", "Research", { items: [{ title: "Launch guide", url: "https://a.example.com/guide" }, { title: "Pricing study", url: "https://b.example.org/p" }] }, { fields: { query: "launch pricing" } }),
+    ],
+    ["ast_g_doc", "Press copy", preview("document", "Press copy", { title: "Press copy", content: "Acme Works launches its **new** site on Friday." })],
+    ["ast_g_metric", "Signups", preview("metric", "Signups", { value: 1284, label: "this week" })],
+    ["ast_g_fields", "Invoice", preview("key_value", "Invoice", { pairs: [{ key: "Client", value: "Acme" }], footer: [{ label: "due", value: "1,200 €", emphasized: true }] })],
+    ["ast_g_calendar", "Calendar", preview("calendar", "Calendar", { events: [{ title: "Launch call", start_date: "2030-05-02T15:00:00Z" }, { title: "Retro", start_date: "2030-05-03" }] })],
+    ["ast_g_image", "Hero", preview("image", "Hero", { url: "/favicon.svg", title: "Hero image", width: 400, height: 300 })],
+    ["ast_g_map", "Venues", preview("map", "Venues", { static_map: "/favicon.svg", pins: [{ title: "Hall A" }, { title: "Hall B", subtitle: "Back-up" }] })],
+  ];
+  const timed = shown.flatMap(([id, name, given], index) =>
+    call(index * 80, 40, { id: `call_${id}`, name: "cell_read", cell: { id, name, type: "demo/cell" }, words: READ, effect: "read", preview: given }),
+  );
+  return [{ steps: paced([{ at: 0, step: { text: "Here is what I found. " } }, ...timed]) }];
+}
+
+function manyCells(): TurnScript[] {
+  const timed = Array.from({ length: 60 }, (_, n) => {
+    const id = `ast_many_${String(n).padStart(2, "0")}`;
+    return call(n * 40, 400, { id: `call_many_${n}`, name: "notes_update", cell: { id, name: `Cell ${n + 1}`, type: "tovrel/note" }, words: WRITE, effect: "write" });
+  }).flat();
+  return [{ steps: paced([{ at: 0, step: { text: "Updating every cell. " } }, ...timed, { at: 60 * 40 + 500, step: { text: "Done." } }]) }];
+}
+
+const SCRIPTS: Record<string, () => TurnScript[]> = {
+  "cells-turn": cellsTurn,
+  glances,
+  "many-cells": manyCells,
+};
+
+export function namedScript(name: string): TurnScript[] | undefined {
+  return Object.hasOwn(SCRIPTS, name) ? SCRIPTS[name]() : undefined;
+}

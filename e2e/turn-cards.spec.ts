@@ -1,0 +1,149 @@
+// The cards under a turn in the standalone conversation, against dev-service's scripted agent:
+// how they appear while the agent works, the pile at rest, the widget requests, and the sheet.
+import { expect, test, type APIRequestContext, type Page } from "@playwright/test";
+import { devToken, requestLog, resetService, seedStorage, type LoggedRequest } from "./support.ts";
+
+test.beforeEach(async ({ request }) => resetService(request));
+
+async function ok(request: APIRequestContext, path: string, data: object) {
+  expect((await request.post(path, { data })).ok()).toBe(true);
+}
+
+async function startScript(page: Page, request: APIRequestContext, script: string | object[], before?: (page: Page) => Promise<void>): Promise<string> {
+  await ok(request, "/__test/agent", typeof script === "string" ? { script } : { turns: [{ steps: script }] });
+  const token = await devToken(request);
+  await seedStorage(page, { "tovrel.token": token });
+  await page.goto("/?v2chat=scn_launch");
+  await before?.(page);
+  await page.getByPlaceholder("Ask Tovrel…").fill("go on");
+  await page.getByRole("button", { name: "Send" }).click();
+  return token;
+}
+
+const widgetGets = (log: LoggedRequest[]) => log.filter((r) => r.method === "GET" && /^\/api\/assets\/[^/]+\/widget$/.test(r.path));
+
+/** Notes whether any card was ever drawn as working. */
+async function watchWorkingCards(page: Page): Promise<void> {
+  await page.evaluate(() => {
+    const seen = { working: false };
+    (window as unknown as { seen: typeof seen }).seen = seen;
+    new MutationObserver(() => {
+      if (document.querySelector("[data-card].is-working")) seen.working = true;
+    }).observe(document.body, { childList: true, subtree: true, attributes: true });
+  });
+}
+
+test("cells-turn: cards appear for slow calls, working cards lead, and the turn rests as a named pile", async ({ page, request }) => {
+  await startScript(page, request, "cells-turn");
+  const stack = page.locator(".tovrel-chat-cards");
+  await expect(stack.locator('[data-card="ast_brief"]')).toBeVisible();
+  await expect(page.locator(".tovrel-chat-turn-now")).toHaveText(/^Updating .*Launch brief/);
+  await expect(stack).toHaveClass(/is-row/);
+  await expect(stack.locator('[data-card="ast_mood"]')).toBeVisible();
+  // Once Launch brief is done while the other two still work, they move ahead of it.
+  await expect(stack.locator('[data-card="ast_milestones"]')).toHaveAttribute("style", /translate\(0px, 8px\)/, { timeout: 8_000 });
+  await expect(stack.locator('[data-card="ast_milestones"]')).toHaveClass(/is-working/);
+
+  const pile = page.getByRole("button", { name: "4 cells from this turn: Launch brief, Milestones, Moodboard, Gmail" });
+  await expect(pile).toBeVisible({ timeout: 10_000 });
+  await pile.click();
+  await expect(page.locator(".tovrel-chat-cards.is-fanned")).toBeVisible();
+  await page.getByRole("button", { name: "Fold" }).click();
+  await expect(page.locator(".tovrel-chat-cards.is-pile")).toBeVisible();
+  await pile.click();
+  // The gap between the first two cards is the stack's own background.
+  await page.locator(".tovrel-chat-cards.is-fanned").click({ position: { x: 117, y: 40 } });
+  await expect(page.locator(".tovrel-chat-cards.is-pile")).toBeVisible();
+});
+
+test("widgets: fetched with the bearer at first sight and after finished steps, never for provider cards or in the pile", async ({ page, request }) => {
+  const token = await startScript(page, request, "cells-turn");
+  const milestones = page.locator('[data-card="ast_milestones"]');
+  await expect(milestones).toContainText("Copy final");
+  // A later refusal leaves the face as it was.
+  await ok(request, "/__test/fail", { method: "GET", path: "/api/assets/ast_milestones/widget", status: 500, times: 5 });
+  const pile = page.getByRole("button", { name: /^4 cells from this turn/ });
+  await expect(pile).toBeVisible({ timeout: 10_000 });
+  await expect(milestones).toContainText("Copy final");
+
+  const log = widgetGets(await requestLog(request));
+  expect(log.every((entry) => entry.authorization === `Bearer ${token}`)).toBe(true);
+  const byCell = new Map<string, number[]>();
+  for (const entry of log) byCell.set(entry.path, [...(byCell.get(entry.path) ?? []), entry.at]);
+  expect([...byCell.keys()].sort()).toEqual(["/api/assets/ast_brief/widget", "/api/assets/ast_milestones/widget", "/api/assets/ast_mood/widget"]);
+  // Brief has four steps, the others two: one fetch at first sight and at most one per finished step.
+  const limits: Record<string, number> = { ast_brief: 5, ast_milestones: 3, ast_mood: 3 };
+  for (const [path, times] of byCell) {
+    expect(times.length).toBeLessThanOrEqual(limits[path.split("/")[3]]);
+    times.slice(1).forEach((at, index) => expect(at - times[index]).toBeGreaterThanOrEqual(690));
+  }
+
+  await request.delete("/__test/requests");
+  await page.waitForTimeout(1_000);
+  expect(widgetGets(await requestLog(request))).toEqual([]);
+});
+
+test("a card's sheet shows the cell as it is now, with the steps behind it; Done and Escape close it", async ({ page, request }) => {
+  await startScript(page, request, "cells-turn");
+  const pile = page.getByRole("button", { name: /^4 cells from this turn/ });
+  await expect(pile).toBeVisible({ timeout: 10_000 });
+  await pile.click();
+  const card = page.locator('[data-card="ast_milestones"]');
+  await card.click();
+  const sheet = page.getByRole("dialog", { name: "Milestones" });
+  await expect(sheet).toBeVisible();
+  await expect(sheet.getByText("As it is now")).toBeVisible();
+  const did = sheet.getByRole("button", { name: /What this job did here · 2 steps/ });
+  await did.click();
+  await expect(sheet.locator(".tovrel-chat-card-steps .tovrel-chat-turn-line")).toHaveCount(2);
+  await sheet.getByRole("button", { name: "Done" }).click();
+  await expect(sheet).toBeHidden();
+
+  await card.click();
+  await expect(sheet).toBeVisible();
+  await page.keyboard.press("Escape");
+  await expect(sheet).toBeHidden();
+});
+
+test("a failed read gets a line; a plan that failed before any operation does not", async ({ page, request }) => {
+  await startScript(page, request, [
+    {
+      tool: {
+        id: "call_bad_read",
+        name: "notes_read",
+        cell: { id: "ast_brief", name: "Launch brief", type: "tovrel/note" },
+        words: { doing: "Reading", did: "Read", one: "note", many: "notes", reads: true },
+        effect: "read",
+        error: "The note is locked",
+      },
+    },
+    { tool: { id: "call_plan", name: "run_program", input: { title: "Tidy the board", program: [] }, error: "run_program failed before any tool operations ran: bad plan" } },
+    // Long enough for the foot to be seen while the turn runs.
+    { pause: 600 },
+    { text: "I could not read it." },
+  ]);
+  await expect(page.getByText("I could not read it.")).toBeVisible();
+  const failures = page.locator(".tovrel-chat-turn-caption .tovrel-chat-turn-failed");
+  await expect(failures).toHaveCount(1);
+  await expect(failures).toHaveText("Reading Launch brief failed");
+});
+
+test("a call that finishes within 250 ms never shows as a working card", async ({ page, request }) => {
+  const cell = { id: "ast_brief", name: "Launch brief", type: "tovrel/note" };
+  const words = { doing: "Reading", did: "Read", one: "note", many: "notes", reads: true };
+  await startScript(
+    page,
+    request,
+    [
+      { text: "Looking. " },
+      { tool: { id: "call_quick", name: "notes_read", status: "running", cell, words, effect: "read" } },
+      { pause: 150 },
+      { tool: { id: "call_quick", name: "notes_read", output: "ok", cell, words, effect: "read" } },
+      { pause: 600 },
+      { text: "Done." },
+    ],
+    watchWorkingCards,
+  );
+  await expect(page.getByRole("button", { name: "1 cell from this turn: Launch brief" })).toBeVisible();
+  expect(await page.evaluate(() => (window as unknown as { seen: { working: boolean } }).seen.working)).toBe(false);
+});
