@@ -125,11 +125,19 @@ function readSnapshotOf(sceneId: string): FullScene | null {
 
 const lower = (value: string | null | undefined): string => (value ?? "").toLowerCase();
 
+// Titles are lower-cased once per hit, not once per keystroke: the index outlives many queries.
+const lowerTitles = new WeakMap<SearchHit, string>();
+function lowerTitle(hit: SearchHit): string {
+  let title = lowerTitles.get(hit);
+  if (title === undefined) lowerTitles.set(hit, (title = lower(hit.title)));
+  return title;
+}
+
 /** 0 exact title, 1 title starts with it, 2 a word starts with it, 3 inside the title, 4 in the description. */
 export function localRank(hit: SearchHit, query: string): number | null {
   const q = query.trim().toLowerCase();
   if (q === "") return null;
-  const title = lower(hit.title);
+  const title = lowerTitle(hit);
   if (title === q) return 0;
   if (title.startsWith(q)) return 1;
   if (title.includes(` ${q}`)) return 2;
