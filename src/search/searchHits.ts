@@ -147,14 +147,35 @@ export function localRank(hit: SearchHit, query: string): number | null {
   return null;
 }
 
+type Ranked = { hit: SearchHit; key: string; rank: number; index: number };
+
+const before = (a: Ranked, b: Ranked): number => a.rank - b.rank || a.hit.title.length - b.hit.title.length || a.index - b.index;
+
+/**
+ * The ranked hits, capped. Only what the caps can keep is ever ordered: each kind holds its best
+ * few while the index is read once, so a keystroke costs one pass however large the workspace.
+ */
 export function rankLocal(hits: readonly SearchHit[], query: string): SearchHit[] {
-  const ranked: { hit: SearchHit; rank: number; index: number }[] = [];
+  const best: Record<HitKind, Ranked[]> = { scene: [], asset: [], job: [], message: [] };
   hits.forEach((hit, index) => {
+    const list = best[hit.kind] as Ranked[] | undefined;
+    if (!list) return;
     const rank = localRank(hit, query);
-    if (rank !== null) ranked.push({ hit, rank, index });
+    if (rank === null) return;
+    const limit = hit.kind === "asset" ? MATCHED_CELLS_MAX : PER_KIND;
+    const entry: Ranked = { hit, key: hitKey(hit), rank, index };
+    if (list.length === limit && before(entry, list[limit - 1]) >= 0) return;
+    const twin = list.findIndex((kept) => kept.key === entry.key);
+    if (twin >= 0) {
+      if (before(entry, list[twin]) >= 0) return;
+      list.splice(twin, 1);
+    }
+    let at = list.length;
+    while (at > 0 && before(entry, list[at - 1]) < 0) at -= 1;
+    list.splice(at, 0, entry);
+    if (list.length > limit) list.pop();
   });
-  ranked.sort((a, b) => a.rank - b.rank || a.hit.title.length - b.hit.title.length || a.index - b.index);
-  return capHits(ranked.map((entry) => entry.hit));
+  return capHits(HIT_KINDS.flatMap((kind) => best[kind].map((entry) => entry.hit)));
 }
 
 /** The scenes the user opened last, most recent first. */
