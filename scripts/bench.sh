@@ -131,6 +131,7 @@ timeout 1800 unshare -n sh -c 'ip link set lo up && exec npx tsx e2e/folderUploa
 echo "== members editor (2,000 people beside 50: first render to its rows, keystroke to the matching world members)"
 timeout 300 npx vitest bench --run src/people/membersEditor.bench.tsx 2>&1 | grep -E '·|name|people' || echo "members editor benchmarks failed"
 
+
 echo "== plan interpreter (2,000 nodes with 1,500 calls beside a plain walk of the same nodes; 4,000 nodes)"
 timeout 300 npx vitest bench --run src/conversation/planModel.bench.ts 2>&1 | grep -E '·|name' || echo "plan interpreter benchmarks failed"
 
@@ -152,3 +153,6 @@ timeout 300 npx vitest bench --run src/people/membersEditor.bench.tsx 2>&1 | gre
 echo "== search over a large workspace (5,000 scenes, 50,000 cells, 5,000 jobs: index build, ranking per keystroke, beside a substring filter)"
 timeout 300 npx vitest bench --run src/search/search.bench.ts 2>&1 | grep -E '·|name' || echo "search benchmarks failed"
 
+
+echo "== search over a large workspace (5,000 scenes, 50,000 cells, 5,000 jobs: index build, ranking per keystroke, beside a substring filter)"
+timeout 300 npx vitest bench --run src/search/search.bench.ts 2>&1 | grep -E '·|name' || echo "search benchmarks failed"
