@@ -28,6 +28,7 @@ import {
   mountChatPageControls,
   mountSearchControls,
   mountWidgetControls,
+  mountShareControls,
   mountConnectionControls,
   mountProviderControls,
   mountIconControls,
@@ -61,6 +62,7 @@ import { BrandArea, mountBrand } from "./brand.ts";
 import { ChatPageArea, mountChatPages } from "./chatPages.ts";
 import { mountSearch, SearchArea } from "./search.ts";
 import { mountWidgets, WidgetArea } from "./widgets.ts";
+import { mountShareApi, mountSharePages, ShareArea } from "./shares.ts";
 
 export interface AppOptions {
   // Enables the developer sign-ins (/dev/login and the /login page).
@@ -80,7 +82,7 @@ type Env = { Variables: { userId: string } };
 export const ALLOWED_ORIGINS = ["tovrel://localhost", "http://localhost:1420", "http://127.0.0.1:1420"];
 
 // Paths that belong to the service; everything else is the client's and falls back to index.html.
-const SERVICE_PATH = /^\/(api|auth|connect|dev|__test|v1|v2|v2-job|v2-chat|blueprints)(\/|$)|^\/(health|login|signup|account)$|^\/icons\/drawn\/|^\/(design|_fonts)\//;
+const SERVICE_PATH = /^\/(api|auth|connect|dev|__test|v1|v2|v2-job|v2-chat|blueprints|share)(\/|$)|^\/(health|login|signup|account)$|^\/icons\/drawn\/|^\/(design|_fonts)\//;
 
 const MIME: Record<string, string> = {
   ".html": "text/html; charset=utf-8",
@@ -146,6 +148,7 @@ export function createApp(options: AppOptions) {
   const clientOrigins = options.test && options.port ? [...ALLOWED_ORIGINS, `http://localhost:${options.port}`] : ALLOWED_ORIGINS;
   const search = new SearchArea();
   const widgets = new WidgetArea();
+  const shares = new ShareArea();
 
   const app = new Hono<Env>();
 
@@ -231,6 +234,9 @@ export function createApp(options: AppOptions) {
     return next();
   });
   mountCellPages(app, () => store, sessions, requireUser);
+  // A share link's own token, never a session, opens these; they answer before the session check.
+  mountShareApi(app, shares, () => store);
+  mountSharePages(app, shares, () => store, options.distDir);
   app.use("/auth/me", requireUser);
   app.use(
     "/api/*",
@@ -358,6 +364,7 @@ export function createApp(options: AppOptions) {
       chatPages.reset();
       search.reset();
       widgets.reset();
+      shares.reset();
       return c.json({ ok: true });
     });
     app.post("/__test/token", async (c) => {
@@ -411,6 +418,7 @@ export function createApp(options: AppOptions) {
     mountChatPageControls(app, chatPages);
     mountSearchControls(app, search);
     mountWidgetControls(app, widgets);
+    mountShareControls(app, shares, () => store);
   }
 
   // --- the built client ---

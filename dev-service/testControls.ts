@@ -21,6 +21,7 @@ import type { ConnectionArea } from "./connections.ts";
 import type { ChatPageArea } from "./chatPages.ts";
 import type { SearchArea } from "./search.ts";
 import type { WidgetArea } from "./widgets.ts";
+import { shareControlBody, type ShareArea } from "./shares.ts";
 
 export interface LoggedRequest {
   method: string;
@@ -362,4 +363,20 @@ export function mountWidgetControls<E extends HonoEnv>(app: Hono<E>, area: Widge
 // Usage: replace the report every usage request answers (`{report}`; `{report: null}` for the seed).
 export function mountUsageControls<E extends HonoEnv>(app: Hono<E>, usage: UsageArea): void {
   app.post("/__test/usage", async (c) => c.json(usage.control(await jsonBody(c))));
+}
+
+// Published links: make one (`cellIds` default to the scene's Public-layer cells), send change
+// notices down its live streams (answers when the last went out), and cut those streams.
+export function mountShareControls<E extends HonoEnv>(app: Hono<E>, area: ShareArea, store: () => Store): void {
+  app.post("/__test/share", async (c) => {
+    const share = area.create(store(), await jsonBody(c));
+    const origin = new URL(c.req.url).origin;
+    return c.json({ token: share.token, url: `${origin}/share/scene/${encodeURIComponent(share.sceneId)}/${encodeURIComponent(share.token)}` });
+  });
+  app.post("/__test/share/ping", async (c) => {
+    const { sceneId, count, intervalMs } = shareControlBody(await jsonBody(c));
+    return c.json({ at: await area.ping(sceneId, count, intervalMs) });
+  });
+  app.post("/__test/share/drop", (c) => c.json({ dropped: area.dropStreams() }));
+  app.get("/__test/share/streams", (c) => c.json({ open: area.openCount() }));
 }

@@ -155,3 +155,40 @@ test("a cell opens over the search and Escape closes only the cell; a matched hi
   expect(sessions[0].shown).toEqual(["scene:scn_launch", "asset:ast_checklist"]);
   expect(typeof sessions[0].rowsMs).toBe("number");
 });
+
+test("text that finds nothing selects the ask row; Enter makes a private scene for it and reports the started job", async ({ page, request, baseURL }) => {
+  await signedIn(page, request, baseURL);
+  await page.goto("/acme/operations?search=1&find=old");
+  await field(page).fill("Plan the offsite in Lisbon");
+  await expect(spotlight(page).locator(".search-ask")).toHaveClass(/selected/);
+  await expect(spotlight(page).locator(".search-ask kbd")).toHaveText("↵");
+  await expect(spotlight(page).locator("[data-peek='ask']")).toContainText("New scene");
+  await expect(spotlight(page).locator("[data-peek='ask'] .peek-place")).toHaveText("Recent · Acme Works");
+  await field(page).press("Enter");
+
+  await expect(spotlight(page)).toHaveCount(0);
+  await expect(page.getByRole("heading", { level: 1 })).toHaveText("Plan the offsite in Lisbon");
+  const address = new URL(page.url());
+  expect(address.pathname).toMatch(/^\/acme\/plan-the-offsite-in-lisbon/);
+  for (const name of ["search", "q", "find", "job", "asset", "new"]) expect(address.searchParams.get(name)).toBeNull();
+
+  const log = await requestLog(request);
+  const created = log.filter((r) => r.method === "POST" && r.path === "/api/scenes");
+  expect(created.map((r) => r.body)).toEqual([expect.objectContaining({ name: "Plan the offsite in Lisbon", parentId: "scn_acme", isVisibleToOrg: false })]);
+  // The new scene's job sheet opens for the text.
+  await expect(page.getByRole("complementary", { name: "Job" })).toBeVisible();
+  const sessions = (await (await request.get("/__test/search/sessions")).json()) as Record<string, unknown>[];
+  expect(sessions).toEqual([expect.objectContaining({ query: "Plan the offsite in Lisbon", picked: null, rank: null, startedJob: true, shown: [] })]);
+});
+
+test("a start the service refuses says so and leaves the search open", async ({ page, request, baseURL }) => {
+  await signedIn(page, request, baseURL);
+  await request.post("/__test/fail", { data: { method: "POST", path: "/api/scenes", status: 500, body: { error: "down" } } });
+  await page.goto("/acme/operations?search=1");
+  await field(page).fill("zzq nothing here");
+  await expect(spotlight(page).locator(".search-ask")).toHaveClass(/selected/);
+  await field(page).press("Control+Enter");
+  await expect(page.getByText("Couldn't start the job")).toBeVisible();
+  await expect(spotlight(page)).toBeVisible();
+  await expect(page).toHaveURL(/\/acme\/operations\?/);
+});

@@ -13,6 +13,17 @@ describe("root selection", () => {
     delete window.__TOVREL_PUBLIC__;
   });
 
+  // Before the demo: the demo's fence stays up for the rest of the page's life.
+  it("shows a server-rendered public scene first and stops sending the stored token", () => {
+    setSessionToken("T");
+    window.history.replaceState({}, "", "/share/scene/scn_1/tok?v2chat=scn_1");
+    window.__TOVREL_PUBLIC__ = { id: "scn_1", name: "Shared board", assets: [] };
+    expect(getSessionToken()).toBe("T");
+    render(<AppRoot />);
+    expect(screen.getByRole("heading", { name: "Shared board" })).toBeInTheDocument();
+    expect(getSessionToken()).toBeNull();
+  });
+
   it("shows the conversation page for v2chat, the demo for demo=1, else the signed-in client", () => {
     window.history.replaceState({}, "", "/?v2chat=scn_1&demo=1");
     const chat = render(<AppRoot />);
@@ -22,21 +33,12 @@ describe("root selection", () => {
 
     window.history.replaceState({}, "", "/?demo=1");
     const demo = render(<AppRoot />);
-    expect(screen.getByRole("heading", { name: "Demo" })).toBeInTheDocument();
+    expect(screen.getByRole("heading", { name: "Tovrel itself" })).toBeInTheDocument();
     demo.unmount();
 
     window.history.replaceState({}, "", "/?demo=yes");
     render(<AppRoot />);
     expect(screen.getByText("signed-in client")).toBeInTheDocument();
-  });
-
-  it("shows a server-rendered public scene first and stops sending the stored token", () => {
-    setSessionToken("T");
-    window.history.replaceState({}, "", "/share/scene/scn_1/tok?v2chat=scn_1");
-    window.__TOVREL_PUBLIC__ = { scene: { id: "scn_1" } };
-    render(<AppRoot />);
-    expect(screen.getByRole("heading", { name: "Public scene" })).toBeInTheDocument();
-    expect(getSessionToken()).toBeNull();
   });
 });
 

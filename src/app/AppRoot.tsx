@@ -1,10 +1,12 @@
 import { V2ChatPanel } from "../conversation/V2ChatPanel";
 import { DemoApp } from "../demo/DemoApp";
 import { PublicScenePage } from "../public/PublicScenePage";
-import { markPublicSession } from "../lib/server";
+import { isDemoMode } from "../demo/demoData";
+import { markDemoSession, markPublicSession } from "../lib/server";
 import { SignedInApp } from "./SignedInApp";
 import { UpdatePill } from "./UpdatePill";
 import { useQueryParam } from "../lib/urlState";
+import { useState } from "react";
 
 declare global {
   interface Window {
@@ -14,7 +16,8 @@ declare global {
 
 export function AppRoot() {
   const [chatScene] = useQueryParam("v2chat");
-  const [demo] = useQueryParam("demo");
+  // Whether this page is the demo is decided once, at load: it then never reaches the service.
+  const [demo] = useState(isDemoMode);
   const publicData = window.__TOVREL_PUBLIC__;
 
   if (publicData !== undefined && publicData !== null) {
@@ -28,9 +31,10 @@ export function AppRoot() {
       </main>
     );
   }
+  if (demo) markDemoSession();
   return (
     <>
-      {demo === "1" ? <DemoApp /> : <SignedInApp />}
+      {demo ? <DemoApp /> : <SignedInApp />}
       <UpdatePill />
     </>
   );

@@ -23,7 +23,8 @@ async function opened(brand: BrandState["brand"], isWorld = true, inherited: Bra
 }
 
 beforeEach(() => {
-  vi.useFakeTimers({ shouldAdvanceTime: true });
+  // Time moves only when a test says so, so a loaded machine cannot fire the check early.
+  vi.useFakeTimers();
   // Stored logos are fetched for their colours; no test here reaches a network.
   vi.stubGlobal("fetch", vi.fn().mockRejectedValue(new Error("offline")));
   for (const call of Object.values(api)) call.mockReset();
@@ -65,7 +66,8 @@ describe("DesignSection", () => {
     await act(() => vi.advanceTimersByTimeAsync(150));
     expect(api.check).toHaveBeenCalledTimes(1);
     expect(api.check).toHaveBeenCalledWith("scn_acme", { accent: "#2e7d4f" });
-    fireEvent.click(await screen.findByRole("button", { name: "Use #204080" }));
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    fireEvent.click(screen.getByRole("button", { name: "Use #204080" }));
     expect(screen.getByRole("button", { name: "Your own colour" })).toHaveClass("lit");
   });
 

@@ -431,9 +431,13 @@ function NameAndLogo({
         })}
       </div>
       <label className="design-switch">
-        <input type="checkbox" checked={!!copy.logoOnShare} onChange={(e) => onEdit({ logoOnShare: e.target.checked })} />
+        <input
+          type="checkbox"
+          aria-label="Logo on share pages and link previews"
+          checked={!!copy.logoOnShare}
+          onChange={(e) => onEdit({ logoOnShare: e.target.checked })}
+        />
         Your logo on share pages
-        <span className="muted">Logo on share pages and link previews</span>
       </label>
       {editing ? (
         <LogoEditor

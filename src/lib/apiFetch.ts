@@ -1,4 +1,4 @@
-import { getServerBase, getSessionToken } from "./server";
+import { getServerBase, getSessionToken, refuseInDemo } from "./server";
 
 export type ApiOptions = Omit<RequestInit, "headers"> & {
   /** Send the session token as a bearer credential when one exists. */
@@ -26,6 +26,11 @@ export async function jsonAnswer<T>(res: Response): Promise<T> {
 }
 
 export function apiFetch<T = unknown>(path: string, options: ApiOptions = {}): Promise<T> {
+  try {
+    refuseInDemo();
+  } catch (error) {
+    return Promise.reject(error as Error);
+  }
   const { auth, headers: callerHeaders, ...init } = options;
   const method = init.method ?? "GET";
   const url = getServerBase() + path;
@@ -51,6 +56,7 @@ export function apiFetch<T = unknown>(path: string, options: ApiOptions = {}): P
 
 /** A multipart POST: the form encoder sets the content type and its boundary. */
 export async function postForm<T = unknown>(path: string, form: FormData): Promise<T> {
+  refuseInDemo();
   const headers = new Headers();
   const token = getSessionToken();
   if (token) headers.set("Authorization", `Bearer ${token}`);

@@ -14,6 +14,9 @@ export const DEFAULT_SERVER = stripOneSlash(
 );
 
 let publicSession = false;
+let demoSession = false;
+
+export const DEMO_UNAVAILABLE = "Not available in the demo.";
 let userId: string | null = null;
 
 export function getServerBase(): string {
@@ -40,6 +43,21 @@ export function clearSessionToken(): void {
 /** A public share page never sends the stored token, whatever is in storage. */
 export function markPublicSession(): void {
   publicSession = true;
+}
+
+/** The demo reaches no service: from then on every service call fails at once and sends nothing. */
+export function markDemoSession(): void {
+  demoSession = true;
+  publicSession = true;
+}
+
+export function isDemoSession(): boolean {
+  return demoSession;
+}
+
+/** Throws the demo's refusal before anything is sent. */
+export function refuseInDemo(): void {
+  if (demoSession) throw new Error(DEMO_UNAVAILABLE);
 }
 
 export function currentUserId(): string | null {

@@ -78,6 +78,12 @@ describe("ranking", () => {
     expect(localRank(hit("scene", "x", "plan"), "   ")).toBeNull();
   });
 
+  it("a key found twice keeps its better-ranked copy, and each kind keeps only what its cap allows", () => {
+    const out = rankLocal([hit("scene", "a", "zplan"), hit("scene", "a", "plan"), ...Array.from({ length: 9 }, (_, i) => hit("asset", `c${i}`, `plan ${9 - i}`))], "plan");
+    expect(out.filter((h) => h.kind === "scene").map((h) => h.title)).toEqual(["plan"]);
+    expect(out.filter((h) => h.kind === "asset").map((h) => h.id)).toEqual(["c0", "c1", "c2", "c3", "c4"]);
+  });
+
   it("ties keep index order", () => {
     expect(keys(rankLocal([hit("job", "b", "plan b"), hit("job", "a", "plan a")], "plan"))).toEqual(["job:b", "job:a"]);
   });

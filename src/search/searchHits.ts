@@ -125,11 +125,19 @@ function readSnapshotOf(sceneId: string): FullScene | null {
 
 const lower = (value: string | null | undefined): string => (value ?? "").toLowerCase();
 
+// Titles are lower-cased once per hit, not once per keystroke: the index outlives many queries.
+const lowerTitles = new WeakMap<SearchHit, string>();
+function lowerTitle(hit: SearchHit): string {
+  let title = lowerTitles.get(hit);
+  if (title === undefined) lowerTitles.set(hit, (title = lower(hit.title)));
+  return title;
+}
+
 /** 0 exact title, 1 title starts with it, 2 a word starts with it, 3 inside the title, 4 in the description. */
 export function localRank(hit: SearchHit, query: string): number | null {
   const q = query.trim().toLowerCase();
   if (q === "") return null;
-  const title = lower(hit.title);
+  const title = lowerTitle(hit);
   if (title === q) return 0;
   if (title.startsWith(q)) return 1;
   if (title.includes(` ${q}`)) return 2;
@@ -139,14 +147,35 @@ export function localRank(hit: SearchHit, query: string): number | null {
   return null;
 }
 
+type Ranked = { hit: SearchHit; key: string; rank: number; index: number };
+
+const before = (a: Ranked, b: Ranked): number => a.rank - b.rank || a.hit.title.length - b.hit.title.length || a.index - b.index;
+
+/**
+ * The ranked hits, capped. Only what the caps can keep is ever ordered: each kind holds its best
+ * few while the index is read once, so a keystroke costs one pass however large the workspace.
+ */
 export function rankLocal(hits: readonly SearchHit[], query: string): SearchHit[] {
-  const ranked: { hit: SearchHit; rank: number; index: number }[] = [];
+  const best: Record<HitKind, Ranked[]> = { scene: [], asset: [], job: [], message: [] };
   hits.forEach((hit, index) => {
+    const list = best[hit.kind] as Ranked[] | undefined;
+    if (!list) return;
     const rank = localRank(hit, query);
-    if (rank !== null) ranked.push({ hit, rank, index });
+    if (rank === null) return;
+    const limit = hit.kind === "asset" ? MATCHED_CELLS_MAX : PER_KIND;
+    const entry: Ranked = { hit, key: hitKey(hit), rank, index };
+    if (list.length === limit && before(entry, list[limit - 1]) >= 0) return;
+    const twin = list.findIndex((kept) => kept.key === entry.key);
+    if (twin >= 0) {
+      if (before(entry, list[twin]) >= 0) return;
+      list.splice(twin, 1);
+    }
+    let at = list.length;
+    while (at > 0 && before(entry, list[at - 1]) < 0) at -= 1;
+    list.splice(at, 0, entry);
+    if (list.length > limit) list.pop();
   });
-  ranked.sort((a, b) => a.rank - b.rank || a.hit.title.length - b.hit.title.length || a.index - b.index);
-  return capHits(ranked.map((entry) => entry.hit));
+  return capHits(HIT_KINDS.flatMap((kind) => best[kind].map((entry) => entry.hit)));
 }
 
 /** The scenes the user opened last, most recent first. */

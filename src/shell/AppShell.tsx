@@ -32,7 +32,7 @@ import { findBinding, displayChords, keyCaps, openShortcutsDialog, tooltipShortc
 import { useToast } from "../ui/ToastHost";
 import { tintStyle } from "./colors";
 import { setDockSidebarWidth } from "./dockStore";
-import { MenuIcon } from "./MenuIcon";
+import { MenuIcon, SidebarToggleIcon } from "./MenuIcon";
 import { NewWorldSheet } from "./NewWorldSheet";
 import { createSceneOps, mayArrange, placeName, rowMenu, SEPARATOR, worldLabel, type AudienceAsk, type MenuEntry } from "./sceneOps";
 import { sidebarSections } from "./sceneTree";
@@ -46,7 +46,7 @@ const NARROW_QUERY = "(max-width: 759px)";
 const CHANGELOG_URL = "https://tovrel.com/changelog";
 const LAST_ROOT_KEY = "tovrel.lastRootId";
 
-function useNarrow(): boolean {
+export function useNarrow(): boolean {
   const query = () => (typeof window.matchMedia === "function" ? window.matchMedia(NARROW_QUERY) : null);
   const [narrow, setNarrow] = useState(() => query()?.matches ?? false);
   useEffect(() => {
@@ -522,10 +522,7 @@ export function AppShell({ user, onLogout }: { user: User; onLogout: () => void 
           />
           {narrow ? null : (
             <button type="button" className="sidebar-collapse" aria-label="Hide sidebar" aria-expanded={!size.collapsed} title="Hide sidebar  ⌘\" onClick={toggleCollapsed}>
-              <svg width="16" height="16" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="1.8" aria-hidden="true">
-                <rect x="3" y="4" width="18" height="16" rx="3" />
-                <path d="M9 4v16" />
-              </svg>
+              <SidebarToggleIcon />
             </button>
           )}
         </header>

@@ -16,3 +16,13 @@ const DRAWINGS: Record<MenuIconName, string> = {
 export function MenuIcon({ name }: { name: MenuIconName }) {
   return <LineGlyph size={15} stroke={1.8} markup={DRAWINGS[name]} />;
 }
+
+/** The sidebar's show-and-hide glyph: a window with its side panel. */
+export function SidebarToggleIcon() {
+  return (
+    <svg width="16" height="16" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="1.8" aria-hidden="true">
+      <rect x="3" y="4" width="18" height="16" rx="3" />
+      <path d="M9 4v16" />
+    </svg>
+  );
+}
