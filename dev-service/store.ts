@@ -213,20 +213,28 @@ export class Store {
   // --- worlds and scenes ---
 
   worlds(userId: string): Json[] {
-    return [...this.scenes.values()]
-      .filter((s) => s.scene.parent_id === null && this.roleIn(userId, s.scene.id))
-      .map((s) => this.sceneView(userId, s.scene.id));
+    const roots = [...this.scenes.values()].filter((s) => s.scene.parent_id === null);
+    return roots.flatMap((s) => {
+      if (this.roleIn(userId, s.scene.id)) return [this.sceneView(userId, s.scene.id)];
+      // A guest of one scene sees the world it sits in, but holds no role there.
+      const guestHere = [...this.scenes.values()].some(
+        (other) => other.scene.root_scene_id === s.scene.id && other.members.some((m) => m.userId === userId),
+      );
+      return guestHere ? [{ ...structuredClone(s.scene), mine: false }] : [];
+    });
   }
 
   descendants(userId: string, sceneId: string, includeArchived: boolean): Json[] {
-    this.visible(userId, sceneId);
+    // A world's guest of one scene walks the world too, but sees only the scenes they are in.
+    const guestWorld = !this.roleIn(userId, sceneId) && this.worlds(userId).some((w) => w.id === sceneId);
+    if (!guestWorld) this.visible(userId, sceneId);
     const out: Json[] = [];
     const walk = (parent: string, depth: number) => {
       if (depth > 16) return;
       for (const state of this.scenes.values()) {
         if (state.scene.parent_id !== parent) continue;
         if (state.scene.is_archived && !includeArchived) continue;
-        out.push(this.sceneView(userId, state.scene.id));
+        if (this.roleIn(userId, state.scene.id)) out.push(this.sceneView(userId, state.scene.id));
         walk(state.scene.id, depth + 1);
       }
     };

@@ -47,7 +47,7 @@ const saidReady = async (page: Page) => (await jobFrame(page)).locator('body[dat
 
 test("a new job from the scene's composer: loader, one create after ready, job= without reload, running then done", async ({ page, request, baseURL }) => {
   const token = await devToken(request);
-  await chatPage(request, { readyDelayMs: 1_500, turnMs: 1_500 });
+  await chatPage(request, { readyDelayMs: 1_500, turnMs: 4_000 });
   await openOnClient(page, baseURL, token);
   await page.evaluate(() => ((window as unknown as { stayed: boolean }).stayed = true));
 
@@ -75,7 +75,7 @@ test("a new job from the scene's composer: loader, one create after ready, job= 
   const jobId = new URL(page.url()).searchParams.get("job");
   await expect(dot(page)).toHaveAttribute("data-status", "run");
   await expect(sheet(page).locator(".job-sheet-title")).toContainText("Plan the launch party");
-  await expect(dot(page)).toHaveAttribute("data-status", "done", { timeout: 8_000 });
+  await expect(dot(page)).toHaveAttribute("data-status", "done", { timeout: 12_000 });
 
   // The page that made the job is still the one shown, and the client never reloaded.
   await expect(frame).toHaveAttribute("src", /\/v2-chat\/scn_launch\?/);
@@ -154,7 +154,7 @@ test("forged messages from other frames and the top page change nothing, and the
   // The real page then makes the job; the forgeries still count for nothing.
   await expect.poll(async () => creates(await requestLog(request)).length).toBe(1);
   await expect(page).toHaveURL(/[?&]job=job_/);
-  await expect(dot(page)).toHaveAttribute("data-status", "done", { timeout: 8_000 });
+  await expect(dot(page)).toHaveAttribute("data-status", "done", { timeout: 12_000 });
   await page.waitForTimeout(500);
   await expect(dot(page)).toHaveAttribute("data-status", "done");
   expect(new URL(page.url()).searchParams.get("job")).not.toMatch(/job_forged|job_top/);
@@ -164,7 +164,7 @@ test("forged messages from other frames and the top page change nothing, and the
     expect(await frame.evaluate(() => (window as unknown as { received: unknown[] }).received)).toEqual([]);
 });
 
-test("pop out, Escape docks, a second Escape closes; an appearance change reaches the page without a reload", async ({ page, request, baseURL }) => {
+test("an appearance change reaches the page without a reload; the switcher opens another job; pop out, Escape docks, a second Escape closes", async ({ page, request, baseURL }) => {
   const token = await devToken(request);
   await page.emulateMedia({ colorScheme: "light" });
   await openOnClient(page, baseURL, token, "/acme/launch-plan?job=job_feedback");
@@ -177,6 +177,13 @@ test("pop out, Escape docks, a second Escape closes; an appearance change reache
   await expect(frame.locator("html")).toHaveAttribute("data-theme", "dark");
   expect(await frame.evaluate(() => (window as unknown as { stayed?: boolean }).stayed)).toBe(true);
   await expect(page.locator("iframe.job-sheet-frame")).toHaveAttribute("src", /theme=light/);
+
+  // Another job from the switcher loads its own page.
+  await sheet(page).getByRole("button", { name: /Summarise feedback/ }).click();
+  await page.getByRole("menu", { name: "Jobs" }).getByRole("menuitemradio", { name: /Draft launch email/ }).click();
+  await expect(page).toHaveURL(/[?&]job=job_email/);
+  await expect(page.locator("iframe.job-sheet-frame")).toHaveAttribute("src", /\/v2-job\/job_email\?/);
+  await expect(page.getByRole("menu", { name: "Jobs" })).toHaveCount(0);
 
   await sheet(page).getByRole("button", { name: "Pop out" }).click();
   await expect(sheet(page)).toHaveClass(/is-popped/);

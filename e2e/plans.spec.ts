@@ -95,3 +95,71 @@ test("a plan of parallel lookups, a loop and an ask: the ask shows its question 
   await expect(list.locator(".tovrel-chat-step-par")).toHaveCount(2);
   await expect(list.locator(".tovrel-chat-step-loop")).toContainText("4× · 800ms");
 });
+
+test("mail read by a plan that then failed, opened from its step list: one thread under its subject, and separate threads newest first", async ({ page, request }) => {
+  const day = (n: number) => `2026-03-0${n}T15:00:00Z`;
+  const longBody = Array.from({ length: 12 }, (_, i) => `Line ${i + 1} of the notes.`).join("\n");
+  const thread = [
+    { from: "Jane Doe <jane.doe@example.com>", to: "me@example.com", subject: "Invoice 42", body: "Sent it.", date: day(1) },
+    { from: "Me <me@example.com>", to: "jane.doe@example.com", subject: "Re: Invoice 42", body: "Thanks.", date: day(2) },
+    { from: "Jane Doe <jane.doe@example.com>", to: "me@example.com", subject: "Re: Invoice 42", body: "Paid?", date: day(3) },
+    { from: "Jane Doe <jane.doe@example.com>", to: "me@example.com", subject: "Re: Invoice 42", body: `${longBody}\n\nOn Tue, Me wrote:\n> Thanks.`, date: day(4) },
+  ];
+  const separate = [1, 2, 3, 4, 5].map((n) => ({ from: `Sender ${n} <s${n}@example.com>`, subject: `Topic ${n}`, body: `About ${n}`, date: day(n) }));
+  const program = [
+    { op: "mail.read_thread", effect: "read", params: { thread: "t42" } },
+    { op: "mail.search", effect: "read", params: { query: "in:inbox" } },
+  ];
+  await startTurn(page, request, [
+    { tool: { id: "call_plan", name: "run_program", input: { title: "Inbox check", program }, status: "running" } },
+    { tool: { id: "m1", name: "mail.read_thread", parent_id: "call_plan", output: "4 messages", messages: thread, duration_ms: 300 } },
+    { tool: { id: "m2", name: "mail.search", parent_id: "call_plan", output: "5 messages", messages: separate, duration_ms: 300 } },
+    // A failed plan is drawn open at the top of its turn's foot, its steps listed in full.
+    { tool: { id: "call_plan", name: "run_program", replay: true, error: "The mailbox closed the connection" } },
+    { text: "The plan stopped." },
+  ]);
+  const plan = page.locator(".tovrel-chat-op[data-tool-id='call_plan']");
+  await expect(plan).toHaveClass(/tovrel-chat-op-open/);
+
+  const first = plan.locator(".tovrel-chat-step").nth(0);
+  await first.locator(".tovrel-chat-op-head").click();
+  const reader = first.locator(".tovrel-chat-mail");
+  await expect(reader.locator(".tovrel-chat-mail-subject")).toHaveText("Invoice 42");
+  await expect(reader.locator(".tovrel-chat-mail-head[aria-expanded='true']")).toHaveCount(1);
+  await expect(reader.getByRole("button", { name: "Show the quoted mail" })).toHaveCount(0);
+  await reader.getByRole("button", { name: "Show all" }).click();
+  await reader.getByRole("button", { name: "Show the quoted mail" }).click();
+  await expect(reader.locator(".tovrel-chat-mail-quote")).toContainText("> Thanks.");
+  await reader.getByRole("button", { name: "3 earlier" }).click();
+  await expect(reader.locator(".tovrel-chat-mail-message")).toHaveCount(4);
+
+  const second = plan.locator(".tovrel-chat-step").nth(1);
+  await second.locator(".tovrel-chat-op-head").click();
+  const list = second.locator(".tovrel-chat-mail");
+  await expect(list.locator(".tovrel-chat-mail-from")).toHaveText(["Sender 5", "Sender 4", "Sender 3"]);
+  await list.getByRole("button", { name: "2 more" }).click();
+  await expect(list.locator(".tovrel-chat-mail-from")).toHaveText(["Sender 5", "Sender 4", "Sender 3", "Sender 2", "Sender 1"]);
+});
+
+test("a short remark between calls is an interstitial, reasoning split only by foot calls is one Thinking, and a finished connect call stays in the flow", async ({ page, request }) => {
+  const inTenMinutes = new Date(Date.now() + 10 * 60_000).toISOString();
+  expect((await request.post("/__test/connections", { data: { token: "tok_plans_5", provider: "slack", label: "Slack", expires_at: inTenMinutes } })).ok()).toBe(true);
+  await startTurn(page, request, [
+    { reasoning: "Check the calendar first." },
+    { tool: { id: "s1", name: "calendar_list", input: { day: "today" }, output: "3 events" } },
+    { reasoning: "Then the inbox." },
+    { text: "Looking at your mail now." },
+    { tool: { id: "s2", name: "web_search", input: { query: "venue" }, output: "found" } },
+    { tool: { id: "call_conn", name: "tovrel_connect", input: { provider: "slack" }, output: { token: "tok_plans_5", url: "/connect/tok_plans_5", provider: "slack", expires_at: inTenMinutes } } },
+    { text: "Here is what I found, and Slack is ready to connect." },
+  ]);
+  const answer = page.locator(".tovrel-chat-msg-assistant").last();
+  await expect(answer.locator(".tovrel-chat-text-interstitial")).toHaveText("Looking at your mail now.");
+  await expect(answer.locator(".tovrel-chat-text:not(.tovrel-chat-text-interstitial)").last()).toContainText("Here is what I found");
+  await expect(answer.locator(".tovrel-chat-reasoning")).toHaveCount(1);
+  await answer.locator(".tovrel-chat-reasoning-head").click();
+  await expect(answer.locator(".tovrel-chat-reasoning")).toContainText("Check the calendar first.");
+  await expect(answer.locator(".tovrel-chat-reasoning")).toContainText("Then the inbox.");
+  await expect(answer.locator(".tovrel-chat-connect")).toHaveCount(1);
+  await expect(answer.locator(".tovrel-chat-turn-foot .tovrel-chat-connect")).toHaveCount(0);
+});

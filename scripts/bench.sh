@@ -138,5 +138,13 @@ echo "== logo editor (Chromium: a 6,000 x 4,000 PNG beside a 400 x 400 one, to t
 timeout 600 unshare -n sh -c 'ip link set lo up && exec npx playwright test --config playwright.bench.config.ts e2e/designLogo.bench.ts --reporter=line' 2>&1 |
   grep -E '^logo editor' || echo "logo editor benchmark failed"
 
+echo "== turn cards (Chromium, 60 cells under one turn: the working row, then the grid; with and without reduced motion)"
+timeout 900 unshare -n sh -c 'ip link set lo up && exec npx playwright test --config playwright.bench.config.ts e2e/turnCards.bench.ts --reporter=line' 2>&1 |
+  grep -E '^turn cards' || echo "turn cards benchmark failed"
+
+echo "== members editor (2,000 people beside 50: first render to its rows, keystroke to the matching world members)"
+timeout 300 npx vitest bench --run src/people/membersEditor.bench.tsx 2>&1 | grep -E '·|name|people' || echo "members editor benchmarks failed"
+
+
 echo "== search over a large workspace (5,000 scenes, 50,000 cells, 5,000 jobs: index build, ranking per keystroke, beside a substring filter)"
 timeout 300 npx vitest bench --run src/search/search.bench.ts 2>&1 | grep -E '·|name' || echo "search benchmarks failed"

@@ -1,14 +1,21 @@
-// Stand-in until the preview pieces land: the selected cells as chips with their names.
+// The cells a person picked for a message: each in the host's view with its data a tab away, or,
+// where the host draws no cells, as a chip with its icon, name and type.
+import { hasIcon } from "../icons/iconFor";
+import { Icon } from "../icons/Icon";
+import { AssetPreviewTabs } from "./AssetPreviewTabs";
 import type { RenderAssetPreview } from "./contexts";
 import type { MessagePart } from "./records";
-import { normalizePreview } from "./preview";
+import { normalizePreview, type Preview } from "./preview";
+import { toolInitials } from "./toolTexts";
 
 export type AssetSelectionBlockProps = {
   part: Extract<MessagePart, { type: "asset_selection" }>;
   renderAssetPreview?: RenderAssetPreview;
 };
 
-export function AssetSelectionBlock({ part }: AssetSelectionBlockProps) {
+const keyOf = (preview: Preview, index: number): string => preview.assetRef.id ?? preview.assetRef.externalId ?? `${preview.type}:${index}`;
+
+export function AssetSelectionBlock({ part, renderAssetPreview }: AssetSelectionBlockProps) {
   const previews = part.assets.map(normalizePreview).filter((preview) => preview !== undefined);
   if (previews.length === 0) return null;
   return (
@@ -18,8 +25,24 @@ export function AssetSelectionBlock({ part }: AssetSelectionBlockProps) {
       </div>
       <ul>
         {previews.map((preview, index) => (
-          <li key={preview.assetRef.id ?? preview.assetRef.externalId ?? `${preview.type}:${index}`}>
-            {preview.assetRef.name} <span className="tovrel-chat-muted">{preview.assetRef.type}</span>
+          <li key={keyOf(preview, index)}>
+            {renderAssetPreview ? (
+              <AssetPreviewTabs
+                preview={preview}
+                renderAssetPreview={renderAssetPreview}
+                source="input"
+                dataLabel="Input data"
+                rawJson={JSON.stringify({ type: "asset_selection", asset: preview }, null, 2)}
+              />
+            ) : (
+              <span className="tovrel-chat-asset-chip">
+                <span className="tovrel-chat-asset-chip-icon" aria-hidden="true">
+                  {hasIcon(preview.assetRef.icon) ? <Icon name={preview.assetRef.icon} /> : toolInitials(preview.assetRef.name)}
+                </span>
+                <span className="tovrel-chat-asset-chip-name">{preview.assetRef.name}</span>
+                <span className="tovrel-chat-muted">{preview.assetRef.type}</span>
+              </span>
+            )}
           </li>
         ))}
       </ul>

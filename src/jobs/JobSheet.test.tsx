@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { SceneComposerProps } from "../composer/Composer";
 import { setServerBase, setSessionToken } from "../lib/server";
+import { jobsApi } from "../lib/api";
 import { JobSheet, STILL_LOADING, type JobSheetProps } from "./JobSheet";
 
 // The real composer talks to the service; here only what the sheet hands it matters.
@@ -163,5 +164,39 @@ describe("JobSheet", () => {
     render(<JobSheet {...base} jobId="job_1" job={job} title="Queue" />);
     fromPage({ type: "tovrel:streaming", streaming });
     expect(document.querySelector("[data-status]")?.getAttribute("data-status")).toBe(dot);
+  });
+
+  it.each([
+    ["kept when the service takes it", () => Promise.resolve({}), "Sharper title", 1, 0],
+    ["dropped with a console line when it fails", () => Promise.reject(new Error("offline")), "Queue", 0, 1],
+  ])("a rename from the switcher is %s", async (_name, answer, finalTitle, changed, logged) => {
+    const patch = vi.spyOn(jobsApi, "patch").mockImplementation(answer);
+    const errors = vi.spyOn(console, "error").mockImplementation(() => {});
+    const onJobChanged = vi.fn();
+    render(<JobSheet {...base} jobId="job_1" title="Queue" sceneJobs={[]} onJobChanged={onJobChanged} />);
+    const title = screen.getByRole("button", { name: /Queue/ });
+    expect(title).toHaveAttribute("aria-haspopup", "menu");
+    fireEvent.click(title);
+    fireEvent.click(screen.getByRole("button", { name: "Rename" }));
+    const field = screen.getByRole("textbox", { name: "Job name" });
+    fireEvent.change(field, { target: { value: "Sharper title" } });
+    fireEvent.keyDown(field, { key: "Enter" });
+    expect(patch).toHaveBeenCalledWith("job_1", { title: "Sharper title" });
+    expect(document.querySelector(".job-sheet-title-text")).toHaveTextContent("Sharper title");
+    await act(async () => {
+      await Promise.resolve();
+      await Promise.resolve();
+    });
+    expect(document.querySelector(".job-sheet-title-text")).toHaveTextContent(finalTitle);
+    expect(onJobChanged).toHaveBeenCalledTimes(changed);
+    expect(errors.mock.calls.filter(([line]) => line === "[JobFrame] rename failed:")).toHaveLength(logged);
+  });
+
+  it("closes the switcher when another job is shown", () => {
+    const { rerender } = render(<JobSheet {...base} jobId="job_1" title="Queue" />);
+    fireEvent.click(screen.getByRole("button", { name: /Queue/ }));
+    expect(screen.getByRole("menu", { name: "Jobs" })).toBeInTheDocument();
+    rerender(<JobSheet {...base} jobId="job_2" title="Other" />);
+    expect(screen.queryByRole("menu", { name: "Jobs" })).toBeNull();
   });
 });

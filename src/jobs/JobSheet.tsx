@@ -7,7 +7,8 @@ import { readQueryParam } from "../lib/urlState";
 import { DockEdge } from "../shell/DockEdge";
 import { useDockPresent } from "../shell/dockStore";
 import { useEscapeLayer } from "../ui/escapeLayers";
-import { useKeyBinding } from "../ui/keymap";
+import { usePopOut } from "../ui/usePopOut";
+import { tooltipShortcut, useKeyBinding } from "../ui/keymap";
 import {
   acceptPageMessage,
   chatPageUrl,
@@ -23,6 +24,8 @@ import {
   type FrameRecord,
 } from "./chatFrame";
 import { JobContextMenu } from "./JobContextMenu";
+import { JobSwitcher } from "./JobSwitcher";
+import { jobsApi } from "../lib/api";
 import { jobBadge, type Job, type PendingJob } from "./jobStatus";
 
 export type JobSheetProps = {
@@ -69,11 +72,14 @@ export function JobSheet(props: JobSheetProps) {
   const open = !!jobId || !!pendingNewJob;
   const [, setRecordState] = useState<FrameRecord | null>(null);
   const [, setPageState] = useState<PageState>(FRESH);
-  const [poppedOut, setPoppedOut] = useState(false);
   const [notice, setNotice] = useState<string | null>(null);
   const [clearedSelection, setClearedSelection] = useState<string | null>(null);
+  const [switcherOpen, setSwitcherOpen] = useState(false);
+  const [titleOverride, setTitleOverride] = useState<{ jobId: string; title: string } | null>(null);
   const frameRef = useRef<HTMLIFrameElement | null>(null);
   const dockPresent = useDockPresent();
+  const popOut = usePopOut(open);
+  const poppedOut = popOut.alt;
   const theme = useResolvedTheme();
 
   // The record and the page's flags live in refs that only their own updates write: the window
@@ -163,9 +169,18 @@ export function JobSheet(props: JobSheetProps) {
     if (page.readySeen) post({ type: "tovrel:theme", theme });
   }, [theme, page.readySeen, post]);
 
-  useEffect(() => {
-    if (!open) setPoppedOut(false);
-  }, [open]);
+
+  // The switcher belongs to the job it was opened on.
+  useEffect(() => setSwitcherOpen(false), [open, jobId]);
+
+  const rename = (newTitle: string) => {
+    if (!jobId) return;
+    setTitleOverride({ jobId, title: newTitle });
+    jobsApi.patch(jobId, { title: newTitle }).then(props.onJobChanged, (error: unknown) => {
+      console.error("[JobFrame] rename failed:", error);
+      setTitleOverride((override) => (override?.jobId === jobId && override.title === newTitle ? null : override));
+    });
+  };
 
   useEffect(() => {
     if (!open) return;
@@ -174,13 +189,13 @@ export function JobSheet(props: JobSheetProps) {
   }, [open]);
 
   const closeStep = useCallback(() => {
-    if (poppedOut) setPoppedOut(false);
+    if (poppedOut) popOut.toBase();
     else onClose();
-  }, [poppedOut, onClose]);
+  }, [poppedOut, popOut, onClose]);
   useEscapeLayer(open && !hiddenBehindHistory, closeStep);
   // Escape already reaches the escape layer; the binding handles the other chords.
   useKeyBinding("job.close", (chord) => chord !== "escape" && closeStep(), open && !hiddenBehindHistory);
-  useKeyBinding("job.expand", () => setPoppedOut((value) => !value), open && !hiddenBehindHistory);
+  useKeyBinding("job.expand", popOut.toggle, open && !hiddenBehindHistory);
 
   const shownSelection = useMemo(() => {
     const anchors = props.focusSelection;
@@ -211,27 +226,40 @@ export function JobSheet(props: JobSheetProps) {
   const streaming = page.streaming;
   const badge = job ? jobBadge(job).kind : null;
   const status = job ? (streaming && badge !== "needs" ? "run" : badge) : streaming ? "run" : null;
-  const shownTitle = title || (jobId ? `Job ${jobId.slice(0, 8)}` : "New chat");
+  const givenTitle = titleOverride && titleOverride.jobId === jobId ? titleOverride.title : title;
+  const shownTitle = givenTitle || (jobId ? `Job ${jobId.slice(0, 8)}` : "New chat");
   const frameLabel = title || (jobId ? `Job ${jobId}` : "New chat");
   const asCard = poppedOut || !dockPresent;
   const pendingText = record.pending?.message.trim() ? record.pending.message : null;
 
   return (
     <aside
+      ref={popOut.ref}
       className={`job-sheet${asCard ? " is-popped" : " is-docked"}`}
       aria-label="Job"
       hidden={hiddenBehindHistory}
       data-testid="job-sheet"
     >
-      {poppedOut ? <div className="job-sheet-backdrop" onClick={() => (dockPresent ? setPoppedOut(false) : onClose())} /> : null}
+      {poppedOut ? <div className="job-sheet-backdrop" onClick={() => (dockPresent ? popOut.toBase() : onClose())} /> : null}
       {asCard ? null : <DockEdge open onCollapse={onClose} />}
       <div className="job-sheet-body">
         <header className="job-sheet-header">
-          <h2 className="job-sheet-title">
-            {status ? <span className={`job-dot job-dot-${status}`} data-status={status} aria-hidden="true" /> : null}
-            {shownTitle}
+          <h2 className="job-sheet-heading">
+            <button
+              type="button"
+              className="job-sheet-title"
+              aria-haspopup="menu"
+              aria-expanded={switcherOpen}
+              onClick={() => setSwitcherOpen((value) => !value)}
+            >
+              {status ? <span className={`job-dot job-dot-${status}`} data-status={status} aria-hidden="true" /> : null}
+              <span className="job-sheet-title-text">{shownTitle}</span>
+              <span className="job-sheet-chevron" aria-hidden="true">
+                ⌄
+              </span>
+            </button>
           </h2>
-          <button type="button" title="New job" onClick={onNewJob}>
+          <button type="button" title={`New job  ${tooltipShortcut("job.new")}`} onClick={onNewJob}>
             New job
           </button>
           <JobContextMenu
@@ -246,7 +274,7 @@ export function JobSheet(props: JobSheetProps) {
             onShowActivity={props.onShowHistory}
           />
           {dockPresent ? (
-            <button type="button" onClick={() => setPoppedOut((value) => !value)}>
+            <button type="button" onClick={popOut.toggle}>
               {poppedOut ? "Dock beside the scene" : "Pop out"}
             </button>
           ) : null}
@@ -254,6 +282,24 @@ export function JobSheet(props: JobSheetProps) {
             ×
           </button>
         </header>
+        <JobSwitcher
+          open={switcherOpen}
+          jobs={props.sceneJobs}
+          sceneName={props.sceneName}
+          current={jobId ? { id: jobId, title: shownTitle, status } : null}
+          allCount={props.allJobsCount}
+          onPick={(id) => {
+            setSwitcherOpen(false);
+            props.onOpenJob(id);
+          }}
+          onShowAll={() => {
+            setSwitcherOpen(false);
+            popOut.toBase();
+            props.onShowAllJobs();
+          }}
+          onRename={rename}
+          onClose={() => setSwitcherOpen(false)}
+        />
         <div className="job-sheet-stage">
           {!page.frameReady ? (
             <div className="job-sheet-loader" aria-hidden="true">

@@ -1,11 +1,11 @@
-import { useEffect, useRef, useState, type MouseEvent } from "react";
+import { useEffect, useMemo, useRef, useState, type MouseEvent } from "react";
 import { errorText } from "../lib/apiFetch";
 import { membersApi, peopleSearchApi } from "../lib/api/people";
 import { currentUserId } from "../lib/server";
 import { useContextMenu, type MenuEntry } from "../ui/ContextMenuProvider";
 import { isEmailAddress } from "./addresses";
 import { MemberAvatar } from "./MemberAvatar";
-import { isGuest, memberNameLines, worldCandidates, worldIdOf } from "./memberNames";
+import { isGuest, memberNameLines, userIds, worldCandidates, worldIdOf } from "./memberNames";
 import {
   assignableRoles,
   canChangeMember,
@@ -134,7 +134,8 @@ export function MembersEditor({ sceneId, isWorld = false, inheritsWorldRoles = f
   }, [text, wantsSearch]);
 
   const me = currentUserId();
-  const worldRoster = roster ?? [];
+  const worldRoster = useMemo(() => roster ?? [], [roster]);
+  const rosterIds = useMemo(() => userIds(worldRoster), [worldRoster]);
   const role = viewerRole(me, list, isWorld ? list : roster, inheritsWorldRoles && !isWorld, knownRole);
   const manages = canManageRoles(role);
   const assignable = assignableRoles(role);
@@ -248,6 +249,79 @@ export function MembersEditor({ sceneId, isWorld = false, inheritsWorldRoles = f
   const showSearch = manages && wantsSearch && (searching || results.length > 0);
   const showSuggested = manages && isWorld && focused && text.length < 2 && !looksLikeEmail && results.length === 0 && suggestions.length > 0;
   const inviteLabel = roleLabel(inviteRole);
+  // Typing in the field changes none of the rows: a long list is not drawn again per keystroke.
+  const rows = useMemo(
+    () => (
+      <ul className="members-list" aria-label="Members">
+        {list === null ? (
+          error === null ? (
+            [0, 1, 2].map((at) => <li key={at} className="member-row is-placeholder" aria-hidden="true" />)
+          ) : null
+        ) : list.length === 0 ? (
+          <li className="members-empty">No members yet.</li>
+        ) : (
+          list.map((entry) => {
+            const lines = memberNameLines(entry);
+            const pending = isPending(entry);
+            const guest = isGuest(entry, rosterIds, worldId, isWorld);
+            const hasMenu = canChangeMember(role, entry.role);
+            const label = roleLabel(entry.role);
+            const mine = !!me && entry.user_id === me;
+            const worldKey = `world:${entry.user_id}`;
+            return (
+              <li key={entry.id} className="member-row" data-member={entry.id}>
+                <MemberAvatar src={entry.avatar_url} fallback={lines.name} email={entry.email} />
+                <span className="member-names">
+                  <span className="member-name">
+                    {lines.name}
+                    {mine ? " · you" : ""}
+                  </span>
+                  <span className="member-sub">
+                    {lines.sub}
+                    {pending ? `${lines.sub ? " · " : ""}pending` : ""}
+                    {guest ? (
+                      <span className="member-guest" title={GUEST_TIP}>
+                        {lines.sub || pending ? " · " : ""}guest
+                      </span>
+                    ) : null}
+                  </span>
+                </span>
+                {guest && mayAddGuests ? (
+                  <button type="button" className="member-action" title={ADD_TO_WORLD_TIP} disabled={busy === worldKey} onClick={() => void addToWorld(entry)}>
+                    {busy === worldKey ? "Adding…" : "Add to world"}
+                  </button>
+                ) : null}
+                {pending && manages ? (
+                  <button type="button" className="member-action" disabled={busy === entry.id || sent.has(entry.id)} onClick={() => void resend(entry)}>
+                    {sent.has(entry.id) ? "Sent" : busy === entry.id ? "Sending…" : "Resend"}
+                  </button>
+                ) : null}
+                {hasMenu ? (
+                  <button
+                    type="button"
+                    className={`role-pill role-${entry.role}`}
+                    title={roleDetail(entry.role)}
+                    aria-label={`${label}. Change role or remove`}
+                    disabled={roleBusy.has(entry.id)}
+                    onClick={(event) => menu.open(event, rowMenu(entry, list))}
+                  >
+                    {label}
+                  </button>
+                ) : (
+                  <span className={`role-pill role-${entry.role}`} title={roleDetail(entry.role)}>
+                    {label}
+                  </span>
+                )}
+              </li>
+            );
+          })
+        )}
+      </ul>
+    ),
+    // The handlers read state through setters and refs; what they close over is in this list.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [list, error, rosterIds, worldId, isWorld, role, busy, sent, roleBusy, mayAddGuests, me, manages, sceneId, menu],
+  );
 
   return (
     <div className="members-editor">
@@ -334,71 +408,7 @@ export function MembersEditor({ sceneId, isWorld = false, inheritsWorldRoles = f
         </PickSection>
       ) : null}
       {showCandidates || showEmail || showSearch || showSuggested ? <p className="members-label">Current members</p> : null}
-      <ul className="members-list" aria-label="Members">
-        {list === null ? (
-          error === null ? (
-            [0, 1, 2].map((at) => <li key={at} className="member-row is-placeholder" aria-hidden="true" />)
-          ) : null
-        ) : list.length === 0 ? (
-          <li className="members-empty">No members yet.</li>
-        ) : (
-          list.map((entry) => {
-            const lines = memberNameLines(entry);
-            const pending = isPending(entry);
-            const guest = isGuest(entry, worldRoster, worldId, isWorld);
-            const hasMenu = canChangeMember(role, entry.role);
-            const label = roleLabel(entry.role);
-            const mine = !!me && entry.user_id === me;
-            const worldKey = `world:${entry.user_id}`;
-            return (
-              <li key={entry.id} className="member-row" data-member={entry.id}>
-                <MemberAvatar src={entry.avatar_url} fallback={lines.name} email={entry.email} />
-                <span className="member-names">
-                  <span className="member-name">
-                    {lines.name}
-                    {mine ? " · you" : ""}
-                  </span>
-                  <span className="member-sub">
-                    {lines.sub}
-                    {pending ? `${lines.sub ? " · " : ""}pending` : ""}
-                    {guest ? (
-                      <span className="member-guest" title={GUEST_TIP}>
-                        {lines.sub || pending ? " · " : ""}guest
-                      </span>
-                    ) : null}
-                  </span>
-                </span>
-                {guest && mayAddGuests ? (
-                  <button type="button" className="member-action" title={ADD_TO_WORLD_TIP} disabled={busy === worldKey} onClick={() => void addToWorld(entry)}>
-                    {busy === worldKey ? "Adding…" : "Add to world"}
-                  </button>
-                ) : null}
-                {pending && manages ? (
-                  <button type="button" className="member-action" disabled={busy === entry.id || sent.has(entry.id)} onClick={() => void resend(entry)}>
-                    {sent.has(entry.id) ? "Sent" : busy === entry.id ? "Sending…" : "Resend"}
-                  </button>
-                ) : null}
-                {hasMenu ? (
-                  <button
-                    type="button"
-                    className={`role-pill role-${entry.role}`}
-                    title={roleDetail(entry.role)}
-                    aria-label={`${label}. Change role or remove`}
-                    disabled={roleBusy.has(entry.id)}
-                    onClick={(event) => menu.open(event, rowMenu(entry, list))}
-                  >
-                    {label}
-                  </button>
-                ) : (
-                  <span className={`role-pill role-${entry.role}`} title={roleDetail(entry.role)}>
-                    {label}
-                  </span>
-                )}
-              </li>
-            );
-          })
-        )}
-      </ul>
+      {rows}
       <p className="members-footer">
         {footerSentence(manages, isWorld, inheritsWorldRoles)}
         <button type="button" className="link-button" onClick={openRolesHelp}>

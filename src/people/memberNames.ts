@@ -27,10 +27,12 @@ export function worldCandidates(roster: readonly Member[], list: readonly Member
 }
 
 /** In this scene only: the world's roster (whose id is known) does not hold them. */
-export function isGuest(entry: Member, roster: readonly Member[], worldId: string | null, isWorld: boolean): boolean {
+export function isGuest(entry: Member, rosterIds: ReadonlySet<string>, worldId: string | null, isWorld: boolean): boolean {
   if (isWorld || !worldId || isPending(entry)) return false;
-  return !roster.some((each) => !!each.user_id && each.user_id === entry.user_id);
+  return !entry.user_id || !rosterIds.has(entry.user_id);
 }
+
+export const userIds = (list: readonly Member[]): Set<string> => new Set(list.map((entry) => entry.user_id).filter((id): id is string => !!id));
 
 export const worldIdOf = (roster: readonly Member[]): string | null => roster[0]?.scene_id ?? null;
 

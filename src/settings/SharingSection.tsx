@@ -89,7 +89,7 @@ export function SharingSection({ scene, isWorld, model }: { scene: Scene; isWorl
       load();
     } catch (failure) {
       setUnpublish({ state: "idle" });
-      setError(failure instanceof Error ? failure.message : String(failure));
+      setError(errorText(failure));
     }
   };
 
