@@ -127,10 +127,8 @@ echo "== folder upload (a picked folder zipped in Chromium and sent to dev-servi
 timeout 1800 unshare -n sh -c 'ip link set lo up && exec npx tsx e2e/folderUpload.bench.ts "$0"' "$scratch/folder-upload" 2>&1 ||
   echo "folder upload benchmark failed"
 
-
 echo "== members editor (2,000 people beside 50: first render to its rows, keystroke to the matching world members)"
 timeout 300 npx vitest bench --run src/people/membersEditor.bench.tsx 2>&1 | grep -E '·|name|people' || echo "members editor benchmarks failed"
-
 
 echo "== plan interpreter (2,000 nodes with 1,500 calls beside a plain walk of the same nodes; 4,000 nodes)"
 timeout 300 npx vitest bench --run src/conversation/planModel.bench.ts 2>&1 | grep -E '·|name' || echo "plan interpreter benchmarks failed"
@@ -146,14 +144,6 @@ timeout 600 unshare -n sh -c 'ip link set lo up && exec npx playwright test --co
 echo "== turn cards (Chromium, 60 cells under one turn: the working row, then the grid; with and without reduced motion)"
 timeout 900 unshare -n sh -c 'ip link set lo up && exec npx playwright test --config playwright.bench.config.ts e2e/turnCards.bench.ts --reporter=line' 2>&1 |
   grep -E '^turn cards' || echo "turn cards benchmark failed"
-
-echo "== members editor (2,000 people beside 50: first render to its rows, keystroke to the matching world members)"
-timeout 300 npx vitest bench --run src/people/membersEditor.bench.tsx 2>&1 | grep -E '·|name|people' || echo "members editor benchmarks failed"
-
-echo "== search over a large workspace (5,000 scenes, 50,000 cells, 5,000 jobs: index build, ranking per keystroke, beside a substring filter)"
-timeout 300 npx vitest bench --run src/search/search.bench.ts 2>&1 | grep -E '·|name' || echo "search benchmarks failed"
-
-
 
 echo "== search over a large workspace (5,000 scenes, 50,000 cells, 5,000 jobs: index build, ranking per keystroke, beside a substring filter)"
 timeout 300 npx vitest bench --run src/search/search.bench.ts 2>&1 | grep -E '·|name' || echo "search benchmarks failed"
