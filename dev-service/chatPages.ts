@@ -267,6 +267,8 @@ function pageHeaders(origins: string[]): Record<string, string> {
 
 export function mountChatPages(app: Hono<Env>, area: ChatPageArea, store: () => Store, sessions: Sessions, origins: string[]): void {
   const theme = (c: Context) => (c.req.query("theme") === "dark" ? "dark" : "light");
+  // The service also serves the client itself, so a page it frames talks to its own origin too.
+  const pageOrigins = (c: Context) => [...new Set([...origins, new URL(c.req.url).origin])];
   const refused = (c: Context, text: string, status: 401 | 404) => c.html(`<!doctype html><p>${escapeHtml(text)}</p>`, status, pageHeaders(origins));
 
   app.get("/v2-chat/:sceneId", (c) => {
@@ -275,7 +277,7 @@ export function mountChatPages(app: Hono<Env>, area: ChatPageArea, store: () => 
     if (!userId) return refused(c, "Sign in to chat here.", 401);
     const sceneId = c.req.param("sceneId");
     if (!store().canSee(userId, sceneId)) return refused(c, "This scene is not there.", 404);
-    const page = chatPage({ kind: "v2-chat", sceneId, jobId: null, token, origins, theme: theme(c), lines: [], running: false, settings: area.settings });
+    const page = chatPage({ kind: "v2-chat", sceneId, jobId: null, token, origins: pageOrigins(c), theme: theme(c), lines: [], running: false, settings: area.settings });
     return c.html(page, 200, pageHeaders(origins));
   });
 
@@ -288,7 +290,7 @@ export function mountChatPages(app: Hono<Env>, area: ChatPageArea, store: () => 
     const { sceneId, job } = hit;
     const lines = area.transcript(job.id);
     const shown = lines.length || !job.prompt ? lines : [{ role: "user" as const, text: job.prompt, files: [] }];
-    const page = chatPage({ kind: "v2-job", sceneId, jobId: job.id, token, origins, theme: theme(c), lines: shown, running: area.running(job.id), settings: area.settings });
+    const page = chatPage({ kind: "v2-job", sceneId, jobId: job.id, token, origins: pageOrigins(c), theme: theme(c), lines: shown, running: area.running(job.id), settings: area.settings });
     return c.html(page, 200, pageHeaders(origins));
   });
 

@@ -172,13 +172,18 @@ test("text that finds nothing selects the ask row; Enter makes a private scene f
   await expect(page.getByRole("heading", { level: 1 })).toHaveText("Plan the offsite in Lisbon");
   const address = new URL(page.url());
   expect(address.pathname).toMatch(/^\/acme\/plan-the-offsite-in-lisbon/);
-  for (const name of ["search", "q", "find", "job", "asset", "new"]) expect(address.searchParams.get(name)).toBeNull();
+  for (const name of ["search", "q", "find", "asset", "new"]) expect(address.searchParams.get(name)).toBeNull();
 
   const log = await requestLog(request);
   const created = log.filter((r) => r.method === "POST" && r.path === "/api/scenes");
   expect(created.map((r) => r.body)).toEqual([expect.objectContaining({ name: "Plan the offsite in Lisbon", parentId: "scn_acme", isVisibleToOrg: false })]);
-  // The new scene's job sheet opens for the text.
+  // The new scene's job sheet opens for the text and hands it to the chat page as the first message.
   await expect(page.getByRole("complementary", { name: "Job" })).toBeVisible();
+  await expect
+    .poll(async () => (await requestLog(request)).filter((r) => r.method === "POST" && /^\/v2\/scenes\/[^/]+\/jobs$/.test(r.path)).map((r) => r.body))
+    .toEqual([expect.objectContaining({ text: "Plan the offsite in Lisbon", from_search: true })]);
+  // The job the chat page made is the one the address names.
+  await expect(page).toHaveURL(/[?&]job=job_/);
   const sessions = (await (await request.get("/__test/search/sessions")).json()) as Record<string, unknown>[];
   expect(sessions).toEqual([expect.objectContaining({ query: "Plan the offsite in Lisbon", picked: null, rank: null, startedJob: true, shown: [] })]);
 });
