@@ -149,6 +149,7 @@ bool open_signed_in(framework::AppHandle& app, const test::DevService& service, 
 }
 
 TEST(EmbeddedCaptureWindow, TheScenePageJoinsALiveMeetingAndStreamsTheMicrophone) {
+  test::OwnAppData app_data;
   test::DevService service;
   ASSERT_TRUE(service.ready()) << "dev-service did not start";
   test::run_window_app(
@@ -195,6 +196,7 @@ const char* kRecorder = R"(
 )";
 
 TEST(EmbeddedCaptureWindow, VoiceInputInTheComposerTranscribes) {
+  test::OwnAppData app_data;
   test::DevService service;
   ASSERT_TRUE(service.ready()) << "dev-service did not start";
   service.post("/__test/transcripts", json{{"texts", json::array({"Spoken in the window"})}});

@@ -71,7 +71,8 @@ TEST(WindowEmbeddedClient, ShowsTheSignInPageAndSignsInThroughTheRealBridge) {
         ASSERT_TRUE(test::wait_for_page(app));
         test::add_start_script(app, kErrorRecorder);
         // Stored at the start of the load, so the reloaded page reads it whenever storage is flushed.
-        test::add_start_script(app, "localStorage.setItem('tovrel.server', " + nlohmann::json(service_url).dump() + ");");
+        test::add_start_script(app,
+                               "localStorage.setItem('tovrel.server', " + nlohmann::json(service_url).dump() + ");");
         ASSERT_TRUE(test::eval_js(app, "location.reload(); return 1;"));
         // Without a session the client in the host shows its own sign-in page; in a plain browser
         // it would leave for the service's page instead.

@@ -49,6 +49,7 @@ json follow_ups(const test::DevService& service) {
 }
 
 TEST(EmbeddedJobWindow, TheJobsChatPageLoadsSaysReadyAndTakesAFollowUpWithTheBearer) {
+  test::OwnAppData app_data;
   test::DevService service;
   ASSERT_TRUE(service.ready()) << "dev-service did not start";
   const std::string token = service.post("/__test/token", json::object())["token"];

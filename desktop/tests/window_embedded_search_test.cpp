@@ -50,6 +50,7 @@ void press_key(framework::AppHandle& app, guint keyval, GdkModifierType modifier
 }
 
 TEST(EmbeddedSearchWindow, KeysOpenAndCloseTheSpotlightAndTheAbandonedSearchIsReported) {
+  test::OwnAppData app_data;
   test::DevService service;
   ASSERT_TRUE(service.ready()) << "dev-service did not start";
   test::run_window_app(

@@ -58,6 +58,7 @@ std::string click_in_sheet(const std::string& selector, const std::string& label
 }
 
 TEST(EmbeddedSettingsWindow, PublishingAsksThroughConfirmAndIsNeverAcceptedUnasked) {
+  test::OwnAppData app_data;
   test::DevService service;
   ASSERT_TRUE(service.ready()) << "dev-service did not start";
   SeenDialogs dialogs;

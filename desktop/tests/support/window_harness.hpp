@@ -9,6 +9,7 @@
 #include <string>
 
 #include "framework/app.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tovrel::test {
 
@@ -44,6 +45,18 @@ bool wait_for_file_under(const std::filesystem::path& folder, const std::string&
 // Adds a script that runs in the page's own world at the start of every later page load of the
 // window's top frame (reload the page for it to see the current one).
 void add_start_script(framework::AppHandle& app, const std::string& source, const std::string& window = "main");
+
+// A configuration folder of this test's own for the life of the object, so the window's stored
+// data (local storage with the session token among it) is not shared with window tests running
+// beside it.
+class OwnAppData {
+ public:
+  OwnAppData() : env_("XDG_CONFIG_HOME", folder_.path().c_str()) {}
+
+ private:
+  TempDir folder_;
+  ScopedEnv env_;
+};
 
 // Opens `address` (relative to the application's origin) signed in to the service at `server`
 // with `token`. Both are stored by a start script of every later load, so the page reads them
