@@ -55,7 +55,15 @@ for (const size of [
       expect(m.tiles.filter((t) => t.bottom > t.top && overlaps(t, m.composer))).toEqual([]);
       expect(m.covered).toEqual([]);
       // A docked job takes the column beside the scene, and nothing more of it.
-      if (m.job) expect(m.pane.right).toBeCloseTo(m.job.left, 0);
+      // The docked sheet slides into its place, so its edge is read once it has come to rest.
+      if (m.job) {
+        await expect
+          .poll(async () => {
+            const now = await measure(page);
+            return now.job ? Math.abs(now.pane.right - now.job.left) < 0.5 : false;
+          })
+          .toBe(true);
+      }
       expect(m.body.right).toBeCloseTo(m.pane.right, 0);
     }
   });

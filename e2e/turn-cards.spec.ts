@@ -41,8 +41,16 @@ test("cells-turn: cards appear for slow calls, working cards lead, and the turn 
   await expect(stack).toHaveClass(/is-row/);
   await expect(stack.locator('[data-card="ast_mood"]')).toBeVisible();
   // Once Launch brief is done while the other two still work, they move ahead of it.
-  await expect(stack.locator('[data-card="ast_milestones"]')).toHaveAttribute("style", /translate\(0px, 8px\)/, { timeout: 8_000 });
-  await expect(stack.locator('[data-card="ast_milestones"]')).toHaveClass(/is-working/);
+  // Milestones leads while still working; it finishes soon after, so both are read at once.
+  await expect
+    .poll(
+      () =>
+        stack
+          .locator('[data-card="ast_milestones"]')
+          .evaluate((card) => card.classList.contains("is-working") && (card as HTMLElement).style.transform.startsWith("translate(0px, 8px)")),
+      { intervals: [50], timeout: 8_000 },
+    )
+    .toBe(true);
 
   const pile = page.getByRole("button", { name: "4 cells from this turn: Launch brief, Milestones, Moodboard, Gmail" });
   await expect(pile).toBeVisible({ timeout: 10_000 });
