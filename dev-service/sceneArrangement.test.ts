@@ -1,20 +1,10 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
-import { createApp } from "./app.ts";
+import { serviceCaller } from "./testClient.ts";
 import { suggestIcon } from "./sceneArrangement.ts";
 
 function setup() {
-  const { app } = createApp({ dev: true, test: true, distDir: "/nonexistent", peerAddress: () => "127.0.0.1" });
-  let token = "";
-  const call = async (method: string, url: string, body?: unknown) => {
-    if (!token) token = ((await (await app.request("http://127.0.0.1/dev/login", { method: "POST" })).json()) as { token: string }).token;
-    const response = await app.request(`http://127.0.0.1${url}`, {
-      method,
-      headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json" },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    return { status: response.status, body: (await response.json()) as Record<string, unknown> };
-  };
+  const call = serviceCaller();
   const children = async (id = "scn_acme", archived = false) =>
     (await call("GET", `/api/scenes/${id}/children${archived ? "?includeArchived=true" : ""}`)).body as unknown as Record<string, unknown>[];
   return { call, children };
