@@ -323,6 +323,7 @@ export function mountChatPageControls<E extends HonoEnv>(app: Hono<E>, chatPages
 
 // A page that pretends to be a job's chat page to whatever frames it: it posts forged messages to
 // its parent and lists every message it receives, so a flow can show that nothing reached it.
+// With `navigate`, it also asks its parent to go to that address, as a cell's own page may.
 const FORGED_MESSAGES = [
   { type: "tovrel:ready" },
   { type: "tovrel:jobCreated", jobId: "job_forged" },
@@ -330,7 +331,8 @@ const FORGED_MESSAGES = [
 ];
 
 function hostileFrame(query: Record<string, string>): string {
-  const setup = JSON.stringify({ forged: FORGED_MESSAGES, repeatMs: Number(query.repeatMs) || 0 }).replace(/</g, "\\u003c");
+  const forged = query.navigate ? [...FORGED_MESSAGES, { type: "tovrel:navigate", url: query.navigate }] : FORGED_MESSAGES;
+  const setup = JSON.stringify({ forged, repeatMs: Number(query.repeatMs) || 0 }).replace(/</g, "\\u003c");
   return `<!doctype html><html><head><title>hostile</title></head><body>
 <ol id="received" aria-label="Received"></ol>
 <script>

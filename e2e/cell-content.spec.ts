@@ -1,5 +1,5 @@
 import { expect, test, type APIRequestContext, type Frame, type Page } from "@playwright/test";
-import { devToken, requestLog, resetService, seedStorage, type LoggedRequest } from "./support.ts";
+import { addHostileFrames, devToken, requestLog, resetService, seedStorage, type LoggedRequest } from "./support.ts";
 
 test.beforeEach(async ({ request }) => resetService(request));
 
@@ -59,7 +59,7 @@ test("a framed cell shows the toolbar its page announces, and an action that ask
   ]);
 });
 
-test("a frame's navigation opens web addresses only, and only when the frame itself asks", async ({ page, request, context }) => {
+test("a frame's navigation opens web addresses only, and only when the frame itself asks", async ({ page, request, context, baseURL }) => {
   const sheet = await openCell(page, request, "Milestones");
   await expect(sheet.getByRole("button", { name: "Refresh" })).toBeVisible();
   const opened: string[] = [];
@@ -69,8 +69,11 @@ test("a frame's navigation opens web addresses only, and only when the frame its
   await frame.evaluate(() => parent.postMessage({ type: "tovrel:navigate", url: "javascript:alert(document.domain)" }, "*"));
   await frame.evaluate(() => parent.postMessage({ type: "tovrel:navigate", url: " JavaScript:alert(1)" }, "*"));
   await page.evaluate(() => window.postMessage({ type: "tovrel:navigate", url: "https://other-window.test/" }, "*"));
+  // Frames that are not the cell's, of another origin and of the service's, ask again and again.
+  await addHostileFrames(page, baseURL, `repeatMs=100&navigate=${encodeURIComponent("https://hostile.test/")}`);
   await page.waitForTimeout(300);
   expect(opened).toEqual([]);
+  await expect(page).toHaveURL(/\/acme\/launch-plan/);
 
   // The same road with a web address from the frame does open a window, so the check above can fail.
   const popup = context.waitForEvent("page");

@@ -3,15 +3,9 @@
 // service's own; the flows read what it received from the requests it made with its bearer.
 import { expect, test, type APIRequestContext, type Frame, type Page } from "@playwright/test";
 import { messageBox, posts } from "./capture.ts";
-import { devToken, requestLog, resetService, type LoggedRequest } from "./support.ts";
+import { addHostileFrames, devToken, otherOrigin, requestLog, resetService, type LoggedRequest } from "./support.ts";
 
 test.beforeEach(async ({ request }) => resetService(request));
-
-const clientOrigin = (baseURL: string | undefined) => {
-  const address = new URL(baseURL!);
-  address.hostname = "localhost";
-  return address.origin;
-};
 
 const sheet = (page: Page) => page.getByRole("complementary", { name: "Job" });
 const sheetBox = (page: Page) => sheet(page).getByRole("textbox", { name: "Message" });
@@ -20,7 +14,7 @@ const creates = (log: LoggedRequest[]) => posts(log, "/v2/scenes/scn_launch/jobs
 
 // Signs in on the client's origin (its storage is its own) and opens the scene there.
 async function openOnClient(page: Page, baseURL: string | undefined, token: string, address = "/acme/launch-plan"): Promise<void> {
-  const client = clientOrigin(baseURL);
+  const client = otherOrigin(baseURL);
   await page.goto(`${client}/health`);
   await page.evaluate((value) => localStorage.setItem("tovrel.token", value), token);
   await page.goto(`${client}${address}`);
@@ -119,31 +113,13 @@ test("forged messages from other frames and the top page change nothing, and the
   await expect(page.locator("iframe.job-sheet-frame")).toHaveClass(/is-ready/);
 
   // Another origin's frame, a frame of the service's origin that is not the job's, and the top page.
-  const hostile = (origin: string) => `${origin}/__test/hostile-frame?repeatMs=100`;
-  await page.evaluate(
-    (sources) => {
-      // Counts what the top page hears from the hostile frames, so the flow knows the forgeries really arrived.
-      const heard: Record<string, number> = {};
-      (window as unknown as { heard: Record<string, number> }).heard = heard;
-      window.addEventListener("message", (event) => {
-        const from = [...document.querySelectorAll("iframe.hostile")].find((frame) => (frame as HTMLIFrameElement).contentWindow === event.source);
-        if (from) heard[event.origin] = (heard[event.origin] ?? 0) + 1;
-      });
-      for (const src of sources) {
-        const frame = document.createElement("iframe");
-        frame.className = "hostile";
-        frame.src = src;
-        document.body.append(frame);
-      }
-      window.setInterval(() => {
-        for (const message of [{ type: "tovrel:ready" }, { type: "tovrel:jobCreated", jobId: "job_top" }, { type: "tovrel:streaming", streaming: true }])
-          window.postMessage(message, "*");
-      }, 100);
-    },
-    [hostile(clientOrigin(baseURL)), hostile(baseURL!)],
-  );
-  const heard = () => page.evaluate(() => (window as unknown as { heard: Record<string, number> }).heard);
-  await expect.poll(async () => Object.keys(await heard()).sort()).toEqual([baseURL, clientOrigin(baseURL)].sort());
+  await addHostileFrames(page, baseURL, "repeatMs=100");
+  await page.evaluate(() => {
+    window.setInterval(() => {
+      for (const message of [{ type: "tovrel:ready" }, { type: "tovrel:jobCreated", jobId: "job_top" }, { type: "tovrel:streaming", streaming: true }])
+        window.postMessage(message, "*");
+    }, 100);
+  });
 
   // Forged "ready" hands nothing over, forged "streaming" shows no dot, forged "jobCreated" sets no job.
   await page.waitForTimeout(600);

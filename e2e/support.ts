@@ -27,6 +27,42 @@ export async function seedStorage(page: Page, entries: Record<string, string>): 
   }, entries);
 }
 
+/** The service under another origin (its host named "localhost"): a page the client did not frame itself. */
+export const otherOrigin = (baseURL: string | undefined): string => {
+  const address = new URL(baseURL!);
+  address.hostname = "localhost";
+  return address.origin;
+};
+
+/**
+ * Adds dev-service's hostile page (which forges the frame messages a job's or a cell's page sends)
+ * to the top page in two frames that belong to nothing: one of another origin, one of the service's
+ * own. `query` goes to the page. Answers once the top page has heard both, so a flow that then sees
+ * nothing happen knows the forgeries really arrived.
+ */
+export async function addHostileFrames(page: Page, baseURL: string | undefined, query: string): Promise<void> {
+  const origins = [otherOrigin(baseURL), baseURL!];
+  await page.evaluate(
+    (sources) => {
+      const heard: Record<string, number> = {};
+      (window as unknown as { heard: Record<string, number> }).heard = heard;
+      window.addEventListener("message", (event) => {
+        const from = [...document.querySelectorAll("iframe.hostile")].find((frame) => (frame as HTMLIFrameElement).contentWindow === event.source);
+        if (from) heard[event.origin] = (heard[event.origin] ?? 0) + 1;
+      });
+      for (const src of sources) {
+        const frame = document.createElement("iframe");
+        frame.className = "hostile";
+        frame.src = src;
+        document.body.append(frame);
+      }
+    },
+    origins.map((origin) => `${origin}/__test/hostile-frame?${query}`),
+  );
+  const heard = () => page.evaluate(() => Object.keys((window as unknown as { heard: Record<string, number> }).heard).sort());
+  await expect.poll(heard).toEqual([...origins].sort());
+}
+
 export type HostCall = { name: string; args: Record<string, unknown> };
 
 // How the fake host answers one command: a value, an error text, a fresh session token from the
