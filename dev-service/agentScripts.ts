@@ -92,10 +92,42 @@ function manyCells(): TurnScript[] {
   return [{ steps: paced([{ at: 0, step: { text: "Updating every cell. " } }, ...timed, { at: 60 * 40 + 500, step: { text: "Done." } }]) }];
 }
 
+const HELD_NOTES = { plan: "call_notes_plan", notes: ["call_note_ada", "call_note_bo"] } as const;
+
+/** A plan held before it sends two notes, each drawn as a message card; what follows is up to the flow. */
+function heldNotes(): TurnScript[] {
+  const [ada, bo] = HELD_NOTES.notes;
+  const gmail = { id: "provider:gmail", name: "Gmail", provider: "gmail" };
+  const note = (id: string, to: string, body: string): Step => ({
+    suspend: {
+      id,
+      name: "mail_send",
+      parent_id: HELD_NOTES.plan,
+      input: { to, subject: "Launch", body },
+      card: { as: "message", to: "to", subject: "subject", body: "body" },
+      cell: gmail,
+      words: { doing: "Sending", did: "Sent", one: "mail", many: "mails" },
+      effect: "write",
+    },
+  });
+  const program = [ada, bo].map((id) => ({ op: "mail.send", call_id: id, effect: "write" }));
+  return [
+    {
+      steps: [
+        { text: "Both notes are ready. " },
+        { suspend: { id: HELD_NOTES.plan, name: "run_program", input: { title: "Send the launch notes", program } } },
+        note(ada, "ada@acme.test", "The launch moves to Friday."),
+        note(bo, "bo@acme.test", "Please book the hall for Friday."),
+      ],
+    },
+  ];
+}
+
 const SCRIPTS: Record<string, () => TurnScript[]> = {
   "cells-turn": cellsTurn,
   glances,
   "many-cells": manyCells,
+  "held-notes": heldNotes,
 };
 
 export function namedScript(name: string): TurnScript[] | undefined {
