@@ -292,6 +292,20 @@ describe("interpretPlan over plans and moments", () => {
       false,
       "done: Lookup, Lookup | Now: Ask @maria",
     ],
+    [
+      "lookups done, the ask waiting on Maria's answer, not on an approval",
+      lookupsThenAsk,
+      [call("l1", "crm.lookup", "completed"), call("l2", "crm.lookup", "completed"), call("q", "ask_user", "suspended", { target: "person" })],
+      false,
+      "done: Lookup, Lookup | Now: Ask @maria",
+    ],
+    [
+      "follow-up whose wait the service reports as waiting on an event",
+      followUp,
+      [call("c-send", "send_email", "completed"), call("c-wait", "await_event", "suspended", { target: "event", deadlineAt: inTwoHours })],
+      false,
+      "done: Send to Jane Doe | Now: Waiting for Jane Doe (2h left) | When Jane Doe writes: Tell you | Today: If nothing comes: tell you (14:00)",
+    ],
   ])("%s", (_name, nodes, calls, settled, expected) => {
     expect(viewText(interpretPlan(nodes, calls, { settled, now: NOW }))).toBe(expected);
   });
