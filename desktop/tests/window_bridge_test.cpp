@@ -25,11 +25,7 @@ using test::wait_for_js;
 using test::FakeDefaultHandler;
 
 // GIO reads the XDG folders once per process: the fake default handler goes in first.
-class FakeDefaultHandlerFirst : public ::testing::Environment {
- public:
-  void SetUp() override { FakeDefaultHandler::install(); }
-};
-const auto* const fake_handler = ::testing::AddGlobalTestEnvironment(new FakeDefaultHandlerFirst);
+const auto* const fake_handler = ::testing::AddGlobalTestEnvironment(new test::FakeDefaultHandlerFirst);
 
 // The JSON text of a script's result (object keys sorted), or its error, so failures show what
 // went wrong.

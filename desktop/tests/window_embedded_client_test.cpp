@@ -21,11 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::FakeDefaultHandler;
 
-class FakeDefaultHandlerFirst : public ::testing::Environment {
- public:
-  void SetUp() override { FakeDefaultHandler::install(); }
-};
-const auto* const fake_handler = ::testing::AddGlobalTestEnvironment(new FakeDefaultHandlerFirst);
+const auto* const fake_handler = ::testing::AddGlobalTestEnvironment(new test::FakeDefaultHandlerFirst);
 
 // The service as far as the sign-in page needs it, answering the host's origin: its
 // configuration, the session check (which refuses, so the client goes back to sign-in) and an

@@ -25,11 +25,7 @@ using nlohmann::json;
 using test::FakeDefaultHandler;
 
 // GIO reads the XDG folders once per process: the fake default handler goes in first.
-class FakeDefaultHandlerFirst : public ::testing::Environment {
- public:
-  void SetUp() override { FakeDefaultHandler::install(); }
-};
-const auto* const fake_handler = ::testing::AddGlobalTestEnvironment(new FakeDefaultHandlerFirst);
+const auto* const fake_handler = ::testing::AddGlobalTestEnvironment(new test::FakeDefaultHandlerFirst);
 
 // Output and exit status of a command line; the test's own fixed commands only.
 std::pair<std::string, int> run(const std::string& command) {

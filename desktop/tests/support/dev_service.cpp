@@ -27,8 +27,9 @@ uint16_t free_port() {
 std::optional<HttpMessage> service_call(uint16_t port, const std::string& method, const std::string& path,
                                         const std::string& body = "") {
   try {
-    return http_exchange(port, method + " " + path +
-                                   " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+    // The port is part of the host: the service builds the addresses it hands out from it.
+    return http_exchange(port, method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                   "\r\nConnection: close\r\n"
                                    "Content-Type: application/json\r\nContent-Length: " +
                                    std::to_string(body.size()) + "\r\n\r\n" + body);
   } catch (const std::exception&) {

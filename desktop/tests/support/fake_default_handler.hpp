@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -21,6 +23,13 @@ class FakeDefaultHandler {
   // more has shown that no others follow. The handler runs as its own process for each address,
   // so they may come in any order.
   static std::vector<std::string> settled(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+};
+
+// Installs the handler before the first test of the executable that registers it:
+//   const auto* const handler = ::testing::AddGlobalTestEnvironment(new FakeDefaultHandlerFirst);
+class FakeDefaultHandlerFirst : public ::testing::Environment {
+ public:
+  void SetUp() override { FakeDefaultHandler::install(); }
 };
 
 }  // namespace tovrel::test
