@@ -1,6 +1,7 @@
 // Named turn scripts for `/__test/agent` {script: name}: longer turns that flows and benchmarks
 // share, written once here instead of in each test. Each call carries what the client reads of a
 // cell (`cell`, `words`, `preview`, `effect`); pauses pace when each starts and ends.
+import { BRIEF_FIRES, FOLLOW_UP, FOLLOW_UP_MAIL, MORNING_BRIEF, REPLY_DUE, VENUE_CHECK, type PlanInput } from "./planFixtures.ts";
 import type { Json } from "./records.ts";
 import type { Step, TurnScript } from "./turnEngine.ts";
 
@@ -92,10 +93,148 @@ function manyCells(): TurnScript[] {
   return [{ steps: paced([{ at: 0, step: { text: "Updating every cell. " } }, ...timed, { at: 60 * 40 + 500, step: { text: "Done." } }]) }];
 }
 
+// --- plans, played as the steps the service reports while it runs them ---
+
+/** A step of the plan `planId`: a tool call that names its plan and how long it took. */
+const planStep = (planId: string) => (id: string, name: string, more: Json = {}): Step => ({ tool: { id, name, parent_id: planId, duration_ms: 200, output: "ok", ...more } });
+
+/** The plan call itself, waiting: on a person's approval, a person's answer or an outside event. */
+const waitingPlan = (id: string, input: PlanInput, target: "approval" | "person" | "event"): Step => ({
+  suspend: { id, name: "run_program", input, target, ...(target === "approval" ? {} : { form: target === "event" ? "event" : "result" }) },
+});
+
+/** A plan ends on its own: its call completes with what it bound, or fails. */
+const planEnds = (id: string, end: Json): Step => ({ tool: { id, name: "run_program", replay: true, ...end } });
+
+/** The follow-up, held before its mail goes out. */
+function planFollowUpHeld(): TurnScript[] {
+  return [
+    {
+      steps: [
+        { text: "Here is the plan." },
+        waitingPlan("call_plan", FOLLOW_UP, "approval"),
+        { suspend: { id: "c-send", name: "send_email", parent_id: "call_plan", input: FOLLOW_UP_MAIL, formats: { body: { media: "text/html" } } } },
+      ],
+    },
+  ];
+}
+
+/**
+ * The follow-up sent and waiting for Jane until `REPLY_DUE`; the next turn finds the wait timed out
+ * and tells you; the turn after that finds the plan finished.
+ */
+function planFollowUpLapses(): TurnScript[] {
+  const step = planStep("call_plan");
+  return [
+    {
+      steps: [
+        { text: "I sent it and will watch for Jane's reply." },
+        waitingPlan("call_plan", FOLLOW_UP, "event"),
+        step("c-send", "send_email", { input: FOLLOW_UP_MAIL, output: { sent: true } }),
+        {
+          suspend: {
+            id: "c-wait",
+            name: "await_event",
+            parent_id: "call_plan",
+            target: "event",
+            form: "event",
+            deadline_at: REPLY_DUE,
+            input: { on: "gmail:inbox", match: { "payload.from": FOLLOW_UP_MAIL.to }, within: "2d" },
+          },
+        },
+      ],
+    },
+    {
+      steps: [
+        { tool: { id: "c-wait", name: "await_event", replay: true, output: { timed_out: true } } },
+        step("c-no", "notify_user", { input: { content: "No reply from Jane" } }),
+        { text: "Jane has not written back, so I told you." },
+      ],
+    },
+    { steps: [planEnds("call_plan", { output: { bindings: { sent: true, reply: null }, unbound: [] } }), { text: "The follow-up is finished." }] },
+  ];
+}
+
+/** The morning brief waits for `BRIEF_FIRES`; on the next turn the clock has come, and reading fails. */
+function planBriefStops(): TurnScript[] {
+  const step = planStep("call_brief");
+  return [
+    {
+      steps: [
+        { text: "I will brief you in the morning." },
+        waitingPlan("call_brief", MORNING_BRIEF, "event"),
+        { suspend: { id: "c-morning", name: "await_event", parent_id: "call_brief", target: "event", form: "event", input: { on: "clock", fires_at: BRIEF_FIRES } } },
+      ],
+    },
+    {
+      steps: [
+        { tool: { id: "c-morning", name: "await_event", replay: true, output: { timed_out: false } } },
+        step("c-read-1", "gmail.search", { effect: "read", output: "12 messages" }),
+        step("c-read-2", "gmail.search", { effect: "read", error: "The mailbox closed the connection" }),
+        planEnds("call_brief", { error: "gmail.search failed: The mailbox closed the connection" }),
+        { text: "The brief stopped: the mailbox closed the connection." },
+      ],
+    },
+  ];
+}
+
+/** Two lookups side by side, four rounds of a loop, then the plan waits for Maria's answer. */
+function planVenueCheck(): TurnScript[] {
+  const step = planStep("call_plan");
+  const ask = VENUE_CHECK.program.find((node) => node.op === "ask_user")?.params as Json;
+  return [
+    {
+      steps: [
+        waitingPlan("call_plan", VENUE_CHECK, "person"),
+        step("l1", "crm.lookup", { input: { name: "Ann" } }),
+        step("l2", "crm.lookup", { input: { name: "Bo" } }),
+        ...[1, 2, 3, 4].map((n) => step(`e${n}`, "crm.enrich")),
+        { suspend: { id: "call_ask", name: "ask_user", parent_id: "call_plan", target: "person", input: ask, card: { as: "question" } } },
+      ],
+    },
+  ];
+}
+
+const HELD_NOTES = { plan: "call_notes_plan", notes: ["call_note_ada", "call_note_bo"] } as const;
+
+/** A plan held before it sends two notes, each drawn as a message card; what follows is up to the flow. */
+function heldNotes(): TurnScript[] {
+  const [ada, bo] = HELD_NOTES.notes;
+  const gmail = { id: "provider:gmail", name: "Gmail", provider: "gmail" };
+  const note = (id: string, to: string, body: string): Step => ({
+    suspend: {
+      id,
+      name: "mail_send",
+      parent_id: HELD_NOTES.plan,
+      input: { to, subject: "Launch", body },
+      card: { as: "message", to: "to", subject: "subject", body: "body" },
+      cell: gmail,
+      words: { doing: "Sending", did: "Sent", one: "mail", many: "mails" },
+      effect: "write",
+    },
+  });
+  const program = [ada, bo].map((id) => ({ op: "mail.send", call_id: id, effect: "write" }));
+  return [
+    {
+      steps: [
+        { text: "Both notes are ready. " },
+        { suspend: { id: HELD_NOTES.plan, name: "run_program", input: { title: "Send the launch notes", program } } },
+        note(ada, "ada@acme.test", "The launch moves to Friday."),
+        note(bo, "bo@acme.test", "Please book the hall for Friday."),
+      ],
+    },
+  ];
+}
+
 const SCRIPTS: Record<string, () => TurnScript[]> = {
   "cells-turn": cellsTurn,
   glances,
   "many-cells": manyCells,
+  "plan-follow-up-held": planFollowUpHeld,
+  "plan-follow-up-lapses": planFollowUpLapses,
+  "plan-brief-stops": planBriefStops,
+  "plan-venue-check": planVenueCheck,
+  "held-notes": heldNotes,
 };
 
 export function namedScript(name: string): TurnScript[] | undefined {

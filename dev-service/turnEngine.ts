@@ -98,6 +98,7 @@ const WIRE_FIELDS = [
   ["deadline_at", "deadlineAt"],
   ["ended_at", "endedAt"],
 ] as const;
+const ENDED = new Set(["completed", "failed", "rejected"]);
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 const text = (value: unknown): value is string => typeof value === "string";
 
@@ -324,7 +325,8 @@ export class TurnEngine {
       }
       first = [{ tool: { id: call.id, name: call.name, output, replay: true } }];
     } else {
-      Object.assign(call, { status: "rejected", error: item.output });
+      // Declining a plan declines the steps it holds for approval as well.
+      for (const held of [call, ...this.heldSteps(job, call)]) Object.assign(held, { status: "rejected", error: item.output, endedAt: nowIso() });
       first = [];
     }
     const reply = call.status === "rejected" ? "Understood, I left it." : answered ? "Thanks." : `Got the result of ${call.name}.`;
@@ -347,14 +349,39 @@ export class TurnEngine {
     const input = edited ? body.override_args : call.input;
     Object.assign(call, { approval: { at }, ...(edited ? { edited: true } : {}) });
     const script = this.scripts.shift();
-    const scripted = script?.steps ?? [{ text: "Done." }];
-    // A script may give the approved call's own ending (its output or error) as its first step.
-    const [own, ...rest] = scripted;
-    const ending = own && "tool" in own && own.tool.name === call.name && !text(own.tool.id) ? own.tool : undefined;
-    const { name: _name, ...result } = ending ?? { name: call.name, output: { approved: true } };
     const decorations = { approval: { at }, ...(edited ? { edited: true } : {}) };
-    const steps: Step[] = [{ tool: { id: call.id, name: call.name, input, ...decorations, ...result } }, ...(ending ? rest : scripted)];
+    const steps = call.name === "run_program" ? this.approvedPlanSteps(job, call, decorations, script) : approvedCallSteps(call, input as Json, decorations, script);
     return { ...this.begin(job, steps, script, body), createdJob: false };
+  }
+
+  /** The steps of a plan that wait for a person's approval. */
+  private heldSteps(job: TurnJob, plan: Json): Json[] {
+    if (plan.name !== "run_program") return [];
+    const held: Json[] = [];
+    for (const message of job.messages)
+      for (const part of message.parts)
+        if (part.type === "tool" && part.tool.parentId === plan.id && part.tool.status === "suspended" && isObject(part.tool.awaits) && part.tool.awaits.form === "approve")
+          held.push(part.tool);
+    return held;
+  }
+
+  /**
+   * Approving a plan approves the steps it holds: they run, then the plan goes on as its script
+   * says, or, with no script, ends with its steps' results as its output.
+   */
+  private approvedPlanSteps(job: TurnJob, plan: Json & { id: string; name: string }, decorations: Json, script: TurnScript | undefined): Step[] {
+    const held = this.heldSteps(job, plan) as (Json & { id: string; name: string })[];
+    for (const step of held) step.approval = { at: (decorations.approval as Json).at };
+    const approved: Step[] = held.map((step) => ({ tool: { id: step.id, name: step.name, approval: step.approval, output: { approved: true } } }));
+    const own = script ? ownEnding(plan, script.steps) : undefined;
+    if (own) return [...approved, { tool: { id: plan.id, name: plan.name, ...decorations, ...own.result, replay: true } }, ...own.rest];
+    if (script) return [...approved, { tool: { id: plan.id, name: plan.name, ...decorations, status: "running" } }, ...script.steps];
+    const unbound = [...this.stepsOf(job, plan.id).map((step) => step.output ?? null), ...held.map(() => ({ approved: true }))];
+    return [...approved, { tool: { id: plan.id, name: plan.name, ...decorations, output: { bindings: {}, unbound }, replay: true } }, { text: "Done." }];
+  }
+
+  private stepsOf(job: TurnJob, planId: string): Json[] {
+    return job.messages.flatMap((message) => message.parts.flatMap((part) => (part.type === "tool" && part.tool.parentId === planId && part.tool.status === "completed" ? [part.tool] : [])));
   }
 
   cancel(userId: string, responseId: string): void {
@@ -449,9 +476,17 @@ export class TurnEngine {
       tool[record] = tool[wire];
       delete tool[wire];
     }
+    // The record keeps when a call ended, as the snapshot reports it; a script may give the time itself.
+    if (ENDED.has(tool.status) && !text(tool.endedAt)) tool.endedAt = nowIso();
     const known = this.findTool(turn, tool.id);
     if (known) Object.assign(known, tool);
-    else this.assistant(turn).parts.push({ type: "tool", tool });
+    // A plan's step stays with its plan, also when a later turn runs it.
+    else (this.messageHolding(turn, tool.parentId) ?? this.assistant(turn)).parts.push({ type: "tool", tool });
+  }
+
+  private messageHolding(turn: Turn, callId: unknown): Message | undefined {
+    if (!text(callId)) return undefined;
+    return turn.job.messages.find((message) => message.parts.some((part) => part.type === "tool" && part.tool.id === callId));
   }
 
   private findTool(turn: Turn, id: string): Json | undefined {
@@ -489,13 +524,14 @@ export class TurnEngine {
       } else if ("suspend" in step) {
         const { name, input, target, form, target_asset_id, id, ...decorations } = step.suspend;
         const targetId = target_asset_id === "$harness" ? harnessTarget : target_asset_id;
+        const waitsOn = text(target) && target ? target : "approval";
         const call = {
           id: text(id) ? id : newId("call_"),
           name,
           input: isObject(input) ? input : {},
           status: "suspended",
-          target: target === "client" ? "client" : "approval",
-          awaits: { form: text(form) ? form : target === "client" ? "result" : "approve" },
+          target: waitsOn,
+          awaits: { form: text(form) ? form : (DEFAULT_FORMS[waitsOn] ?? "approve") },
           ...(text(targetId) ? { targetAssetId: targetId } : {}),
           ...decorations,
         };
@@ -622,7 +658,7 @@ export class TurnEngine {
 
   cancelPlan(userId: string, id: string): void {
     const plan = this.call(userId, id, "run_program");
-    if (plan.status === "running" || plan.status === "suspended") Object.assign(plan, { status: "failed", error: "Cancelled." });
+    if (plan.status === "running" || plan.status === "suspended") Object.assign(plan, { status: "failed", error: "Cancelled.", endedAt: nowIso() });
   }
 
   /** Completes a call that waits on someone outside the turn (a filled request); false when none waits. */
@@ -631,7 +667,7 @@ export class TurnEngine {
       for (const message of job.messages)
         for (const part of message.parts)
           if (part.type === "tool" && part.tool.status === "suspended" && pick(part.tool)) {
-            Object.assign(part.tool, { status: "completed", output });
+            Object.assign(part.tool, { status: "completed", output, endedAt: nowIso() });
             return true;
           }
     return false;
@@ -650,7 +686,8 @@ export class TurnEngine {
 
   endWait(userId: string, id: string): void {
     const wait = this.call(userId, id);
-    Object.assign(wait, { status: "completed", output: { ended: "now" }, deadlineAt: nowIso() });
+    const at = nowIso();
+    Object.assign(wait, { status: "completed", output: { ended: "now" }, deadlineAt: at, endedAt: at });
   }
 
   moveWait(userId: string, id: string, at: unknown): void {
@@ -661,6 +698,9 @@ export class TurnEngine {
 }
 
 const DECLINED = "user_declined";
+// What a suspended call waits for when its script does not say: a computer's result, an outside
+// event, a person's answer, or else an approval.
+const DEFAULT_FORMS: Record<string, string> = { client: "result", event: "event", person: "result" };
 
 function checkAlwaysRule(rule: unknown): void {
   const ok =
@@ -668,6 +708,21 @@ function checkAlwaysRule(rule: unknown): void {
     (rule.scope === "job" || rule.scope === "scene") &&
     (rule.field === undefined ? rule.prefix === undefined : text(rule.field) && text(rule.prefix) && rule.prefix !== "");
   if (!ok) throw new BadRequest("always must be {scope: job|scene} with an optional field and prefix");
+}
+
+/** A script's first step that ends the approved call itself (a step of its name without an id), and the rest. */
+function ownEnding(call: Json & { name: string }, scripted: Step[]): { result: Json; rest: Step[] } | undefined {
+  const [own, ...rest] = scripted;
+  if (!own || !("tool" in own) || own.tool.name !== call.name || text(own.tool.id)) return undefined;
+  const { name: _name, ...result } = own.tool;
+  return { result, rest };
+}
+
+function approvedCallSteps(call: Json & { id: string; name: string }, input: Json, decorations: Json, script: TurnScript | undefined): Step[] {
+  const scripted = script?.steps ?? [{ text: "Done." }];
+  const own = ownEnding(call, scripted);
+  const result = own?.result ?? { output: { approved: true } };
+  return [{ tool: { id: call.id, name: call.name, input, ...decorations, ...result } }, ...(own ? own.rest : scripted)];
 }
 
 /** Calls a person answers rather than approves: handoffs, their replies and questions. */

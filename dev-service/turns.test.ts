@@ -2,6 +2,7 @@
 import { describe, expect, it } from "vitest";
 import { createApp } from "./app.ts";
 import { frameText } from "./eventStream.ts";
+import { FOLLOW_UP, REPLY_DUE } from "./planFixtures.ts";
 import type { LoggedRequest } from "./testControls.ts";
 
 function setup() {
@@ -236,6 +237,92 @@ describe("queue, posts, plans and waits", () => {
       { id: "plan_1", status: "failed", error: "Cancelled." },
       { id: "wait_1", status: "completed" },
     ]);
+  });
+});
+
+describe("plans", () => {
+  const toolsOf = (snapshot: { messages: Message[] }) => new Map(snapshot.messages.flatMap((m) => m.parts.flatMap((p) => (p.tool ? [[p.tool.id as string, p.tool] as const] : []))));
+
+  it("plays a plan whose wait lapses: waits keep their target, ended calls their end time, later turns time the wait out and end the plan", async () => {
+    const { post, tokenFor, agent, job } = setup();
+    const token = await tokenFor();
+    await agent({ script: "plan-follow-up-lapses" });
+    const first = await post("/v1/responses", token, { stream: true, input: "follow up with Jane", scene_id: "scn_launch" });
+    const jobId = first.headers.get("x-tovrel-job-id")!;
+    const stream = await first.text();
+    expect(stream).toContain(frameText("tovrel.tool_suspended", JSON.stringify({ id: "c-wait", name: "await_event", input: { on: "gmail:inbox", match: { "payload.from": "jane.doe@example.com" }, within: "2d" }, status: "suspended", target: "event", awaits: { form: "event" }, parent_id: "call_plan", deadline_at: REPLY_DUE })));
+    let tools = toolsOf(await job(jobId));
+    expect(tools.get("call_plan")).toMatchObject({ status: "suspended", target: "event", awaits: { form: "event" }, input: FOLLOW_UP });
+    expect(tools.get("c-send")).toMatchObject({ status: "completed", parentId: "call_plan", durationMs: 200, endedAt: expect.any(String) as string });
+    expect(tools.get("c-wait")).toMatchObject({ status: "suspended", parentId: "call_plan", deadlineAt: REPLY_DUE });
+    expect(tools.get("c-wait")).not.toHaveProperty("endedAt");
+
+    await (await post("/v1/responses", token, { stream: true, input: "any word from Jane?", job_id: jobId })).text();
+    tools = toolsOf(await job(jobId));
+    expect(tools.get("c-wait")).toMatchObject({ status: "completed", output: { timed_out: true }, parentId: "call_plan", endedAt: expect.any(String) as string });
+    expect(tools.get("c-no")).toMatchObject({ status: "completed", parentId: "call_plan" });
+    // The step a later turn ran stays in the plan's message.
+    const planMessage = (await job(jobId)).messages.find((m) => m.parts.some((p) => p.tool?.id === "call_plan"))!;
+    expect(planMessage.parts.flatMap((p) => (p.tool ? [p.tool.id] : []))).toEqual(["call_plan", "c-send", "c-wait", "c-no"]);
+    expect(tools.get("call_plan")).toMatchObject({ status: "suspended" });
+
+    await (await post("/v1/responses", token, { stream: true, input: "thanks", job_id: jobId })).text();
+    const plan = toolsOf(await job(jobId)).get("call_plan")!;
+    expect(plan).toMatchObject({ status: "completed", output: { bindings: { sent: true, reply: null }, unbound: [] } });
+    expect(Date.parse(plan.endedAt as string)).toBeGreaterThan(Date.parse(tools.get("c-wait")!.endedAt as string) - 1);
+  });
+
+  it.each([
+    ["a named script that does not exist", { script: "plan-none" }],
+    ["a script name that is not a text", { script: 3 }],
+  ])("refuses %s", async (_name, body) => {
+    const { post } = setup();
+    expect((await post("/__test/agent", null, body)).status).toBe(400);
+  });
+
+  const heldPlan = [
+    { text: "Two mails to approve." },
+    { suspend: { id: "plan_h", name: "run_program", input: { title: "Two mails", program: [{ op: "send_email" }, { op: "send_email" }] } } },
+    { tool: { id: "h0", name: "crm.lookup", parent_id: "plan_h", output: { id: 7 } } },
+    { suspend: { id: "h1", name: "send_email", parent_id: "plan_h", input: { to: "a@example.com" } } },
+    { suspend: { id: "h2", name: "send_email", parent_id: "plan_h", input: { to: "b@example.com" } } },
+    { suspend: { id: "other", name: "send_email", input: { to: "c@example.com" } } },
+  ];
+
+  it.each([
+    [
+      "with nothing scripted the plan ends with its steps' results",
+      [],
+      { status: "completed", output: { bindings: {}, unbound: [{ id: 7 }, { approved: true }, { approved: true }] }, approval: { at: expect.any(String) as string } },
+    ],
+    ["with a script the plan runs on", [{ steps: [{ text: "Sending." }] }], { status: "running" }],
+    [
+      "a script may end the plan itself",
+      [{ steps: [{ tool: { name: "run_program", output: { bindings: { sent: 2 } } } }] }],
+      { status: "completed", output: { bindings: { sent: 2 } } },
+    ],
+  ])("approving a plan approves the steps it holds: %s", async (_name, after, planAfter) => {
+    const { post, tokenFor, agent, job } = setup();
+    const token = await tokenFor();
+    await agent({ turns: [{ responseId: "resp_h", jobId: "job_h", steps: heldPlan }, ...after] });
+    await (await post("/v1/responses", token, { stream: true, input: "send both", scene_id: "scn_launch" })).text();
+    await (await post("/v1/responses/resp_h/approve_tool", token, { tool_call_id: "plan_h", stream: true })).text();
+    const tools = toolsOf(await job("job_h"));
+    expect(tools.get("plan_h")).toMatchObject(planAfter);
+    for (const id of ["h1", "h2"]) expect(tools.get(id)).toMatchObject({ status: "completed", approval: { at: expect.any(String) as string }, endedAt: expect.any(String) as string });
+    // A held call that is no step of the plan still waits.
+    expect(tools.get("other")).toMatchObject({ status: "suspended" });
+  });
+
+  it("declining a plan declines the steps it holds", async () => {
+    const { post, tokenFor, agent, job } = setup();
+    const token = await tokenFor();
+    await agent({ turns: [{ responseId: "resp_h", jobId: "job_h", steps: heldPlan }] });
+    await (await post("/v1/responses", token, { stream: true, input: "send both", scene_id: "scn_launch" })).text();
+    await (await post("/v1/responses", token, { stream: true, previous_response_id: "resp_h", input: [{ type: "function_call_output", call_id: "plan_h", output: "user_declined" }] })).text();
+    const tools = toolsOf(await job("job_h"));
+    for (const id of ["plan_h", "h1", "h2"]) expect(tools.get(id)).toMatchObject({ status: "rejected", error: "user_declined", endedAt: expect.any(String) as string });
+    expect(tools.get("other")).toMatchObject({ status: "suspended" });
   });
 });
 

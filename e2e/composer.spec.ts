@@ -79,51 +79,123 @@ test.describe("writing", () => {
 
 test.describe("the schedule picker from the composer", () => {
   test.use({ timezoneId: "Europe/Berlin" });
+  // The picker's preview waits on the page's clock, and the new schedule's run takes the service 3 s.
+  test.describe.configure({ timeout: 40_000 });
 
-  test("Every day previews its next runs, reads Daily on the chip, and makes the subscription in Berlin time", async ({ page, request }) => {
+  const chip = (page: Page) => sceneComposer(page).getByRole("button", { name: "Schedule this job" });
+  const berlinTime = new Intl.DateTimeFormat("en-GB", { timeZone: "Europe/Berlin", hour: "2-digit", minute: "2-digit" });
+
+  test("every day at 09:30 in Berlin: one preview after the last of several changes, Daily on the chip, the subscription, its countdown and a run", async ({ page, request }) => {
+    // The page's timers run on a clock the flow holds still while it edits, so it can tell when the preview is asked.
+    await page.clock.install();
     await openScene(page, await devToken(request));
     await box(page).fill("Morning digest");
-    await sceneComposer(page).getByRole("button", { name: "Schedule this job" }).click();
+    await chip(page).click();
     const picker = page.getByRole("dialog", { name: "Schedule" });
+    await expect(picker.getByRole("button", { name: "Now" })).toHaveAttribute("aria-pressed", "true");
+
+    await page.clock.pauseAt(Date.now() + 1000);
+    await picker.getByRole("button", { name: "Every week" }).click();
     await picker.getByRole("button", { name: "Every day" }).click();
+    await picker.getByLabel("Time").fill("07:45");
+    await picker.getByLabel("Time").fill("09:30");
+    await page.clock.runFor(349);
+    await page.waitForTimeout(300);
+    const previews = async () => posts(await requestLog(request), "/api/schedule/preview").map((r) => r.body);
+    expect(await previews()).toEqual([]);
+    const answered = page.waitForResponse((r) => r.url().endsWith("/api/schedule/preview"));
+    await page.clock.runFor(1);
+    const { runs } = (await (await answered).json()) as { runs: string[] };
+    await page.clock.resume();
+    expect(await previews()).toEqual([{ cron: "TZ=Europe/Berlin 30 9 * * *" }]);
+    expect(runs.map((run) => berlinTime.format(new Date(run)))).toEqual(Array(5).fill("09:30"));
+
     await expect(picker.getByText("Next runs")).toBeVisible();
     await expect(picker.locator(".schedule-preview-row")).toHaveCount(3);
-    const previews = posts(await requestLog(request), "/api/schedule/preview");
-    expect(previews.map((r) => r.body)).toEqual([{ cron: "TZ=Europe/Berlin 0 9 * * *" }]);
+    for (const row of await picker.locator(".schedule-preview-at").all()) await expect(row).toHaveText(/\b9:30\sAM$/);
     await picker.getByRole("button", { name: "Done" }).click();
-    await expect(sceneComposer(page).getByRole("button", { name: "Schedule this job" })).toHaveText(/Daily/);
+    await expect(chip(page)).toHaveText(/Daily/);
+    await page.waitForTimeout(500);
+    expect(await previews()).toHaveLength(1);
 
+    const made = page.waitForResponse((r) => r.url().endsWith("/api/subscriptions") && r.request().method() === "POST");
     await box(page).press("Enter");
-    await expect(page.locator(".schedule-tile", { hasText: "Morning digest" })).toBeVisible();
+    const { id } = (await (await made).json()) as { id: string };
+    const tile = page.locator(".schedule-tile", { hasText: "Morning digest" });
+    await expect(tile).toBeVisible();
     const created = posts(await requestLog(request), "/api/subscriptions");
     expect(created.map((r) => r.body)).toEqual([
       {
         graders: ["always"],
         scene_id: "scn_launch",
-        stream: "timer:TZ=Europe/Berlin 0 9 * * *",
-        run: { prompt: "Morning digest", schedule: { cron: "TZ=Europe/Berlin 0 9 * * *" } },
+        stream: "timer:TZ=Europe/Berlin 30 9 * * *",
+        run: { prompt: "Morning digest", schedule: { cron: "TZ=Europe/Berlin 30 9 * * *" } },
         enabled: true,
       },
     ]);
+
+    // The countdown runs to the next 09:30 in Berlin, then, under 150 s away, moves every second.
+    const countdown = tile.locator(".schedule-tile-countdown");
+    const shown = countdownMinutes((await countdown.textContent()) ?? "");
+    const next = runs.map((run) => Date.parse(run)).find((at) => at > Date.now())!;
+    expect(Math.abs(shown - (next - Date.now()) / 60_000)).toBeLessThan(2);
+    expect((await request.post("/__test/schedules", { data: { id, nextInSeconds: 118 } })).ok()).toBe(true);
+    await expect(countdown).toHaveText(/^in 11\ds$/);
+    const first = await countdown.textContent();
+    await expect(countdown).not.toHaveText(first!, { timeout: 2500 });
+
+    await tile.getByRole("button", { name: "Schedule actions" }).click();
+    await page.getByRole("menu").getByRole("menuitem", { name: "View Runs" }).click();
+    const sheet = page.getByRole("dialog", { name: "Morning digest" });
+    await expect(sheet.getByText("No runs yet")).toBeVisible();
+    await sheet.getByRole("button", { name: "Run Now" }).click();
+    await expect(sheet.locator(".schedule-run.running")).toHaveCount(1);
+    await expect(sheet.locator(".schedule-run.done")).toHaveCount(1, { timeout: 8000 });
+    await expect(sheet.locator(".schedule-run")).toHaveCount(1);
+    const triggers = (await requestLog(request)).filter((r) => r.method === "POST" && r.path.endsWith("/trigger"));
+    expect(triggers.map((r) => [r.path, r.body])).toEqual([[`/api/subscriptions/${id}/trigger`, {}]]);
   });
 
-  test("a weekday schedule opens as Custom cron with its expression", async ({ page, request }) => {
+  test("a weekday schedule opens as Custom cron with its expression, and Done keeps it", async ({ page, request }) => {
     const token = await devToken(request);
     const made = await request.post("/api/subscriptions", {
       headers: { Authorization: `Bearer ${token}` },
       data: { scene_id: "scn_launch", stream: "timer:0 9 * * 1-5", run: { prompt: "Weekday standup", schedule: { cron: "0 9 * * 1-5" } }, enabled: true },
     });
     expect(made.ok()).toBe(true);
+    const { id } = (await made.json()) as { id: string };
     await openScene(page, token);
-    await page.locator(".schedule-tile", { hasText: "Weekday standup" }).getByTitle("Edit schedule").click();
-    await expect(sceneComposer(page).locator(".composer-editing")).toContainText("Editing: ");
-    await expect(box(page)).toHaveValue("Weekday standup");
-    await sceneComposer(page).getByRole("button", { name: "Schedule this job" }).click();
-    const picker = page.getByRole("dialog", { name: "Schedule" });
-    await expect(picker.getByRole("button", { name: "Custom cron" })).toHaveAttribute("aria-pressed", "true");
-    await expect(picker.getByLabel("Cron expression")).toHaveValue("0 9 * * 1-5");
+    const tile = page.locator(".schedule-tile", { hasText: "Weekday standup" });
+    await expect(tile).toContainText("Weekdays at 09:00");
+    const openPicker = async () => {
+      await tile.getByTitle("Edit schedule").click();
+      await expect(sceneComposer(page).locator(".composer-editing")).toContainText("Editing: ");
+      await expect(box(page)).toHaveValue("Weekday standup");
+      await chip(page).click();
+      const picker = page.getByRole("dialog", { name: "Schedule" });
+      await expect(picker.getByRole("button", { name: "Custom cron" })).toHaveAttribute("aria-pressed", "true");
+      await expect(picker.getByLabel("Cron expression")).toHaveValue("0 9 * * 1-5");
+      return picker;
+    };
+    await (await openPicker()).getByRole("button", { name: "Done" }).click();
+    await expect(chip(page)).toHaveText(/Weekly/);
+
+    await box(page).press("Enter");
+    await expect(sceneComposer(page).locator(".composer-editing")).toHaveCount(0);
+    const saved = (await requestLog(request)).filter((r) => r.method === "PATCH" && r.path === `/api/subscriptions/${id}`);
+    expect(saved.map((r) => r.body)).toEqual([{ stream: "timer:0 9 * * 1-5", run: { prompt: "Weekday standup", schedule: { cron: "0 9 * * 1-5" } }, enabled: true }]);
+    await expect(tile).toContainText("Weekdays at 09:00");
+    await openPicker();
   });
 });
+
+// The minutes a tile's countdown ("in 45s", "in 12m", "in 3h 5m", "in 2d 4h") stands for.
+function countdownMinutes(text: string): number {
+  const parts = /^in (?:(\d+)d )?(?:(\d+)h ?)?(?:(\d+)m)?(?:(\d+)s)?$/.exec(text);
+  if (!parts) throw new Error(`not a countdown: ${text}`);
+  const [days, hours, minutes, seconds] = parts.slice(1).map((n) => Number(n ?? 0));
+  return days * 1440 + hours * 60 + minutes + seconds / 60;
+}
 
 test.describe("files on the scene", () => {
   // Hands the page files as a drop or a paste would, with a DataTransfer made in the page.

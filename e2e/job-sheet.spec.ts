@@ -194,3 +194,34 @@ test("an appearance change reaches the page without a reload; the switcher opens
   await expect(sheet(page)).toHaveCount(0);
   await expect(page).not.toHaveURL(/[?&]job=/);
 });
+
+test("Rename in the switcher sends the new title once; the header shows it, and so does a reload from the service", async ({ page, request, baseURL }) => {
+  const token = await devToken(request);
+  await openOnClient(page, baseURL, token, "/acme/launch-plan?job=job_feedback");
+  const title = sheet(page).locator(".job-sheet-title-text");
+  await expect(title).toHaveText("Summarise feedback");
+
+  await sheet(page).getByRole("button", { name: /Summarise feedback/ }).click();
+  const switcher = page.getByRole("menu", { name: "Jobs" });
+  await switcher.getByRole("button", { name: "Rename" }).click();
+  const field = switcher.getByRole("textbox", { name: "Job name" });
+  await expect(field).toBeFocused();
+  await expect(field).toHaveValue("Summarise feedback");
+  // The old title is all selected, so what is typed replaces it.
+  await page.keyboard.type("  Feedback round-up ");
+  await page.keyboard.press("Enter");
+  await expect(field).toHaveCount(0);
+  await expect(title).toHaveText("Feedback round-up");
+  await expect(switcher.locator(".job-switcher-row.is-active")).toContainText("Feedback round-up");
+
+  const renames = async () => (await requestLog(request)).filter((r) => r.method === "PATCH" && r.path.startsWith("/api/jobs/")).map((r) => [r.path, r.body]);
+  await expect.poll(renames).toEqual([["/api/jobs/job_feedback", { title: "Feedback round-up" }]]);
+  // Leaving the switcher after Enter commits nothing more.
+  await page.keyboard.press("Escape");
+  await expect(switcher).toHaveCount(0);
+  await page.waitForTimeout(300);
+  expect(await renames()).toHaveLength(1);
+
+  await page.reload();
+  await expect(title).toHaveText("Feedback round-up");
+});

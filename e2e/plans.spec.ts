@@ -1,45 +1,42 @@
 // Plans in the standalone conversation against dev-service's scripted agent: what the Coming-up
-// panel shows of a plan that waits, and exactly what an edited held step sends.
+// panel shows of a plan that waits, exactly what an edited held step sends, and the line a plan
+// leaves once it has ended.
 import { expect, test, type APIRequestContext, type Page } from "@playwright/test";
+import { FOLLOW_UP_MAIL, PLAN_NOW } from "../dev-service/planFixtures.ts";
 import { devToken, requestLog, resetService, seedStorage } from "./support.ts";
 
 test.use({ timezoneId: "America/New_York", locale: "en-US" });
 test.beforeEach(async ({ request }) => resetService(request));
 
-async function startTurn(page: Page, request: APIRequestContext, steps: object[], after: object[][] = []) {
-  const turns = [{ jobId: "job_plans", responseId: "resp_plans", steps }, ...after.map((next) => ({ steps: next }))];
-  expect((await request.post("/__test/agent", { data: { turns } })).ok()).toBe(true);
+async function openChat(page: Page, request: APIRequestContext, said: string) {
   await seedStorage(page, { "tovrel.token": await devToken(request) });
   await page.goto("/?v2chat=scn_launch");
-  await page.getByPlaceholder("Ask Tovrel…").fill("follow up with Jane");
+  await write(page, said);
+}
+
+async function write(page: Page, said: string) {
+  await page.getByPlaceholder("Ask Tovrel…").fill(said);
   await page.getByRole("button", { name: "Send" }).click();
 }
 
-const sendInput = { to: "jane.doe@example.com", subject: "Invoice 42", body: "<p>Hi Jane, the invoice is attached.</p>" };
-const followUp = [
-  { op: "send_email", call_id: "call_send", title: "Send to Jane Doe", params: sendInput, formats: { body: { media: "text/html" } } },
-  { op: "await_event", id: "reply", params: { on: "reply", match: { from: "jane.doe@example.com" }, within: "2d" } },
-  { op: "core.if", params: { cond: "$reply.timed_out" }, then: [{ op: "notify_user", params: { content: "Jane has not answered" } }] },
-];
+async function startTurn(page: Page, request: APIRequestContext, steps: object[], after: object[][] = []) {
+  const turns = [{ jobId: "job_plans", responseId: "resp_plans", steps }, ...after.map((next) => ({ steps: next }))];
+  expect((await request.post("/__test/agent", { data: { turns } })).ok()).toBe(true);
+  await openChat(page, request, "follow up with Jane");
+}
+
+/** The agent plays one of the service's named plan scripts. */
+async function startScript(page: Page, request: APIRequestContext, script: string, said: string) {
+  expect((await request.post("/__test/agent", { data: { script } })).ok()).toBe(true);
+  await openChat(page, request, said);
+}
 
 test("a follow-up held at its send: the panel shows your OK with the quote, and an edited body goes out with the rest unchanged", async ({ page, request }) => {
-  await startTurn(page, request, [
-    { text: "Here is the plan." },
-    { suspend: { id: "call_plan", name: "run_program", input: { title: "Follow up with Jane", program: followUp } } },
-    {
-      suspend: {
-        id: "call_send",
-        name: "send_email",
-        parent_id: "call_plan",
-        input: sendInput,
-        formats: { body: { media: "text/html" } },
-      },
-    },
-  ]);
+  await startScript(page, request, "plan-follow-up-held", "follow up with Jane");
   const panel = page.locator(".tovrel-chat-cu");
   await expect(panel.locator(".tovrel-chat-cu-head")).toHaveText("Coming up · Follow up with Jane");
   await expect(panel.locator(".tovrel-chat-cu-dh-you")).toHaveText("Your OK");
-  await expect(panel.locator(".tovrel-chat-cu-it-you")).toContainText("“Invoice 42”");
+  await expect(panel.locator(".tovrel-chat-cu-it-you")).toContainText("“Following up on ⟨topic⟩”");
 
   const body = page.frameLocator(".tovrel-chat-held iframe").locator("body");
   await body.locator("p").click();
@@ -53,39 +50,19 @@ test("a follow-up held at its send: the panel shows your OK with the quote, and 
     .poll(async () => (await requestLog(request)).filter((entry) => entry.method === "POST" && entry.path.endsWith("/approve_tool")).length)
     .toBe(1);
   const [sent] = (await requestLog(request)).filter((entry) => entry.method === "POST" && entry.path.endsWith("/approve_tool"));
-  expect(sent.body).toMatchObject({ tool_call_id: "call_send", override_args: { ...sendInput, body: edited } });
+  expect(sent.body).toMatchObject({ tool_call_id: "c-send", override_args: { ...FOLLOW_UP_MAIL, body: edited } });
   expect(Object.keys((sent.body as { override_args: object }).override_args).sort()).toEqual(["body", "subject", "to"]);
 });
 
 test("a plan of parallel lookups, a loop and an ask: the ask shows its question card, the done pill opens the full list", async ({ page, request }) => {
-  const program = [
-    { op: "flow.parallel", branches: [[{ op: "crm.lookup", effect: "read", params: { name: "Ann" } }], [{ op: "crm.lookup", effect: "read", params: { name: "Bo" } }]] },
-    { op: "core.map", params: { over: "$people", as: "p" }, do: [{ op: "crm.enrich", effect: "read", params: { name: "$p" } }] },
-    { op: "ask_user", call_id: "call_ask", params: { to: ["@maria"], questions: [{ question: "Which venue works?" }] } },
-  ];
-  const child = (id: string, name: string, extra: object = {}) => ({ tool: { id, name, parent_id: "call_plan", duration_ms: 200, output: "ok", ...extra } });
-  await startTurn(page, request, [
-    { suspend: { id: "call_plan", name: "run_program", input: { title: "Venue check", program } } },
-    child("l1", "crm.lookup", { input: { name: "Ann" } }),
-    child("l2", "crm.lookup", { input: { name: "Bo" } }),
-    ...[1, 2, 3, 4].map((n) => child(`e${n}`, "crm.enrich")),
-    // The ask is under way: it waits for Maria, not for an approval here.
-    {
-      tool: {
-        id: "call_ask",
-        name: "ask_user",
-        parent_id: "call_plan",
-        status: "running",
-        input: { to: ["@maria"], questions: [{ question: "Which venue works?" }] },
-        card: { as: "question" },
-      },
-    },
-  ]);
+  await startScript(page, request, "plan-venue-check", "check the venues");
   const panel = page.locator(".tovrel-chat-cu");
+  // The ask waits for Maria, not for an approval here.
   await expect(panel.locator(".tovrel-chat-cu-dh-now")).toHaveText("Now");
+  await expect(panel.locator(".tovrel-chat-cu-dh-you")).toHaveCount(0);
   const ask = panel.locator(".tovrel-chat-cu-it", { hasText: "Ask @maria" });
   await expect(ask.locator(".tovrel-chat-cu-quote")).toHaveCount(0);
-  await expect(ask).toContainText("Which venue works?");
+  await expect(ask.locator(".tovrel-chat-ask")).toContainText("Which venue works?");
 
   const pill = panel.locator(".tovrel-chat-cu-done");
   await expect(pill).toContainText("3 lookups");
@@ -94,6 +71,46 @@ test("a plan of parallel lookups, a loop and an ask: the ask shows its question 
   const list = panel.locator(".tovrel-chat-cu-all");
   await expect(list.locator(".tovrel-chat-step-par")).toHaveCount(2);
   await expect(list.locator(".tovrel-chat-step-loop")).toContainText("4× · 800ms");
+});
+
+test("a reply wait counts down with the clock and lapses on the next turn; once the plan ends, a line says it ran", async ({ page, request }) => {
+  await page.clock.install({ time: new Date(PLAN_NOW) });
+  await startScript(page, request, "plan-follow-up-lapses", "follow up with Jane");
+  const wait = page.locator(".tovrel-chat-cu-it", { hasText: "Waiting for Jane Doe" });
+  await expect(wait.locator(".tovrel-chat-cu-tm")).toHaveText("2h left");
+  await page.clock.fastForward("30:00");
+  await expect(wait.locator(".tovrel-chat-cu-tm")).toHaveText("1h 30m left");
+
+  // The plan now waits below the conversation, and the next turn finds that nothing came.
+  await write(page, "Any word from Jane?");
+  const below = page.locator(".tovrel-chat-plan-below .tovrel-chat-cu");
+  await expect(below.locator(".tovrel-chat-cu-gone")).toHaveText("Tell you · nothing came");
+  await expect(below.locator(".tovrel-chat-cu-gone s")).toHaveText("Tell you");
+  await expect(below.locator(".tovrel-chat-cu-done")).toContainText("sent to Jane Doe · no answer in time · told you");
+  await expect(page.locator(".tovrel-chat-plan-ran")).toHaveCount(0);
+
+  await write(page, "Thanks");
+  const ran = page.locator(".tovrel-chat-plan-ran");
+  await expect(ran.locator(".tovrel-chat-plan-ran-text")).toHaveText("Plan ran · Follow up with Jane · sent to Jane Doe · told you");
+  await expect(ran).not.toHaveClass(/is-failed/);
+  await expect(ran.locator(".tovrel-chat-plan-ran-at")).toHaveText(/^\d{1,2}:\d{2}$/);
+  await expect(page.locator(".tovrel-chat-plan-below")).toHaveCount(0);
+});
+
+test("a clock wait counts down to the morning; when reading then fails, a line says the plan stopped", async ({ page, request }) => {
+  await page.clock.install({ time: new Date(PLAN_NOW) });
+  await startScript(page, request, "plan-brief-stops", "brief me tomorrow morning");
+  const panel = page.locator(".tovrel-chat-cu");
+  await expect(panel.locator(".tovrel-chat-cu-head")).toHaveText("Coming up · Morning brief");
+  const wait = panel.locator(".tovrel-chat-cu-it", { hasText: "Waiting for the time" });
+  await expect(wait.locator(".tovrel-chat-cu-tm")).toHaveText("in 20h");
+  await page.clock.fastForward("01:00:00");
+  await expect(wait.locator(".tovrel-chat-cu-tm")).toHaveText("in 19h");
+
+  await write(page, "Is the brief still on?");
+  const ran = page.locator(".tovrel-chat-plan-ran");
+  await expect(ran).toHaveClass(/is-failed/);
+  await expect(ran.locator(".tovrel-chat-plan-ran-text")).toHaveText("Plan stopped · Morning brief");
 });
 
 test("mail read by a plan that then failed, opened from its step list: one thread under its subject, and separate threads newest first", async ({ page, request }) => {

@@ -9,8 +9,16 @@ async function ok(request: APIRequestContext, path: string, data: object) {
   expect((await request.post(path, { data })).ok()).toBe(true);
 }
 
-async function startScript(page: Page, request: APIRequestContext, script: string | object[], before?: (page: Page) => Promise<void>): Promise<string> {
-  await ok(request, "/__test/agent", typeof script === "string" ? { script } : { turns: [{ steps: script }] });
+/** Starts a turn from a named script or from steps; `after` scripts the turns that follow an answer. */
+async function startScript(
+  page: Page,
+  request: APIRequestContext,
+  script: string | object[],
+  before?: (page: Page) => Promise<void>,
+  after: object[][] = [],
+): Promise<string> {
+  const then = after.map((steps) => ({ steps }));
+  await ok(request, "/__test/agent", typeof script === "string" ? { script, turns: then } : { turns: [{ steps: script }, ...then] });
   const token = await devToken(request);
   await seedStorage(page, { "tovrel.token": token });
   await page.goto("/?v2chat=scn_launch");
@@ -155,3 +163,72 @@ test("a call that finishes within 250 ms never shows as a working card", async (
   await expect(page.getByRole("button", { name: "1 cell from this turn: Launch brief" })).toBeVisible();
   expect(await page.evaluate(() => (window as unknown as { seen: { working: boolean } }).seen.working)).toBe(false);
 });
+
+const PLAN = "call_notes_plan";
+const [ADA, BO] = ["call_note_ada", "call_note_bo"];
+const approvals = (log: LoggedRequest[]) => log.filter((r) => r.method === "POST" && r.path.endsWith("/approve_tool")).map((r) => r.body);
+const outputs = (log: LoggedRequest[]) =>
+  log.flatMap((r) => (r.method === "POST" && r.path === "/v1/responses" ? ((r.body as { input?: unknown }).input as object[] | undefined) : undefined) ?? []).filter((item) => typeof item === "object");
+
+for (const [button, after, approved, declined, closing] of [
+  [
+    "Approve all 2",
+    [
+      { tool: { name: "run_program", status: "running" } },
+      { pause: 300 },
+      { tool: { id: ADA, name: "mail_send", output: "Sent." } },
+      { tool: { id: BO, name: "mail_send", output: "Sent." } },
+      { tool: { id: PLAN, name: "run_program", output: "Sent 2 notes." } },
+      { text: "Both notes went out." },
+    ],
+    [PLAN],
+    [],
+    "Both notes went out.",
+  ],
+  ["Reject all", [{ text: "I left both notes unsent." }], [], [PLAN], "I left both notes unsent."],
+] as const) {
+  test(`a plan held under a live foot: ${button} answers for the plan as a whole`, async ({ page, request }) => {
+    await startScript(page, request, "held-notes", undefined, [[...after]]);
+    const pending = page.locator(".tovrel-chat-turn-pending");
+    await expect(page.locator(".tovrel-chat-turn-foot")).toHaveClass(/is-row/);
+    await expect(pending.locator(".tovrel-chat-draft.is-message")).toHaveCount(2);
+    await expect(pending.getByRole("button", { name: "Approve all 2" })).toBeVisible();
+    await pending.getByRole("button", { name: button }).click();
+    await expect(page.getByText(closing)).toBeVisible();
+    const log = await requestLog(request);
+    expect(approvals(log)).toEqual(approved.map((id) => expect.objectContaining({ tool_call_id: id })));
+    expect(outputs(log)).toEqual(declined.map((id) => ({ type: "function_call_output", call_id: id, output: "user_declined" })));
+    // The plan no longer waits, so its buttons go.
+    await expect(page.getByRole("button", { name: /^(Approve all|Reject all)/ })).toHaveCount(0);
+  });
+}
+
+/** Counts the flight ghosts put on the page from now on. */
+async function countGhosts(page: Page): Promise<void> {
+  await page.evaluate(() => {
+    const seen = { ghosts: 0 };
+    (window as unknown as { flights: typeof seen }).flights = seen;
+    new MutationObserver((records) => {
+      for (const record of records)
+        for (const node of record.addedNodes) if (node instanceof HTMLElement && node.classList.contains("tovrel-chat-flying")) seen.ghosts += 1;
+    }).observe(document.body, { childList: true });
+  });
+}
+
+for (const [motion, ghosts] of [
+  ["no-preference", 1],
+  ["reduce", 0],
+] as const) {
+  test(`an approved card flies into the stack once (${motion} motion: ${ghosts})`, async ({ page, request }) => {
+    await page.emulateMedia({ reducedMotion: motion });
+    const sent = [{ tool: { name: "mail_send", status: "running" } }, { pause: 400 }, { tool: { id: ADA, name: "mail_send", output: "Sent." } }, { pause: 600 }, { text: "Sent to Ada." }];
+    await startScript(page, request, "held-notes", countGhosts, [sent]);
+    const ada = page.locator(".tovrel-chat-turn-pending .tovrel-chat-draft.is-message", { hasText: "ada@acme.test" });
+    await ada.getByRole("button", { name: "Send", exact: true }).click();
+    await expect(page.getByText("Sent to Ada.")).toBeVisible();
+    // The note's receipt stays drawn below the stack and is drawn again as the turn goes on.
+    await page.waitForTimeout(800);
+    expect(await page.evaluate(() => (window as unknown as { flights: { ghosts: number } }).flights.ghosts)).toBe(ghosts);
+    expect(approvals(await requestLog(request))).toEqual([expect.objectContaining({ tool_call_id: ADA })]);
+  });
+}

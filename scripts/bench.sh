@@ -159,3 +159,5 @@ fi
 
 echo "== search over a large workspace (5,000 scenes, 50,000 cells, 5,000 jobs: index build, ranking per keystroke, beside a substring filter)"
 timeout 300 npx vitest bench --run src/search/search.bench.ts 2>&1 | grep -E '·|name' || echo "search benchmarks failed"
+timeout 900 unshare -n sh -c 'ip link set lo up && exec npx playwright test --config playwright.bench.config.ts e2e/searchSpotlight.bench.ts --reporter=line' 2>&1 |
+  grep -E '^search [0-9]+ scenes' || echo "search spotlight benchmark failed"

@@ -7,10 +7,16 @@ import "katex/dist/katex.min.css";
 import "./styles.css";
 
 initAppearance();
-createRoot(document.getElementById("root")!).render(
-  <StrictMode>
-    <ErrorBoundary>
-      <AppRoot />
-    </ErrorBoundary>
-  </StrictMode>,
-);
+const root = createRoot(document.getElementById("root")!);
+// The benchmark build also serves the search benchmark's page; other builds never load it.
+if (import.meta.env.VITE_TOVREL_BENCH && new URLSearchParams(window.location.search).get("bench") === "search") {
+  void import("./search/SearchBenchPage").then(({ mountSearchBench }) => mountSearchBench(root));
+} else {
+  root.render(
+    <StrictMode>
+      <ErrorBoundary>
+        <AppRoot />
+      </ErrorBoundary>
+    </StrictMode>,
+  );
+}

@@ -50,6 +50,10 @@ function useParentWidth(ref: React.RefObject<HTMLElement | null>): number {
   return width;
 }
 
+// Calls the page saw waiting for the person. Only their cards fly in: a receipt opened long after
+// also records where it is drawn, and must not send a ghost into the pile.
+const seenWaiting = new Set<string>();
+
 function fly(from: DOMRect, to: DOMRect): void {
   const ghost = document.createElement("div");
   ghost.className = "tovrel-chat-flying";
@@ -93,7 +97,11 @@ export function CardStack({ cards, mode, onToggle, onFold, onMore, opOf, onOpen,
     if (!stack) return;
     for (const card of cards) {
       for (const step of card.steps) {
-        if (step.status === "suspended") continue;
+        if (step.status === "suspended") {
+          seenWaiting.add(step.id);
+          continue;
+        }
+        if (!seenWaiting.has(step.id)) continue;
         const from = takeCardOrigin(step.id);
         if (!from) continue;
         const element = stack.querySelector<HTMLElement>(`[data-card="${CSS.escape(card.id)}"]`);

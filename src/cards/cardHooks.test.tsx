@@ -1,7 +1,8 @@
 import { act, fireEvent, render, renderHook, screen } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
 import type { ToolCall } from "../conversation/records";
 import { useCardOrder, useCardWidget, useSlowRunning, useTurnBurst } from "./cardHooks";
+import { rememberCardOrigin } from "./cardOrigins";
 import { CardStack } from "./CardStack";
 import type { CellCard } from "./cellCards";
 
@@ -150,6 +151,28 @@ describe("CardStack", () => {
     expect(props.onFold).toHaveBeenCalledTimes(2);
     fireEvent.click(screen.getByRole("button", { name: "3 more" }));
     expect(props.onMore).toHaveBeenCalled();
+  });
+
+  it("flies a card in once from where it waited for approval, and never one it did not see waiting", () => {
+    const flights = () => document.body.querySelectorAll(".tovrel-chat-flying").length;
+    // The page has no animations here, which would remove each ghost at once; these keep them.
+    Object.defineProperty(HTMLElement.prototype, "animate", { configurable: true, value: () => ({}) });
+    onTestFinished(() => {
+      delete (HTMLElement.prototype as Partial<HTMLElement>).animate;
+      document.querySelectorAll(".tovrel-chat-flying").forEach((ghost) => ghost.remove());
+    });
+    const box = { left: 5, top: 5, width: 40, height: 40 } as DOMRect;
+    rememberCardOrigin("w1", box);
+    rememberCardOrigin("old1", box);
+    const { rerender } = render(<CardStack {...props} mode="row" cards={[card("w", [step("w1", "suspended")]), card("old", [step("old1")])]} />);
+    rememberCardOrigin("w1", box);
+    expect(flights()).toBe(0);
+    const settled = [card("w", [step("w1")]), card("old", [step("old1")])];
+    rerender(<CardStack {...props} mode="row" cards={settled} />);
+    expect(flights()).toBe(1);
+    rememberCardOrigin("w1", box);
+    rerender(<CardStack {...props} mode="row" cards={[...settled]} />);
+    expect(flights()).toBe(1);
   });
 
   it("keeps cards in the page in first-seen order when the row reorders", () => {

@@ -10,42 +10,74 @@ import type { ToolCall } from "./records";
 const call: ToolCall = { id: "q1", name: "run_sql", input: { sql: "select 1" }, status: "suspended", card: { as: "query" } };
 
 let uploaded: UploadedFile | undefined;
+const edited = { overrideArgs: { sql: "select 2" }, always: { scope: "job" as const } };
 function ProbeCard({ call: shown, actions, upload }: LiveCardProps) {
   return (
     <div>
       <span>{shown.id}</span>
+      <button type="button" onClick={() => actions.approve?.(shown.id, edited)}>
+        Run edited
+      </button>
       <button type="button" onClick={() => actions.reject?.(shown.id)}>
         Decline
       </button>
+      <button type="button" onClick={() => actions.answer?.(shown.id, { reply: "yes" })}>
+        Answer
+      </button>
       {upload && (
-        <button type="button" onClick={() => void upload(new File(["hi"], "shot.png", { type: "image/png" })).then((r) => (uploaded = r))}>
-          Upload
-        </button>
+        <>
+          <button type="button" onClick={() => void upload(new File(["hi"], "shot.png", { type: "image/png" })).then((r) => (uploaded = r))}>
+            Upload
+          </button>
+          <button type="button" onClick={() => void upload(new File(["hi!"], "notes")).then((r) => (uploaded = r))}>
+            Upload untyped
+          </button>
+        </>
       )}
     </div>
   );
 }
 
-afterEach(() => vi.unstubAllGlobals());
+afterEach(() => {
+  vi.unstubAllGlobals();
+  uploaded = undefined;
+});
 
 describe("CardActions", () => {
-  it("draws the kind's card with the conversation's actions and an upload to its own service", async () => {
+  it("hands the card the conversation's actions with what the card gives them", async () => {
     registerCardViews("query", { live: ProbeCard });
-    const fetch = vi.fn(() => Promise.resolve(jsonResponse({ fileUrl: "https://files.test/shot.png" })));
+    const actions = { approve: vi.fn(() => Promise.resolve()), reject: vi.fn(() => Promise.resolve()), answer: vi.fn(() => Promise.resolve()) };
+    render(
+      <CardActionsContext.Provider value={actions}>
+        <CardActions call={call} />
+      </CardActionsContext.Provider>,
+    );
+    await userEvent.click(screen.getByRole("button", { name: "Run edited" }));
+    await userEvent.click(screen.getByRole("button", { name: "Decline" }));
+    await userEvent.click(screen.getByRole("button", { name: "Answer" }));
+    expect(actions.approve).toHaveBeenCalledWith("q1", edited);
+    expect(actions.reject).toHaveBeenCalledWith("q1");
+    expect(actions.answer).toHaveBeenCalledWith("q1", { reply: "yes" });
+  });
+
+  it.each([
+    ["a typed file keeps its type", "Upload", { url: "https://files.test/shot.png", name: "shot.png", size: 2, mimeType: "image/png" }],
+    ["a file without a type has none", "Upload untyped", { url: "https://files.test/shot.png", name: "notes", size: 3 }],
+  ])("uploads to the conversation's own service, with no scene: %s", async (_name, button, expected) => {
+    registerCardViews("query", { live: ProbeCard });
+    const fetch = vi.fn((_url: string, _init?: RequestInit) => Promise.resolve(jsonResponse({ fileUrl: "https://files.test/shot.png" })));
     vi.stubGlobal("fetch", fetch);
-    const reject = vi.fn();
     render(
       <ChatApiContext.Provider value={{ baseUrl: "https://chat.test", authToken: "tok", onRefresh: () => undefined }}>
-        <CardActionsContext.Provider value={{ approve: vi.fn(), reject, answer: vi.fn() }}>
-          <CardActions call={call} />
-        </CardActionsContext.Provider>
+        <CardActions call={call} />
       </ChatApiContext.Provider>,
     );
-    await userEvent.click(screen.getByRole("button", { name: "Decline" }));
-    expect(reject).toHaveBeenCalledWith("q1");
-    await userEvent.click(screen.getByRole("button", { name: "Upload" }));
-    await vi.waitFor(() => expect(uploaded).toEqual({ url: "https://files.test/shot.png", name: "shot.png", size: 2, mimeType: "image/png" }));
+    await userEvent.click(screen.getByRole("button", { name: button }));
+    await vi.waitFor(() => expect(uploaded).toEqual(expected));
     expect(fetch).toHaveBeenCalledWith("https://chat.test/api/uploads/presign", expect.objectContaining({ method: "POST" }));
+    expect(fetch.mock.calls.some(([url]) => url.includes("/api/cells") || url.includes("scene"))).toBe(false);
+    const presign = fetch.mock.calls.find(([url]) => url.endsWith("/presign"))!;
+    expect(new Headers(presign[1]?.headers).get("Authorization")).toBe("Bearer tok");
   });
 
   it("offers no upload without the conversation's service", () => {

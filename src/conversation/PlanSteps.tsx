@@ -15,7 +15,7 @@ import { CardActions } from "./CardActions";
 import { renderMarkdown } from "./ChatMarkdown";
 import type { Approve, RenderAssetPreview } from "./contexts";
 import { Chevron, JsonText } from "./pieces";
-import { frontierOf, isArmRow, liveStepRows, matchStepRows, windowRows, type MatchedRow, type ProgramStep } from "./planSteps";
+import { frontierOf, isArmRow, matchStepRows, windowRows, type MatchedRow, type ProgramStep } from "./planSteps";
 import { previewOf } from "./preview";
 import type { ToolCall } from "./records";
 import { toolDisplayName } from "./toolTexts";
@@ -34,12 +34,6 @@ export function ProgramStepList({ nodes, liveSteps, parentStatus, superseded = f
   const rows = matchStepRows(nodes, liveSteps, parentStatus, superseded);
   if (rows.length === 0) return null;
   return <StepWindow rows={rows.map((row) => drawRow(row, { onApprove, renderAssetPreview }))} frontier={frontierOf(rows)} windowed={windowed} />;
-}
-
-export function LiveStepList({ tools, windowed, onApprove, renderAssetPreview }: Drawing & { tools: readonly ToolCall[]; windowed: boolean }) {
-  const rows = liveStepRows(tools);
-  if (rows.length === 0) return null;
-  return <StepWindow rows={rows.map((row) => drawRow(row, { onApprove, renderAssetPreview }))} frontier={rows.length - 1} windowed={windowed} />;
 }
 
 function drawRow({ row, calls, status, meta, quiet }: MatchedRow, drawing: Drawing): ReactNode {

@@ -93,6 +93,33 @@ describe("opening a card", () => {
   });
 });
 
+describe("a live foot's lists", () => {
+  const plan = call("plan", { name: "run_program", status: "suspended", input: { title: "Send the notes", program: [] } });
+  const untitled = call("bare", { name: "run_program", status: "running", input: { program: [{ op: "x" }] } });
+  const held = (id: string) => call(id, { name: "mail_send", status: "suspended", parentId: "plan", awaits: { form: "approve" }, input: { to: id } });
+  const read = call("read", { parentId: "plan" });
+  const live: TurnGroup = {
+    ...turn([]),
+    steps: [read, held("h1"), held("h2"), untitled],
+    programs: [plan, untitled],
+    children: new Map([["plan", [read, held("h1"), held("h2")]]]),
+  };
+  const names = (selector: string) => [...document.querySelectorAll(`${selector} .tovrel-chat-step .tovrel-chat-op-name`)].map((name) => name.textContent);
+
+  it("lists the plan's steps flat beside other runs by title, and holds the waiting ones under the plan's buttons", () => {
+    const onApprove = vi.fn();
+    const onReject = vi.fn();
+    render(<TurnFoot turn={live} streaming={false} onApprove={onApprove} onReject={onReject} />);
+    expect(names(".tovrel-chat-turn-pending")).toEqual(["Mail Send", "Mail Send"]);
+    fireEvent.click(screen.getByRole("button", { name: "Send the notes" }));
+    expect(names(".tovrel-chat-turn-list")).toEqual(["Notes Read", "Working"]);
+    fireEvent.click(screen.getByRole("button", { name: "Approve all 2" }));
+    fireEvent.click(screen.getByRole("button", { name: "Reject all" }));
+    expect(onApprove).toHaveBeenCalledWith("plan");
+    expect(onReject).toHaveBeenCalledWith("plan");
+  });
+});
+
 describe("SheetGlance", () => {
   it.each<[string, Glance, string]>([
     ["rows beyond those shown", { kind: "rows", rows: Array.from({ length: 20 }, (_, i) => [`r${i}`]), total: 312 }, "20 of 312 rows"],

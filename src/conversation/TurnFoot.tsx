@@ -12,6 +12,7 @@ import { CardSheet } from "./CardSheet";
 import { CardActions } from "./CardActions";
 import { CellFaceContext, ChatApiContext, OpenCellContext, SupersededFailuresContext, type Approve, type Reject, type RenderAssetPreview } from "./contexts";
 import { foldedFailures, isEarlyProgramFailure } from "./listHelpers";
+import { asListedStep, LiveStepList } from "./LiveStepList";
 import { OpDetail } from "./OpDetail";
 import { planTitle, programOf } from "./planModel";
 import { flattenProgram, onlyHeldIsCard } from "./planSteps";
@@ -253,33 +254,35 @@ export function TurnFoot({ turn, streaming, onApprove, onReject, renderAssetPrev
       )}
       {open === "list" && (
         <div className="tovrel-chat-turn-list">
-          {live
-            ? renderToolRuns(
-                considered.filter((step) => !becomesReceipt(step) && !waitsForPerson(step) && !step.parentId),
-                turn.children,
-                { renderAssetPreview },
-                "live",
-              )
-            : (
-                [
-                  ["Changed", ledger.changed],
-                  ["Read", ledger.read],
-                  ["Also", ledger.others],
-                ] as const
-              ).map(
-                ([heading, calls]) =>
-                  calls.length > 0 && (
-                    <div key={heading} className="tovrel-chat-turn-group">
-                      <div className="tovrel-chat-turn-heading">{heading}</div>
-                      {renderToolRuns(calls, turn.children, { onApprove, onReject, renderAssetPreview }, heading)}
-                    </div>
-                  ),
-              )}
+          {live ? (
+            <LiveStepList
+              tools={considered.filter((step) => !becomesReceipt(step) && !waitsForPerson(step)).map(asListedStep)}
+              windowed={false}
+              onApprove={onApprove}
+              renderAssetPreview={renderAssetPreview}
+            />
+          ) : (
+            (
+              [
+                ["Changed", ledger.changed],
+                ["Read", ledger.read],
+                ["Also", ledger.others],
+              ] as const
+            ).map(
+              ([heading, calls]) =>
+                calls.length > 0 && (
+                  <div key={heading} className="tovrel-chat-turn-group">
+                    <div className="tovrel-chat-turn-heading">{heading}</div>
+                    {renderToolRuns(calls, turn.children, { onApprove, onReject, renderAssetPreview }, heading)}
+                  </div>
+                ),
+            )
+          )}
         </div>
       )}
       {live && (pending.length > 0 || heldPrograms.length > 0) && (
         <div className="tovrel-chat-turn-pending">
-          {renderToolRuns(pending, turn.children, { onApprove, onReject, renderAssetPreview }, "pending")}
+          <LiveStepList tools={pending} windowed={false} onApprove={onApprove} renderAssetPreview={renderAssetPreview} />
           {heldPrograms.map((program) => {
             const steps = turn.children.get(program.id) ?? [];
             return (

@@ -1,4 +1,5 @@
 import { afterAll, describe, expect, it } from "vitest";
+import { FOLLOW_UP, LOOKUPS_THEN_ASK, MORNING_BRIEF, PLAN_NOW, REPLY_DUE } from "../../dev-service/planFixtures.ts";
 import {
   armLabels,
   clockTime,
@@ -206,51 +207,13 @@ describe("program functions", () => {
   });
 });
 
-// A follow-up mail: send, wait for Jane's reply for two days, then tell you either way.
-const followUp: ProgramNode[] = [
-  {
-    op: "send_email",
-    path: "p0",
-    call_id: "c-send",
-    params: { to: "jane.doe@example.com", subject: "Following up on ${inputs.topic}", body: "<p>Hi Jane</p>" },
-  },
-  {
-    op: "await_event",
-    id: "reply",
-    path: "p1",
-    call_id: "c-wait",
-    params: { on: "gmail:inbox", match: { "payload.from": "jane.doe@example.com" }, within: "2d" },
-  },
-  {
-    op: "core.if",
-    path: "p2",
-    params: { cond: "!$reply.timed_out" },
-    then: [{ op: "notify_user", path: "p3", call_id: "c-yes", params: { content: "Jane wrote back" } }],
-    else: [{ op: "notify_user", path: "p4", call_id: "c-no", params: { content: "No reply from Jane" } }],
-  },
-];
+// The plans the scripted agent plays, read here at moments of their run.
+const followUp = FOLLOW_UP.program as ProgramNode[];
+const morningBrief = MORNING_BRIEF.program as ProgramNode[];
+const lookupsThenAsk = LOOKUPS_THEN_ASK.program as ProgramNode[];
 
-// A morning brief: wait for the clock, read each inbox, then tell you.
-const morningBrief: ProgramNode[] = [
-  { op: "await_event", id: "morning", path: "m0", params: { on: "clock", at: "2026-03-09 08:00" } },
-  {
-    op: "core.map",
-    path: "m1",
-    title: "Read each inbox",
-    params: { over: "$inboxes", as: "box" },
-    do: [{ op: "core.let", params: { be: "$box" } }, { op: "gmail.search", effect: "read", path: "m1.0" }],
-  },
-  { op: "notify_user", path: "m2", params: { content: "**Brief**: ${brief.text}" } },
-];
-
-// Lookups side by side, then a question for Maria.
-const lookupsThenAsk: ProgramNode[] = [
-  { op: "flow.parallel", branches: [[{ op: "crm.lookup", path: "a" }], { op: "crm.lookup", path: "b" }] },
-  { op: "ask_user", path: "c", params: { to: ["@maria"], questions: [{ question: "Which **account**?" }] } },
-];
-
-const NOW = at("2026-03-08T12:00");
-const inTwoHours = new Date(NOW + 2 * 3_600_000).toISOString();
+const NOW = Date.parse(PLAN_NOW);
+const inTwoHours = REPLY_DUE;
 
 describe("interpretPlan over plans and moments", () => {
   it.each([
@@ -328,6 +291,20 @@ describe("interpretPlan over plans and moments", () => {
       [call("l1", "crm.lookup", "completed"), call("l2", "crm.lookup", "completed"), call("q", "ask_user", "running")],
       false,
       "done: Lookup, Lookup | Now: Ask @maria",
+    ],
+    [
+      "lookups done, the ask waiting on Maria's answer, not on an approval",
+      lookupsThenAsk,
+      [call("l1", "crm.lookup", "completed"), call("l2", "crm.lookup", "completed"), call("q", "ask_user", "suspended", { target: "person" })],
+      false,
+      "done: Lookup, Lookup | Now: Ask @maria",
+    ],
+    [
+      "follow-up whose wait the service reports as waiting on an event",
+      followUp,
+      [call("c-send", "send_email", "completed"), call("c-wait", "await_event", "suspended", { target: "event", deadlineAt: inTwoHours })],
+      false,
+      "done: Send to Jane Doe | Now: Waiting for Jane Doe (2h left) | When Jane Doe writes: Tell you | Today: If nothing comes: tell you (14:00)",
     ],
   ])("%s", (_name, nodes, calls, settled, expected) => {
     expect(viewText(interpretPlan(nodes, calls, { settled, now: NOW }))).toBe(expected);

@@ -20,7 +20,8 @@ export type ToolCall = {
   status: ToolStatus;
   output?: unknown;
   error?: string;
-  target?: "approval" | "client";
+  // "approval" and "client" have a meaning of their own; the service may name other waits ("person", "event").
+  target?: string;
   awaits?: { form: string };
   targetAssetId?: string;
   icon?: string;

@@ -110,15 +110,23 @@ const cases: Case[] = [
     terminal: false,
   },
   {
-    name: "suspended: approval by default, awaits only with a text form, camel-case target first",
+    name: "suspended: approval when the target is absent, other waits kept, awaits only with a text form, camel-case target first",
     text:
       'event: tovrel.tool_suspended\ndata: {"id":"s1","name":"pay","input":{"amount":3},"awaits":{"form":7}}\n\n' +
       'event: tovrel.tool_suspended\ndata: {"id":"s2","name":"host_exec","target":"client","awaits":{"form":"result"},"targetAssetId":"host_a","target_asset_id":"host_b","preview":{"kind":"x"}}\n\n' +
-      'event: tovrel.tool_suspended\ndata: {"id":"s3","name":"host_exec","target":"client","target_asset_id":"host_b"}\n\n',
+      'event: tovrel.tool_suspended\ndata: {"id":"s3","name":"host_exec","target":"client","target_asset_id":"host_b"}\n\n' +
+      'event: tovrel.tool_suspended\ndata: {"id":"s4","name":"ask_user","target":"person"}\n\n' +
+      'event: tovrel.tool_suspended\ndata: {"id":"s5","name":"await_event","target":"event","awaits":{"form":"event"}}\n\n' +
+      'event: tovrel.tool_suspended\ndata: {"id":"s6","name":"pay","target":""}\n\n' +
+      'event: tovrel.tool_suspended\ndata: {"id":"s7","name":"pay","target":3}\n\n',
     events: [
       { type: "tool", tool: { id: "s1", name: "pay", status: "suspended", input: { amount: 3 }, target: "approval" } },
       { type: "tool", tool: { id: "s2", name: "host_exec", status: "suspended", input: {}, target: "client", awaits: { form: "result" }, targetAssetId: "host_a", preview: { kind: "x" } } },
       { type: "tool", tool: { id: "s3", name: "host_exec", status: "suspended", input: {}, target: "client", targetAssetId: "host_b" } },
+      { type: "tool", tool: { id: "s4", name: "ask_user", status: "suspended", input: {}, target: "person" } },
+      { type: "tool", tool: { id: "s5", name: "await_event", status: "suspended", input: {}, target: "event", awaits: { form: "event" } } },
+      { type: "tool", tool: { id: "s6", name: "pay", status: "suspended", input: {}, target: "approval" } },
+      { type: "tool", tool: { id: "s7", name: "pay", status: "suspended", input: {}, target: "approval" } },
     ],
     terminal: false,
   },

@@ -54,7 +54,8 @@ function toolEvent(kind: string, data: Record<string, unknown>): TurnEvent | nul
       else if (data.error != null) tool.error = JSON.stringify(data.error);
       break;
     case "tovrel.tool_suspended": {
-      Object.assign(tool, { status: "suspended", input, target: data.target === "client" ? "client" : "approval" });
+      // A call may wait on a person's answer or an outside event as well; only an absent target means approval.
+      Object.assign(tool, { status: "suspended", input, target: nonEmptyText(data.target) ? data.target : "approval" });
       if (isPlainRecord(data.awaits) && typeof data.awaits.form === "string") tool.awaits = { form: data.awaits.form };
       const target = typeof data.targetAssetId === "string" ? data.targetAssetId : data.target_asset_id;
       if (typeof target === "string") tool.targetAssetId = target;

@@ -87,6 +87,30 @@ describe("ranking", () => {
   it("ties keep index order", () => {
     expect(keys(rankLocal([hit("job", "b", "plan b"), hit("job", "a", "plan a")], "plan"))).toEqual(["job:b", "job:a"]);
   });
+
+  // The one-pass ranking, and its reuse of the last query's matches while the text grows, must give
+  // what ranking every hit, sorting and capping gives, whichever order the keystrokes come in.
+  it("gives the same list as ranking, sorting and capping the whole index, for every keystroke", () => {
+    const words = ["plan", "Planning", "airplane", "Q3 plan", "plan q", "notes", "a plan b", "PLAN", "plaN Quick"];
+    const index: SearchHit[] = [];
+    for (let i = 0; i < 120; i++) {
+      const kind = (["scene", "asset", "job", "message"] as const)[i % 4];
+      const title = `${words[i % words.length]}${i % 7 === 0 ? "" : ` ${i % 11}`}`;
+      // Every fifth hit repeats an earlier key under another title; some only mention the text.
+      const id = i % 5 === 0 && i > 0 ? `h${i - 8}` : `h${i}`;
+      const held = i % 6 === 0 ? { sceneId: "s", asset: cell(id, title, { description: `about the ${words[(i + 3) % words.length]}` }) } : undefined;
+      index.push(hit(kind, id, title, held ? { held } : {}));
+    }
+    const plainly = (query: string) => {
+      const ranked = index
+        .map((h, at) => ({ h, at, rank: localRank(h, query) }))
+        .filter((entry): entry is { h: SearchHit; at: number; rank: number } => entry.rank !== null)
+        .sort((a, b) => a.rank - b.rank || a.h.title.length - b.h.title.length || a.at - b.at);
+      return keys(capHits(ranked.map((entry) => entry.h)));
+    };
+    const typed = ["p", "pl", "pla", "plan", "plan ", "plan q", "plan qu", "plan", "an", "zzq", "n", "no", "q3", "", "plan"];
+    for (const query of typed) expect([query, keys(rankLocal(index, query))]).toEqual([query, plainly(query)]);
+  });
 });
 
 describe("capHits", () => {

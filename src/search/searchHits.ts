@@ -115,6 +115,7 @@ export function localHits(places: readonly SearchPlace[], readSnapshot: (sceneId
       });
     }
   }
+  prepare(hits);
   return hits;
 }
 
@@ -125,57 +126,145 @@ function readSnapshotOf(sceneId: string): FullScene | null {
 
 const lower = (value: string | null | undefined): string => (value ?? "").toLowerCase();
 
-// Titles are lower-cased once per hit, not once per keystroke: the index outlives many queries.
-const lowerTitles = new WeakMap<SearchHit, string>();
-function lowerTitle(hit: SearchHit): string {
-  let title = lowerTitles.get(hit);
-  if (title === undefined) lowerTitles.set(hit, (title = lower(hit.title)));
-  return title;
+const descriptionOf = (hit: SearchHit): unknown => (hit.held?.asset ? hit.held.asset.description : hit.held?.scene?.description);
+
+/**
+ * The rank of a lower-cased title and description for a trimmed, lower-cased query: 0 exact title,
+ * 1 title starts with it, 2 a word starts with it, 3 inside the title, 4 in the description.
+ */
+function rankOf(title: string, description: string, q: string): number {
+  const at = title.indexOf(q);
+  if (at === 0) return title.length === q.length ? 0 : 1;
+  // Every " q" lies at or after the first q's space, so the search can start there.
+  if (at > 0) return title.startsWith(" ", at - 1) || title.includes(` ${q}`, at) ? 2 : 3;
+  return description.includes(q) ? 4 : -1;
 }
 
-/** 0 exact title, 1 title starts with it, 2 a word starts with it, 3 inside the title, 4 in the description. */
 export function localRank(hit: SearchHit, query: string): number | null {
   const q = query.trim().toLowerCase();
   if (q === "") return null;
-  const title = lowerTitle(hit);
-  if (title === q) return 0;
-  if (title.startsWith(q)) return 1;
-  if (title.includes(` ${q}`)) return 2;
-  if (title.includes(q)) return 3;
-  const description = hit.held?.asset ? hit.held.asset.description : hit.held?.scene?.description;
-  if (typeof description === "string" && description.toLowerCase().includes(q)) return 4;
-  return null;
+  const description = descriptionOf(hit);
+  const rank = rankOf(lower(hit.title), typeof description === "string" ? description.toLowerCase() : "", q);
+  return rank < 0 ? null : rank;
 }
 
-type Ranked = { hit: SearchHit; key: string; rank: number; index: number };
+/**
+ * An index as ranking reads it: titles and descriptions lower-cased once and joined into one text
+ * each, since one search through a long text is many times cheaper than one call per hit.
+ */
+type Prepared = {
+  titles: string;
+  descriptions: string;
+  // Where each hit's title and description start in the joined texts; one more entry ends the last.
+  titleAt: Int32Array;
+  descriptionAt: Int32Array;
+  kinds: Int8Array;
+  lengths: Int32Array;
+};
 
-const before = (a: Ranked, b: Ranked): number => a.rank - b.rank || a.hit.title.length - b.hit.title.length || a.index - b.index;
+// Between two hits: a query holds none once trimmed of control characters, so no match spans two hits.
+const SEPARATOR = "\u0000";
+
+// Kept per index: the index outlives many keystrokes, and a new one comes with new places.
+const prepared = new WeakMap<readonly SearchHit[], Prepared>();
+
+function joined(parts: readonly string[]): { text: string; at: Int32Array } {
+  const at = new Int32Array(parts.length + 1);
+  let offset = 0;
+  parts.forEach((part, i) => {
+    at[i] = offset;
+    offset += part.length + SEPARATOR.length;
+  });
+  at[parts.length] = offset;
+  return { text: [...parts, ""].join(SEPARATOR), at };
+}
+
+function prepare(hits: readonly SearchHit[]): Prepared {
+  const ready = prepared.get(hits);
+  if (ready && ready.kinds.length === hits.length) return ready;
+  const titles = joined(hits.map((hit) => lower(hit.title)));
+  const descriptions = joined(
+    hits.map((hit) => {
+      const description = descriptionOf(hit);
+      return typeof description === "string" ? description.toLowerCase() : "";
+    }),
+  );
+  const made: Prepared = {
+    titles: titles.text,
+    descriptions: descriptions.text,
+    titleAt: titles.at,
+    descriptionAt: descriptions.at,
+    kinds: Int8Array.from(hits, (hit) => HIT_KINDS.indexOf(hit.kind)),
+    lengths: Int32Array.from(hits, (hit) => hit.title.length),
+  };
+  prepared.set(hits, made);
+  return made;
+}
+
+// Walks a joined text's matches in order, naming the hit each lies in; the next search starts at
+// the following hit, since only whether a hit holds the text matters.
+function eachHitHolding(text: string, starts: Int32Array, q: string, visit: (hit: number, at: number) => void): void {
+  let hit = 0;
+  for (let at = text.indexOf(q); at >= 0; at = text.indexOf(q, starts[hit + 1])) {
+    while (starts[hit + 1] <= at) hit += 1;
+    visit(hit, at);
+  }
+}
+
+// Each hit's rank for the query, or -1: the joined texts are searched once per rule, best rule first.
+function ranksOf(index: Prepared, q: string): Int8Array {
+  const { titles, titleAt, descriptions, descriptionAt } = index;
+  const ranks = new Int8Array(index.kinds.length).fill(-1);
+  if (q.includes(SEPARATOR)) {
+    for (let i = 0; i < ranks.length; i++)
+      ranks[i] = rankOf(titles.slice(titleAt[i], titleAt[i + 1] - 1), descriptions.slice(descriptionAt[i], descriptionAt[i + 1] - 1), q);
+    return ranks;
+  }
+  // In the title: exact or at its start, else inside; a hit's first match decides.
+  eachHitHolding(titles, titleAt, q, (hit, at) => {
+    ranks[hit] = at > titleAt[hit] ? 3 : titleAt[hit + 1] - 1 - at === q.length ? 0 : 1;
+  });
+  // A word of the title starts with it.
+  eachHitHolding(titles, titleAt, ` ${q}`, (hit) => {
+    if (ranks[hit] === 3) ranks[hit] = 2;
+  });
+  eachHitHolding(descriptions, descriptionAt, q, (hit) => {
+    if (ranks[hit] < 0) ranks[hit] = 4;
+  });
+  return ranks;
+}
 
 /**
  * The ranked hits, capped. Only what the caps can keep is ever ordered: each kind holds its best
- * few while the index is read once, so a keystroke costs one pass however large the workspace.
+ * few while the ranks are read once, so a keystroke costs one pass however large the workspace.
  */
 export function rankLocal(hits: readonly SearchHit[], query: string): SearchHit[] {
-  const best: Record<HitKind, Ranked[]> = { scene: [], asset: [], job: [], message: [] };
-  hits.forEach((hit, index) => {
-    const list = best[hit.kind] as Ranked[] | undefined;
-    if (!list) return;
-    const rank = localRank(hit, query);
-    if (rank === null) return;
-    const limit = hit.kind === "asset" ? MATCHED_CELLS_MAX : PER_KIND;
-    const entry: Ranked = { hit, key: hitKey(hit), rank, index };
-    if (list.length === limit && before(entry, list[limit - 1]) >= 0) return;
-    const twin = list.findIndex((kept) => kept.key === entry.key);
+  const q = query.trim().toLowerCase();
+  if (q === "") return [];
+  const index = prepare(hits);
+  const { kinds, lengths } = index;
+  const ranks = ranksOf(index, q);
+  // Per kind, the positions of the best hits so far, best first.
+  const best: number[][] = HIT_KINDS.map(() => []);
+  const before = (a: number, b: number) => (ranks[a] !== ranks[b] ? ranks[a] < ranks[b] : lengths[a] !== lengths[b] ? lengths[a] < lengths[b] : a < b);
+  for (let i = 0; i < ranks.length; i++) {
+    if (ranks[i] < 0 || kinds[i] < 0) continue;
+    const list = best[kinds[i]];
+    const limit = HIT_KINDS[kinds[i]] === "asset" ? MATCHED_CELLS_MAX : PER_KIND;
+    if (list.length === limit && !before(i, list[limit - 1])) continue;
+    // One list holds one kind, so a twin is a kept hit with the same id.
+    const id = hits[i].id;
+    const twin = list.findIndex((kept) => hits[kept].id === id);
     if (twin >= 0) {
-      if (before(entry, list[twin]) >= 0) return;
+      if (!before(i, list[twin])) continue;
       list.splice(twin, 1);
     }
-    let at = list.length;
-    while (at > 0 && before(entry, list[at - 1]) < 0) at -= 1;
-    list.splice(at, 0, entry);
+    let to = list.length;
+    while (to > 0 && before(i, list[to - 1])) to -= 1;
+    list.splice(to, 0, i);
     if (list.length > limit) list.pop();
-  });
-  return capHits(HIT_KINDS.flatMap((kind) => best[kind].map((entry) => entry.hit)));
+  }
+  return capHits(best.flatMap((list) => list.map((i) => hits[i])));
 }
 
 /** The scenes the user opened last, most recent first. */
@@ -247,12 +336,12 @@ export function mergeInsideHits(hits: readonly SearchHit[], inside: readonly Sea
 
 export function addRelatedHits(hits: readonly SearchHit[], related: readonly SearchHit[], local: readonly SearchHit[]): SearchHit[] {
   const present = new Set(hits.map(hitKey));
-  const held = keyed(local);
+  // The local index can be the whole workspace: only the few related hits are looked up in it.
   const extra = related
     .filter((hit) => !present.has(hitKey(hit)))
     .slice(0, RELATED_MAX)
     .map((hit) => {
-      const twin = held.get(hitKey(hit));
+      const twin = local.find((mine) => mine.id === hit.id && mine.kind === hit.kind);
       return twin?.held ? { ...hit, held: twin.held } : hit;
     });
   const all = [...hits, ...extra];
