@@ -145,6 +145,18 @@ echo "== turn cards (Chromium, 60 cells under one turn: the working row, then th
 timeout 900 unshare -n sh -c 'ip link set lo up && exec npx playwright test --config playwright.bench.config.ts e2e/turnCards.bench.ts --reporter=line' 2>&1 |
   grep -E '^turn cards' || echo "turn cards benchmark failed"
 
+echo "== turn cards in the desktop window (the same turn under Xvfb against dev-service, measured by the same page script)"
+# The page probe is the Chromium benchmark's module, bundled into one script that installs itself.
+if scripts/build.sh turn_cards_bench >/dev/null 2>&1 &&
+  npx esbuild e2e/turnCardsProbe.ts --bundle --format=iife --global-name=turnCardsProbe --log-level=error \
+    --footer:js='turnCardsProbe.installCardProbe();' --outfile="$scratch/turnCardsProbe.js"; then
+  timeout 900 unshare -n sh -c 'ip link set lo up && exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$1"' \
+    "$build/turn_cards_bench" "$scratch/turnCardsProbe.js" 2>&1 |
+    grep -E '^turn cards window' || echo "turn cards window benchmark failed"
+else
+  echo "turn_cards_bench did not build"
+fi
+
 echo "== search over a large workspace (5,000 scenes, 50,000 cells, 5,000 jobs: index build, ranking per keystroke, beside a substring filter)"
 timeout 300 npx vitest bench --run src/search/search.bench.ts 2>&1 | grep -E '·|name' || echo "search benchmarks failed"
 timeout 900 unshare -n sh -c 'ip link set lo up && exec npx playwright test --config playwright.bench.config.ts e2e/searchSpotlight.bench.ts --reporter=line' 2>&1 |

@@ -202,24 +202,28 @@ TEST(EmbeddedAddCellsWindow, APickedDrawnIconPaintsItsShapeInTheWindow) {
         };
 
         // The same box without the icon is the background the icon is measured against: with the icon
-        // missing (its image refused or never loaded) the two readings are the same.
-        ASSERT_TRUE(test::eval_js(app, icon + ".style.visibility = 'hidden'; return 1;"));
-        settle();
-        const auto bare = window_pixels(app, x, y, width, height);
-        ASSERT_EQ(bare.size(), static_cast<size_t>(width * height)) << "the window could not be read";
-        ASSERT_TRUE(test::eval_js(app, icon + ".style.visibility = ''; return 1;"));
-
+        // missing (its image refused or never loaded) the two readings are the same. The button's own
+        // look may still be changing after the picker closed, so both are read again until they
+        // agree outside the drawing.
+        const auto read_with_icon = [&](bool visible) {
+          test::eval_js(app, icon + ".style.visibility = '" + (visible ? "" : "hidden") + "'; return 1;");
+          settle();
+          return window_pixels(app, x, y, width, height);
+        };
         // Columns clear of the edge the drawing's half ends on, where edges are smoothed.
         const int half = width / 2;
-        const int left_columns = half - 2, rows = height - 2;
-        std::vector<std::array<int, 3>> shown;
+        const int drawn_pixels = (half - 2) * (height - 2);
+        std::vector<std::array<int, 3>> bare, shown;
         test::eventually(
             [&] {
-              shown = window_pixels(app, x, y, width, height);
-              return changed(shown, bare, width, 1, half - 1) >= left_columns * rows * 8 / 10;
+              bare = read_with_icon(false);
+              shown = read_with_icon(true);
+              return changed(shown, bare, width, 1, half - 1) >= drawn_pixels * 8 / 10 &&
+                     changed(shown, bare, width, half + 2, width - 1) == 0;
             },
-            10s);
-        EXPECT_GE(changed(shown, bare, width, 1, half - 1), left_columns * rows * 8 / 10)
+            15s);
+        ASSERT_EQ(bare.size(), static_cast<size_t>(width * height)) << "the window could not be read";
+        EXPECT_GE(changed(shown, bare, width, 1, half - 1), drawn_pixels * 8 / 10)
             << "the drawn half did not reach the window";
         EXPECT_EQ(changed(shown, bare, width, half + 2, width - 1), 0) << "the empty half was painted";
       },

@@ -26,15 +26,8 @@ using test::eventually;
 using test::wait_for_js;
 
 void say(framework::AppHandle& app, const std::string& text) {
-  auto sent = eval_js(app,
-                      "const box = document.querySelector('.tovrel-chat-input');"
-                      "Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(box, " +
-                          json(text).dump() +
-                          ");"
-                          "box.dispatchEvent(new Event('input', {bubbles: true}));"
-                          "await new Promise((r) => setTimeout(r, 50));"
-                          "document.querySelector('.tovrel-chat-send').click();"
-                          "return true;");
+  ASSERT_TRUE(test::fill_message_box(app, text));
+  auto sent = eval_js(app, "document.querySelector('.tovrel-chat-send').click(); return true;");
   ASSERT_TRUE(sent) << sent.error();
 }
 

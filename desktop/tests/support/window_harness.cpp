@@ -78,6 +78,20 @@ bool open_signed_in(framework::AppHandle& app, const std::string& server, const 
   return wait_for_js(app, "!window.__beforeSignedIn && document.readyState === 'complete'", 30s, window);
 }
 
+bool fill_message_box(framework::AppHandle& app, const std::string& text, const std::string& window) {
+  const auto filled = eval_js(app,
+                              "const box = document.querySelector('.tovrel-chat-input');"
+                              "if (!box) return false;"
+                              "Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(box, " +
+                                  nlohmann::json(text).dump() +
+                                  ");"
+                                  "box.dispatchEvent(new Event('input', {bubbles: true}));"
+                                  "await new Promise((r) => setTimeout(r, 50));"
+                                  "return true;",
+                              window);
+  return filled && *filled == "true";
+}
+
 namespace {
 
 struct EvalCall {

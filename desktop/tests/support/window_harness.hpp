@@ -64,6 +64,10 @@ class OwnAppData {
 bool open_signed_in(framework::AppHandle& app, const std::string& server, const std::string& token,
                     const std::string& address, const std::string& window = "main");
 
+// Types `text` into the conversation's message box as the page's own input events would carry it
+// (the Send button is left to the caller). False when the page has no message box.
+bool fill_message_box(framework::AppHandle& app, const std::string& text, const std::string& window = "main");
+
 // Runs `work` on the main thread and waits for it.
 void on_main(framework::AppHandle& app, std::function<void()> work);
 
