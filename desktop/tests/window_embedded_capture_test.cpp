@@ -72,10 +72,12 @@ const char* kBlocks = R"(
     silent.gain.value = 0;
     context.createMediaStreamSource(stream).connect(node).connect(silent).connect(context.destination);
     await context.resume();
+    const started = context.currentTime;
     await new Promise((resolve) => setTimeout(resolve, 2000));
+    const clock = context.currentTime - started;
     stream.getTracks().forEach((t) => t.stop());
     await context.close();
-    return { sizes: [...new Set(sizes)], count: sizes.length, loud, rate: context.sampleRate };
+    return { sizes: [...new Set(sizes)], count: sizes.length, clock, loud, rate: context.sampleRate };
   } catch (error) {
     return { error: `${error.name}: ${error.message}` };
   }
@@ -100,10 +102,13 @@ TEST(EmbeddedCaptureWindow, TheAppsOwnPageCapturesAndStreamsSixteenKilohertzBloc
         const auto result = json::parse(*blocks);
         ASSERT_FALSE(result.contains("error")) << *blocks;
         EXPECT_EQ(result["sizes"], json::array({3200})) << *blocks;
-        // 2 s make 20 blocks; the audio clock starts a little late and may end a block early, and a
-        // loaded machine stretches the page's timer. Twice the rate would make 40.
-        EXPECT_GE(result["count"].get<int>(), 15) << *blocks;
-        EXPECT_LE(result["count"].get<int>(), 30) << *blocks;
+        // A block holds 0.1 s of sound, so the audio clock bounds the count: ten a second at most (two
+        // more for blocks finished around the clock's readings), where twice the rate would give twice that.
+        // The clock, not the page's timer, is the measure: a loaded machine starts the sound late and
+        // renders it slower than the wall clock.
+        const int count = result["count"].get<int>();
+        EXPECT_GE(count, 8) << *blocks;
+        EXPECT_LE(count, static_cast<int>(result["clock"].get<double>() * 10) + 2) << *blocks;
         EXPECT_GT(result["loud"].get<int>(), 0) << "the mock microphone's sound did not come through: " << *blocks;
       },
       120s);
