@@ -22,9 +22,14 @@ export type Provider = {
   assetTypes?: unknown[];
 };
 
-const WEB_ADDRESS = /^(https?:)?\/\//i;
+const WEB_ADDRESS = /^https?:\/\//i;
 
+/**
+ * Where a provider's logo loads from. A scheme-relative address takes the service's scheme: the
+ * desktop page's own scheme is not one the logo's host serves.
+ */
 export function providerLogoUrl(logoUrl: string, serverBase: string = getServerBase()): string {
+  if (logoUrl.startsWith("//")) return `${/^https?:/i.exec(serverBase)?.[0] ?? "https:"}${logoUrl}`;
   return WEB_ADDRESS.test(logoUrl) ? logoUrl : `${serverBase}${logoUrl.startsWith("/") ? "" : "/"}${logoUrl}`;
 }
 
