@@ -23,4 +23,16 @@ export default defineConfig(
       "react-hooks/exhaustive-deps": "error",
     },
   },
+  {
+    // The client's own requests go through serviceFetch, which holds the demo's fence.
+    files: ["src/**/*.{ts,tsx}"],
+    ignores: ["src/**/*.test.{ts,tsx}", "src/**/*.bench.{ts,tsx}", "src/lib/testSupport.ts", "src/test-setup.ts"],
+    rules: {
+      "no-restricted-globals": [
+        "error",
+        { name: "fetch", message: "Send requests with serviceFetch from lib/server." },
+        { name: "XMLHttpRequest", message: "Send requests with serviceFetch from lib/server." },
+      ],
+    },
+  },
 );

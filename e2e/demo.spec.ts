@@ -13,7 +13,7 @@ function serviceRequests(page: Page): string[] {
   return seen;
 }
 
-test("the demo shows its scene with search and asking, and reaches no service even with a stored token", async ({ page, request, baseURL }) => {
+test("the demo shows its scene with search, asking and a job, and reaches no service even with a stored token", async ({ page, request, baseURL }) => {
   await seedStorage(page, { "tovrel.server": baseURL!, "tovrel.token": await devToken(request) });
   const sent = serviceRequests(page);
   const logs: string[] = [];
@@ -39,6 +39,11 @@ test("the demo shows its scene with search and asking, and reaches no service ev
   await expect(spotlight).toHaveCount(0);
   expect(new URL(page.url()).searchParams.get("search")).toBeNull();
   expect(new URL(page.url()).searchParams.get("q")).toBeNull();
+
+  // A job's conversation is the service's own page: the demo shows its line in the frame's place.
+  await page.locator(".job-card", { hasText: "Free up disk on the build server" }).click();
+  await expect(page.locator(".job-sheet-stage")).toHaveText("Not available in the demo.");
+  await expect(page.locator("iframe")).toHaveCount(0);
 
   // Give anything that would call the service time to do so.
   await page.waitForTimeout(500);

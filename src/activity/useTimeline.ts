@@ -2,6 +2,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { fnv1a32 } from "../lib/drafts";
 import { errorText } from "./versions";
 import { mergeOlder, type Timeline } from "./timeline";
+import { serviceFetch } from "../lib/server";
 
 export const TIMELINE_FRESH_MS = 60_000;
 
@@ -51,7 +52,7 @@ export function timelineUrl(query: TimelineQuery, before?: string): string {
 async function fetchTimeline(query: TimelineQuery, before?: string): Promise<Timeline> {
   const headers: Record<string, string> = {};
   if (query.authToken) headers.Authorization = `Bearer ${query.authToken}`;
-  const response = await fetch(timelineUrl(query, before), { headers });
+  const response = await serviceFetch(timelineUrl(query, before), { headers });
   let body: unknown = null;
   try {
     body = await response.json();

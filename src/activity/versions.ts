@@ -1,6 +1,7 @@
 // Reading and restoring kept versions of a cell, and the pure rules the change view and the
 // version history share: layers to restore, background refreshes and runs of one job.
 import { isPlainRecord } from "../lib/records";
+import { serviceFetch } from "../lib/server";
 
 export type VersionApi = { serverBaseUrl: string; authToken: string | null };
 
@@ -54,7 +55,7 @@ export async function serviceJson(api: VersionApi, path: string, options: Reques
   const headers: Record<string, string> = {};
   if (api.authToken) headers.Authorization = `Bearer ${api.authToken}`;
   if (rules.alwaysJson || options.body !== undefined) headers["Content-Type"] = "application/json";
-  const response = await fetch(`${api.serverBaseUrl}${path}`, { ...options, headers });
+  const response = await serviceFetch(`${api.serverBaseUrl}${path}`, { ...options, headers });
   let body: unknown = null;
   try {
     body = await response.json();

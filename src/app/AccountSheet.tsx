@@ -1,6 +1,7 @@
 import { useEffect, useRef } from "react";
 import { accountPageUrl, serverOrigin } from "../lib/accounts";
 import { SheetCard } from "../ui/SheetCard";
+import { FromService } from "../ui/FromService";
 
 const ITEM = { id: "account" };
 
@@ -52,7 +53,11 @@ export function AccountSheet({ open, address, onClose, onSignedOut, onOpenScene 
       className={claim ? undefined : "settings-panel"}
       onClose={onClose}
     >
-      {() => <iframe key={src} ref={frame} className="account-frame" title="Settings" src={src} referrerPolicy="no-referrer" />}
+      {() => (
+        <FromService>
+          <iframe key={src} ref={frame} className="account-frame" title="Settings" src={src} referrerPolicy="no-referrer" />
+        </FromService>
+      )}
     </SheetCard>
   );
 }

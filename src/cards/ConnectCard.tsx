@@ -5,7 +5,7 @@ import { useCallback, useContext, useEffect, useRef, useState } from "react";
 import { ChatApiContext } from "../conversation/contexts";
 import type { ToolCall } from "../conversation/records";
 import { isPlainRecord } from "../lib/records";
-import { getServerBase } from "../lib/server";
+import { getServerBase, serviceFetch } from "../lib/server";
 import { connectTarget, connectView, readStatus, statusAddress, type ConnectStatus } from "./connect";
 import { copyText, launchLink } from "./links";
 
@@ -50,7 +50,7 @@ export function ConnectCard({ call, token: givenToken, url, linkText }: ConnectC
     if (!token || !statusBase) return;
     try {
       // The token is the credential here; the person's session never goes with it.
-      const response = await fetch(statusAddress(statusBase, token));
+      const response = await serviceFetch(statusAddress(statusBase, token));
       if (!response.ok) return;
       const read = readStatus(await response.json());
       if (!read || !mounted.current) return;

@@ -6,7 +6,7 @@ import { ChatApiContext, MemberNamesContext, type Reject } from "../conversation
 import { OutsideLink } from "../conversation/pieces";
 import type { ToolCall } from "../conversation/records";
 import { isPlainRecord } from "../lib/records";
-import { getServerBase } from "../lib/server";
+import { getServerBase, serviceFetch } from "../lib/server";
 import {
   credentialRecord,
   formsFromItems,
@@ -84,7 +84,7 @@ function CredentialForms({ call, onReject, onSent }: { call: ToolCall; onReject?
   useEffect(() => {
     if (!canFill) return;
     let live = true;
-    fetch(address, { headers: { Authorization: `Bearer ${authToken}` } })
+    serviceFetch(address, { headers: { Authorization: `Bearer ${authToken}` } })
       .then(async (response) => {
         const body = await readJson(response);
         if (!live) return;
@@ -126,7 +126,7 @@ function CredentialForms({ call, onReject, onSent }: { call: ToolCall; onReject?
     setSaving(true);
     setError("");
     try {
-      const response = await fetch(address, {
+      const response = await serviceFetch(address, {
         method: "POST",
         headers: { Authorization: `Bearer ${authToken}`, "Content-Type": "application/json" },
         body: JSON.stringify(requestBody(forms, typed, picked)),

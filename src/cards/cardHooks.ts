@@ -6,6 +6,7 @@ import type { ToolCall } from "../conversation/records";
 import { carriedOrder, workingFirst } from "./cardLayout";
 import { isRealCell, type CellCard } from "./cellCards";
 import type { Preview } from "./faces";
+import { serviceFetch } from "../lib/server";
 
 export const REORDER_MS = 650;
 export const LIFT_MS = 240;
@@ -105,7 +106,7 @@ export function useCardWidget(card: CellCard | undefined, api: WidgetApi | null 
     };
     const run = async () => {
       try {
-        const response = await fetch(`${baseUrl}/api/assets/${encodeURIComponent(id)}/widget`, {
+        const response = await serviceFetch(`${baseUrl}/api/assets/${encodeURIComponent(id)}/widget`, {
           headers: token ? { Authorization: `Bearer ${token}` } : {},
           signal: abort.signal,
         });

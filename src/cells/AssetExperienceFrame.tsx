@@ -22,6 +22,8 @@ import {
 } from "./experiences";
 import { FRAME_SANDBOX, postToFrame, useFrameMessages, type FrameMessage } from "./frameMessages";
 import { readFindReport, type FindResult, type FindTarget } from "./pageFinder";
+import { serviceFetch } from "../lib/server";
+import { FromService } from "../ui/FromService";
 
 type Props = {
   asset: Cell;
@@ -43,7 +45,16 @@ type Props = {
 // re-bound to another cell still goes to the cell it was editing.
 type Binding = { cellId: string; cellName: string; sceneId: string | null; base: string; token: string | null; editable: boolean };
 
+/** A cell drawn by its experience page, which the service serves. */
 export function AssetExperienceFrame(props: Props) {
+  return (
+    <FromService>
+      <ExperiencePage {...props} />
+    </FromService>
+  );
+}
+
+function ExperiencePage(props: Props) {
   const { asset, size, readOnly = false, chromeInset, className } = props;
   const context = useCellContext();
   const experience = experienceFor(asset);
@@ -98,7 +109,7 @@ export function AssetExperienceFrame(props: Props) {
     const body: Record<string, unknown> = { fields, commit: kind === "commit" };
     if (pendingName.current && pendingName.current !== bound.cellName) body.name = pendingName.current;
     try {
-      const answer = await fetch(
+      const answer = await serviceFetch(
         `${bound.base}/api/scenes/${encodeURIComponent(bound.sceneId)}/assets/${encodeURIComponent(bound.cellId)}`,
         {
           method: "PATCH",

@@ -32,6 +32,7 @@ import { useCellFind, useFrameFind, usePageFind, type CellFind } from "./useCell
 import { useCellToolbar } from "./useCellToolbar";
 import { useCellContextValue } from "./useCellContextValue";
 import { useDockToggle } from "./useDockToggle";
+import { FromService } from "../ui/FromService";
 
 /** What the scene page tells the sheet about the job column beside it. */
 export type SheetConversation = { shown: boolean; hasJob: boolean; selected: number; show: () => void };
@@ -259,7 +260,11 @@ export function CellSheet(props: CellSheetProps) {
       />
     );
   } else if (framed) {
-    front = <SheetFrame cell={cell} find={find} insets={insets} onItems={setFrameChrome} />;
+    front = (
+      <FromService>
+        <SheetFrame cell={cell} find={find} insets={insets} onItems={setFrameChrome} />
+      </FromService>
+    );
   } else {
     front = (
       <PageView find={find}>

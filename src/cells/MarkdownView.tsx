@@ -8,6 +8,7 @@ import {
   type ListVariant,
   type MarkdownBlock,
 } from "./markdown";
+import { FromService } from "../ui/FromService";
 
 // Inline HTML reaches the page only through `html()`, and only as `renderMarkdownInline` or the
 // highlighter made it: escaped source text and this module's own tags.
@@ -83,7 +84,9 @@ function Block({ block, variant }: { block: MarkdownBlock; variant: ListVariant 
     case "image":
       return (
         <figure className="markdown-image-frame">
-          <img className="markdown-image" src={safeMediaUrl(block.url) || undefined} alt={block.alt} loading="lazy" decoding="async" />
+          <FromService>
+            <img className="markdown-image" src={safeMediaUrl(block.url) || undefined} alt={block.alt} loading="lazy" decoding="async" />
+          </FromService>
           {block.alt ? <figcaption>{block.alt}</figcaption> : null}
         </figure>
       );

@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { Icon } from "../icons/Icon";
 import { hasIcon } from "../icons/iconFor";
-import { getServerBase } from "../lib/server";
+import { getServerBase, isDemoSession } from "../lib/server";
 import { hexColor } from "../shell/colors";
 
 /** A provider as the service lists it; only what the glyph and the forms read is named. */
@@ -48,7 +48,8 @@ export type ProviderGlyphProps = {
 
 export function ProviderGlyph({ provider, size, className = "provider-glyph", showConnected = true, symbolScale = 0.48 }: ProviderGlyphProps) {
   const [failedLogo, setFailedLogo] = useState<string | null>(null);
-  const logo = provider.logoUrl ? providerLogoUrl(provider.logoUrl) : null;
+  // The demo loads no picture from the service: the provider's symbol or letter stands in.
+  const logo = provider.logoUrl && !isDemoSession() ? providerLogoUrl(provider.logoUrl) : null;
   const tint = hexColor(provider.color) ?? "var(--color-accent)";
   const box = { width: size, height: size, borderRadius: size * 0.22 };
   let face;

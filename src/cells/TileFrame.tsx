@@ -7,10 +7,19 @@ import { useCellContext } from "./CellContext";
 import type { CellSize } from "./cellSize";
 import { useFrameLinks } from "./frameChrome";
 import { FRAME_SANDBOX, postToFrame, useFrameMessages } from "./frameMessages";
+import { FromService } from "../ui/FromService";
 
 
 /** A framed cell on a tile: the service's page in a sandbox, with a tap layer unless interactive. */
-export function TileFrame({
+export function TileFrame(props: Parameters<typeof TilePage>[0]) {
+  return (
+    <FromService>
+      <TilePage {...props} />
+    </FromService>
+  );
+}
+
+function TilePage({
   asset,
   size,
   onClick,

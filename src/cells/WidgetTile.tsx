@@ -13,6 +13,7 @@ import { MarkdownView } from "./MarkdownView";
 import { NoteTile } from "./NoteTile";
 import { TileFrame } from "./TileFrame";
 import { TileGlyph } from "./TileGlyph";
+import { FromService } from "../ui/FromService";
 import {
   cutAtParagraph,
   hexColor,
@@ -82,7 +83,9 @@ function ImagePreview({ data, compact }: { data: unknown; compact: boolean }) {
   if (!image) return null;
   return (
     <div className={compact ? "wt-image-preview wt-image-preview-compact" : "wt-image-preview"}>
-      <img src={image.url} alt={image.alt ?? image.title ?? "Image preview"} loading="eager" decoding="async" />
+      <FromService>
+        <img src={image.url} alt={image.alt ?? image.title ?? "Image preview"} loading="eager" decoding="async" />
+      </FromService>
     </div>
   );
 }

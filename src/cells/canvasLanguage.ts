@@ -1,4 +1,5 @@
 import { createElement, useEffect, useSyncExternalStore } from "react";
+import { serviceFetch } from "../lib/server";
 
 // The language into which framed cells are translated: one global choice and per-cell overrides
 // (the empty text keeps a cell in its original language), plus the languages the service offers.
@@ -110,7 +111,7 @@ let offeredFetch: Promise<void> | null = null;
 
 function fetchOfferedLanguages(baseUrl: string): void {
   if (offeredFetch) return;
-  offeredFetch = fetch(`${baseUrl}/widget/translate/languages`)
+  offeredFetch = serviceFetch(`${baseUrl}/widget/translate/languages`)
     .then((answer) => (answer.ok ? answer.json() : Promise.reject(new Error(String(answer.status)))))
     .then((body: unknown) => {
       const list = (body as { languages?: unknown })?.languages;

@@ -2,6 +2,7 @@
 // name them, and the page-wide maps that let every panel showing a cell share one request per version.
 import { useEffect, useState } from "react";
 import type { CellContextValue } from "./CellContext";
+import { serviceFetch } from "../lib/server";
 
 export type ShapeStatus = { state?: string; at?: string | null; error?: string | null };
 
@@ -132,7 +133,7 @@ export function levelCount(): number {
 
 async function getJson<T>(ctx: CellContextValue, path: string, what: string): Promise<T> {
   if (!ctx.serverBaseUrl || !ctx.authToken) throw new Error("not signed in");
-  const res = await fetch(`${ctx.serverBaseUrl}${path}`, { headers: { Authorization: `Bearer ${ctx.authToken}` } });
+  const res = await serviceFetch(`${ctx.serverBaseUrl}${path}`, { headers: { Authorization: `Bearer ${ctx.authToken}` } });
   if (!res.ok) throw new Error(`${what} ${res.status}`);
   return (await res.json()) as T;
 }

@@ -1,6 +1,7 @@
 // The cell menu's two downloads: the service makes the file, the browser saves it.
 
 import type { Cell } from "../lib/types";
+import { serviceFetch } from "../lib/server";
 
 export type DownloadSettings = { serverBaseUrl: string; authToken?: string | null };
 export type DownloadKind = "csv" | "xlsx" | "pdf";
@@ -48,7 +49,7 @@ export function saveBlob(blob: Blob, fileName: string): void {
 
 async function download(settings: DownloadSettings, cell: Cell, path: "export" | "pdf"): Promise<void> {
   const headers: Record<string, string> = settings.authToken ? { Authorization: `Bearer ${settings.authToken}` } : {};
-  const response = await fetch(`${settings.serverBaseUrl}/api/views/${encodeURIComponent(cell.id)}/${path}`, { headers });
+  const response = await serviceFetch(`${settings.serverBaseUrl}/api/views/${encodeURIComponent(cell.id)}/${path}`, { headers });
   if (!response.ok) throw new Error(await failureText(response));
   const kind: DownloadKind =
     path === "pdf" ? "pdf" : (response.headers.get("Content-Type") ?? "").toLowerCase().startsWith("text/csv") ? "csv" : "xlsx";

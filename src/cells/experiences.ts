@@ -1,6 +1,7 @@
 import type { Cell } from "../lib/types";
 import type { CellSize } from "./cellSize";
 import { escapeHtml } from "./markdown";
+import { serviceFetch } from "../lib/server";
 
 // An experience is the service's own editor page for a kind of cell. The client fetches it as
 // HTML, puts the context in front of its own scripts, and shows it in a sandboxed frame.
@@ -185,7 +186,7 @@ export function fetchExperiencePage(baseUrl: string, experienceId: string, token
   const key = `${baseUrl}\n${experienceId}`;
   let page = pages.get(key);
   if (!page) {
-    page = fetch(experiencePageUrl(baseUrl, experienceId), {
+    page = serviceFetch(experiencePageUrl(baseUrl, experienceId), {
       credentials: "include",
       headers: token ? { Authorization: `Bearer ${token}` } : {},
     }).then((answer) => {
@@ -200,7 +201,7 @@ export function fetchExperiencePage(baseUrl: string, experienceId: string, token
 
 export async function fetchExperienceMembers(baseUrl: string, sceneId: string, token: string | null | undefined): Promise<ExperienceMember[]> {
   try {
-    const answer = await fetch(`${baseUrl}/api/scenes/${encodeURIComponent(sceneId)}/members?inherited=1`, {
+    const answer = await serviceFetch(`${baseUrl}/api/scenes/${encodeURIComponent(sceneId)}/members?inherited=1`, {
       headers: token ? { Authorization: `Bearer ${token}` } : {},
     });
     if (!answer.ok) return [];

@@ -7,6 +7,7 @@ import { shortRelativeTime } from "./cellFacts";
 import { SimpleMarkdownView } from "./MarkdownView";
 import { badgeStyle } from "./WidgetTile";
 import { readListRows, readTable, tableRowAnchorName, valueText } from "./widgetData";
+import { FromService } from "../ui/FromService";
 
 export const STATUS_COLORS: Record<string, string> = { healthy: "22C55E", expired: "F59E0B", unhealthy: "EF4444", unknown: "9CA3AF" };
 
@@ -178,7 +179,9 @@ export function CellDataView(props: ViewProps) {
   if (data.type === "image" && typeof data.url === "string") {
     return (
       <div className="sheet-image">
-        <img src={data.url} alt={typeof data.alt === "string" ? data.alt : cell.name} />
+        <FromService>
+          <img src={data.url} alt={typeof data.alt === "string" ? data.alt : cell.name} />
+        </FromService>
       </div>
     );
   }

@@ -38,6 +38,7 @@ import {
   type Answer,
 } from "./transcript";
 import { readTurnStream, withStallWatchdog } from "./turnStream";
+import { serviceFetch } from "../lib/server";
 
 export type ProgramMode = "classic" | "auto" | "program";
 
@@ -175,7 +176,7 @@ export function useTovrelChat(options: ChatOptions) {
     const { baseUrl, authToken } = optionsRef.current;
     const headers: Record<string, string> = { Authorization: `Bearer ${authToken}` };
     if (init.json) Object.assign(headers, { "Content-Type": "application/json" }, timezoneHeader());
-    return fetch(`${baseUrl}${path}`, {
+    return serviceFetch(`${baseUrl}${path}`, {
       method: init.method ?? "GET",
       headers,
       body: init.body === undefined ? undefined : JSON.stringify(init.body),

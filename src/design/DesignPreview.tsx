@@ -2,6 +2,7 @@ import { useEffect, useRef, useState } from "react";
 import { getServerBase } from "../lib/server";
 import { useResolvedTheme } from "../lib/appearance";
 import type { Brand } from "./brandModel";
+import { FromService } from "../ui/FromService";
 
 type Mode = "grid" | "opened" | "link";
 type Theme = "light" | "dark";
@@ -208,18 +209,19 @@ export function DesignPreview({
             aria-hidden={set.shown ? undefined : true}
           >
             {set.frames.map((frame) => (
-              <iframe
-                key={frame.src}
-                src={frame.src}
-                title={frame.title}
-                width={frame.width}
-                height={frame.height}
-                className={frame.className}
-                sandbox="allow-scripts"
-                referrerPolicy="no-referrer"
-                scrolling="no"
-                onLoad={() => onLoad(set)}
-              />
+              <FromService key={frame.src}>
+                <iframe
+                  src={frame.src}
+                  title={frame.title}
+                  width={frame.width}
+                  height={frame.height}
+                  className={frame.className}
+                  sandbox="allow-scripts"
+                  referrerPolicy="no-referrer"
+                  scrolling="no"
+                  onLoad={() => onLoad(set)}
+                />
+              </FromService>
             ))}
           </div>
         ))}

@@ -1,5 +1,5 @@
 // The thin canvas layer around pixels.ts: decoding a picture at a fixed size, and writing PNG.
-import { getServerBase } from "../lib/server";
+import { getServerBase, serviceFetch } from "../lib/server";
 import { headerSize, logoType, MAX_LOGO_BYTES, MAX_LOGO_PIXELS } from "./imageSize";
 import { isSingleColourPixels, paletteOfPixels, processPixels, type LogoOptions, type PixelImage } from "./pixels";
 
@@ -131,7 +131,7 @@ async function downloadLogo(address: string): Promise<Blob> {
   const url = logoAddress(address);
   if (!url) throw new LogoImageError(CANNOT_OPEN);
   try {
-    const answer = await fetch(url, { mode: "cors", credentials: "omit", referrerPolicy: "no-referrer" });
+    const answer = await serviceFetch(url, { mode: "cors", credentials: "omit", referrerPolicy: "no-referrer" });
     if (!answer.ok || !answer.body) throw new Error(`HTTP ${answer.status}`);
     if (Number(answer.headers.get("content-length") ?? 0) > MAX_LOGO_BYTES) throw new Error("too large");
     const reader = answer.body.getReader();

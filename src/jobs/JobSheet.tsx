@@ -27,6 +27,7 @@ import { JobContextMenu } from "./JobContextMenu";
 import { JobSwitcher } from "./JobSwitcher";
 import { jobsApi } from "../lib/api";
 import { jobBadge, type Job, type PendingJob } from "./jobStatus";
+import { FromService } from "../ui/FromService";
 
 export type JobSheetProps = {
   jobId: string | null;
@@ -301,37 +302,39 @@ export function JobSheet(props: JobSheetProps) {
           onClose={() => setSwitcherOpen(false)}
         />
         <div className="job-sheet-stage">
-          {!page.frameReady ? (
-            <div className="job-sheet-loader" aria-hidden="true">
-              {pendingText ? (
-                <>
-                  <p className="job-sheet-bubble">{pendingText}</p>
-                  <span className="job-sheet-dots">
-                    <i />
-                    <i />
-                    <i />
-                  </span>
-                </>
-              ) : jobId ? (
-                <div className="job-sheet-skeleton">
-                  <i style={{ width: "60%" }} />
-                  <i style={{ width: "85%" }} />
-                  <i style={{ width: "45%" }} />
-                  <i style={{ width: "75%" }} />
-                </div>
-              ) : null}
-            </div>
-          ) : null}
-          <iframe
-            key={record.seq}
-            ref={frameRef}
-            className={`job-sheet-frame${page.frameReady ? " is-ready" : ""}`}
-            title={frameLabel}
-            src={record.src}
-            referrerPolicy="no-referrer"
-            allow={FRAME_ALLOW}
-            onLoad={onFrameLoad}
-          />
+          <FromService>
+            {!page.frameReady ? (
+              <div className="job-sheet-loader" aria-hidden="true">
+                {pendingText ? (
+                  <>
+                    <p className="job-sheet-bubble">{pendingText}</p>
+                    <span className="job-sheet-dots">
+                      <i />
+                      <i />
+                      <i />
+                    </span>
+                  </>
+                ) : jobId ? (
+                  <div className="job-sheet-skeleton">
+                    <i style={{ width: "60%" }} />
+                    <i style={{ width: "85%" }} />
+                    <i style={{ width: "45%" }} />
+                    <i style={{ width: "75%" }} />
+                  </div>
+                ) : null}
+              </div>
+            ) : null}
+            <iframe
+              key={record.seq}
+              ref={frameRef}
+              className={`job-sheet-frame${page.frameReady ? " is-ready" : ""}`}
+              title={frameLabel}
+              src={record.src}
+              referrerPolicy="no-referrer"
+              allow={FRAME_ALLOW}
+              onLoad={onFrameLoad}
+            />
+          </FromService>
         </div>
         {notice ? (
           <p className="job-sheet-notice" role="status">

@@ -1,6 +1,6 @@
 import { isDesktopHost } from "./host";
 import { openLocation } from "./navigation";
-import { clearSessionToken, DEFAULT_SERVER, getServerBase, getSessionToken, setServerBase, setSessionToken } from "./server";
+import { clearSessionToken, DEFAULT_SERVER, getServerBase, getSessionToken, serviceFetch, setServerBase, setSessionToken } from "./server";
 import type { User } from "./types";
 
 // The account list: each successful sign-in records the account, signing out removes it, and
@@ -101,7 +101,7 @@ export async function checkServer(address: string): Promise<void> {
   const refuse = () => new Error(`No Tovrel server answers at ${serverName(address)}`);
   let status: unknown;
   try {
-    const res = await fetch(`${address}/health`, { signal: AbortSignal.timeout(SERVER_CHECK_MS) });
+    const res = await serviceFetch(`${address}/health`, { signal: AbortSignal.timeout(SERVER_CHECK_MS) });
     if (!res.ok) throw refuse();
     status = ((await res.json()) as { status?: unknown } | null)?.status;
   } catch {

@@ -1,4 +1,4 @@
-import { getServerBase, getSessionToken, refuseInDemo } from "./server";
+import { getServerBase, getSessionToken, serviceFetch } from "./server";
 
 export type ApiOptions = Omit<RequestInit, "headers"> & {
   /** Send the session token as a bearer credential when one exists. */
@@ -26,11 +26,6 @@ export async function jsonAnswer<T>(res: Response): Promise<T> {
 }
 
 export function apiFetch<T = unknown>(path: string, options: ApiOptions = {}): Promise<T> {
-  try {
-    refuseInDemo();
-  } catch (error) {
-    return Promise.reject(error as Error);
-  }
   const { auth, headers: callerHeaders, ...init } = options;
   const method = init.method ?? "GET";
   const url = getServerBase() + path;
@@ -45,7 +40,7 @@ export function apiFetch<T = unknown>(path: string, options: ApiOptions = {}): P
   const token = auth ? getSessionToken() : null;
   if (token) headers.set("Authorization", `Bearer ${token}`);
 
-  const result = fetch(url, { ...init, method, headers })
+  const result = serviceFetch(url, { ...init, method, headers })
     .then((res) => jsonAnswer<T>(res))
     .finally(() => {
       if (inFlight.get(url) === result) inFlight.delete(url);
@@ -56,11 +51,10 @@ export function apiFetch<T = unknown>(path: string, options: ApiOptions = {}): P
 
 /** A multipart POST: the form encoder sets the content type and its boundary. */
 export async function postForm<T = unknown>(path: string, form: FormData): Promise<T> {
-  refuseInDemo();
   const headers = new Headers();
   const token = getSessionToken();
   if (token) headers.set("Authorization", `Bearer ${token}`);
-  const res = await fetch(getServerBase() + path, { method: "POST", body: form, headers });
+  const res = await serviceFetch(getServerBase() + path, { method: "POST", body: form, headers });
   return jsonAnswer<T>(res);
 }
 

@@ -1,14 +1,13 @@
 import { jsonAnswer, seg } from "./apiFetch";
-import { getServerBase, getSessionToken, refuseInDemo } from "./server";
+import { getServerBase, getSessionToken, serviceFetch } from "./server";
 import type { Arrival, Scene } from "./types";
 
 /** The live stores' own JSON request: never shared, and only the two standard headers. */
 export async function liveFetch<T = unknown>(path: string, init: RequestInit = {}): Promise<T> {
-  refuseInDemo();
   const headers: Record<string, string> = { "Content-Type": "application/json" };
   const token = getSessionToken();
   if (token) headers.Authorization = `Bearer ${token}`;
-  const res = await fetch(getServerBase() + path, { ...init, headers });
+  const res = await serviceFetch(getServerBase() + path, { ...init, headers });
   return jsonAnswer<T>(res);
 }
 

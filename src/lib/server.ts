@@ -60,6 +60,16 @@ export function refuseInDemo(): void {
   if (demoSession) throw new Error(DEMO_UNAVAILABLE);
 }
 
+/**
+ * Every request the client sends itself goes through here, so the demo's fence holds for all of
+ * them: in the demo it fails at once, as a network failure would, and nothing leaves the page.
+ */
+export function serviceFetch(...request: Parameters<typeof fetch>): Promise<Response> {
+  if (demoSession) return Promise.reject(new Error(DEMO_UNAVAILABLE));
+  // eslint-disable-next-line no-restricted-globals -- the one place that calls the network
+  return fetch(...request);
+}
+
 export function currentUserId(): string | null {
   return userId;
 }

@@ -1,5 +1,5 @@
 import { blueprintIdFrom, setupTokenFrom } from "./accounts";
-import { getServerBase } from "./server";
+import { getServerBase, serviceFetch } from "./server";
 
 // The sign-in methods a server may offer, the addresses of its sign-in pages for a browser, and
 // the developer sign-in of a server on this machine.
@@ -75,7 +75,7 @@ function jsonObjectOf(value: unknown): Record<string, unknown> {
 export async function fetchServerConfig(server: string): Promise<ServerConfig> {
   if (!isHttpAddress(server)) return {};
   try {
-    const res = await fetch(`${withoutTrailingSlash(server)}/api/config`);
+    const res = await serviceFetch(`${withoutTrailingSlash(server)}/api/config`);
     if (!res.ok) return {};
     return jsonObjectOf(await res.json());
   } catch {
@@ -85,7 +85,7 @@ export async function fetchServerConfig(server: string): Promise<ServerConfig> {
 
 /** Signs in as the local server's developer user; fails with the message to show after "Dev login: ". */
 export async function devSignIn(server: string): Promise<string> {
-  const res = await fetch(`${withoutTrailingSlash(server)}/dev/login`, { method: "POST" });
+  const res = await serviceFetch(`${withoutTrailingSlash(server)}/dev/login`, { method: "POST" });
   let body: Record<string, unknown> = {};
   try {
     body = jsonObjectOf(await res.json());

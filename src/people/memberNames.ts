@@ -1,4 +1,5 @@
 import { isPending, type Member } from "./roles";
+import { isDemoSession } from "../lib/server";
 
 export function memberDisplayName(entry: Pick<Member, "name" | "github_username" | "email">): string | null {
   const name = (entry.name ?? "").trim();
@@ -51,7 +52,8 @@ export function avatarInitials(fallback: string | null | undefined, email: strin
 
 /** Only web images load; anything else (data:, javascript:, file:) falls back to initials. */
 export function webImage(url: string | null | undefined): string | null {
-  if (!url) return null;
+  // The demo loads no picture from the service: the initials stand in.
+  if (!url || isDemoSession()) return null;
   try {
     const parsed = new URL(url, "https://invalid.example/");
     return (parsed.protocol === "http:" || parsed.protocol === "https:") && /^https?:/i.test(url.trim()) ? url : null;

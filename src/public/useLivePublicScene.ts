@@ -1,5 +1,6 @@
 import { useEffect, useMemo, useState } from "react";
 import { liveToken, readPublicScene, type PublicScene } from "./publicScene";
+import { serviceFetch } from "../lib/server";
 
 export const REFRESH_QUIET_MS = 500;
 export const REFRESH_AT_LEAST_MS = 5000;
@@ -22,7 +23,7 @@ const browserDeps: LiveDeps = {
   },
   readText: async (url, signal) => {
     // The viewer's own credentials never go with a published page's data.
-    const answer = await fetch(url, { cache: "no-store", credentials: "omit", signal });
+    const answer = await serviceFetch(url, { cache: "no-store", credentials: "omit", signal });
     return answer.ok ? answer.text() : null;
   },
 };

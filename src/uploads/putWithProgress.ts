@@ -1,4 +1,5 @@
 // Sends bytes to a storage address with XHR, the one request that reports upload progress.
+import { refuseInDemo } from "../lib/server";
 import { CANCELLED } from "./cancel";
 
 /**
@@ -13,6 +14,8 @@ export function putWithProgress(
 ): Promise<void> {
   return new Promise((resolve, reject) => {
     if (signal?.aborted) return reject(new Error(CANCELLED));
+    refuseInDemo();
+    // eslint-disable-next-line no-restricted-globals -- upload progress needs XHR; the fence is checked above
     const xhr = new XMLHttpRequest();
     const onAbort = () => xhr.abort();
     const done = () => signal?.removeEventListener("abort", onAbort);

@@ -1,5 +1,6 @@
 // Requests of the upload steps to the service, with the address and token of their target rather
 // than the stored ones, and the service's refusal turned into one readable message.
+import { serviceFetch } from "../lib/server";
 
 export type ServiceTarget = { baseUrl: string; authToken: string | null };
 
@@ -29,7 +30,7 @@ export async function refusalMessage(response: Response, fallback: string): Prom
 }
 
 export async function postToService<T>(target: ServiceTarget, path: string, body: unknown, fallback: string): Promise<T> {
-  const response = await fetch(`${target.baseUrl}${path}`, {
+  const response = await serviceFetch(`${target.baseUrl}${path}`, {
     method: "POST",
     headers: serviceHeaders(target),
     body: JSON.stringify(body),

@@ -2,6 +2,7 @@
 // so upload trouble can be diagnosed from the service side.
 import { formatUploadSize } from "./limits";
 import { errorText, serviceHeaders, type ServiceTarget } from "./serviceRequest";
+import { serviceFetch } from "../lib/server";
 
 export type UploadStage = "limit" | "presign" | "put" | "asset" | "unpack";
 export type TrackerTarget = ServiceTarget & { sceneId?: string | null };
@@ -53,7 +54,7 @@ export class UploadTracker {
   /** Sends the entry as a request that may outlive the page; its own failure changes nothing. */
   report(level: "error" | "warn", error: unknown): void {
     try {
-      void fetch(`${this.target.baseUrl}/api/client-logs`, {
+      void serviceFetch(`${this.target.baseUrl}/api/client-logs`, {
         method: "POST",
         headers: serviceHeaders(this.target),
         body: JSON.stringify({ logs: [this.entry(level, error)] }),
