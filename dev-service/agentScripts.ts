@@ -24,6 +24,8 @@ const LAUNCH = {
   brief: { id: "ast_brief", name: "Launch brief", type: "tovrel/note" },
   milestones: { id: "ast_milestones", name: "Milestones", type: "tovrel/table" },
   mood: { id: "ast_mood", name: "Moodboard", type: "tovrel/note" },
+  week: { id: "ast_release_week", name: "Release week", type: "tovrel/calendar" },
+  site: { id: "ast_live_site", name: "Live site", type: "tovrel/web" },
 };
 const WRITE = { doing: "Updating", did: "Updated", one: "note", many: "notes" };
 const READ = { doing: "Reading", did: "Read", one: "note", many: "notes", reads: true };
@@ -82,7 +84,11 @@ function glances(): TurnScript[] {
   const timed = shown.flatMap(([id, name, given], index) =>
     call(index * 80, 40, { id: `call_${id}`, name: "cell_read", cell: { id, name, type: "demo/cell" }, words: READ, effect: "read", preview: given }),
   );
-  return [{ steps: paced([{ at: 0, step: { text: "Here is what I found. " } }, ...timed]) }];
+  // Two of Launch plan's own cells, read without a preview: their faces come from their widgets.
+  const own = [LAUNCH.week, LAUNCH.site].flatMap((cell, index) =>
+    call((shown.length + index) * 80, 40, { id: `call_${cell.id}`, name: "cell_read", cell, words: READ, effect: "read" }),
+  );
+  return [{ steps: paced([{ at: 0, step: { text: "Here is what I found. " } }, ...timed, ...own]) }];
 }
 
 function manyCells(): TurnScript[] {

@@ -26,8 +26,8 @@ describe("publishing a scene to its link", () => {
 
   it("leaves private, custom-layer and schedule cells where they are", async () => {
     const { call, slugs } = setup();
-    expect((await call("POST", "/api/scenes/scn_launch/share/publish")).body).toEqual({ moved: 4 });
-    expect(await slugs("scn_launch")).toMatchObject({ ast_brief: "shared", ast_mood: "design", ast_mine: "private-usr_dev", ast_digest: null, ast_press: "shared" });
+    expect((await call("POST", "/api/scenes/scn_launch/share/publish")).body).toEqual({ moved: 6 });
+    expect(await slugs("scn_launch")).toMatchObject({ ast_brief: "shared", ast_mood: "design", ast_mine: "private-usr_dev", ast_digest: null, ast_press: "shared", ast_release_week: "shared", ast_live_site: "shared" });
   });
 });
 

@@ -21,7 +21,7 @@ describe("searches", () => {
     const { search } = setup();
     const hits = await search("", "launch");
     expect(hits.map((h) => `${h.kind}:${h.id}`)).toEqual(["scene:scn_launch", "asset:ast_brief", "asset:ast_checklist", "job:job_email"]);
-    expect(hits[0]).toMatchObject({ subtitle: "7 cells", navigate: { worldSlug: "acme", sceneSlug: "launch-plan", sceneId: "scn_launch" } });
+    expect(hits[0]).toMatchObject({ subtitle: "9 cells", navigate: { worldSlug: "acme", sceneSlug: "launch-plan", sceneId: "scn_launch" } });
     expect(hits[1].navigate).toMatchObject({ param: { name: "asset", value: "ast_brief" } });
     expect((await search("", "launch brief")).map((h) => h.id)).toEqual(["ast_brief"]);
     expect(await search("", "   ")).toEqual([]);

@@ -244,6 +244,21 @@ export function demoSeed(now = Date.now()): Seed {
           layer_value: "shared",
           link_shared: true,
         }),
+        // Dates without an offset are local, so the week reads the same in every time zone.
+        cell("ast_release_week", "tovrel/calendar", "Release week", {
+          fields: {
+            events: [
+              { title: "Copy review", start_date: "2031-03-03T10:00:00", end_date: "2031-03-03T11:00:00", location: "Studio" },
+              { title: "Press call", start_date: "2031-03-04T15:30:00" },
+              { title: "Site goes live", start_date: "2031-03-07", is_all_day: true },
+            ],
+          },
+        }),
+        // The address is never loaded: the site's face is the service's own page about it.
+        cell("ast_live_site", "tovrel/web", "Live site", {
+          external_url: "https://acme-works.example/",
+          description: "The new site as visitors see it.",
+        }),
       ],
       jobs: [
         job("job_email", "Draft launch email", "running"),

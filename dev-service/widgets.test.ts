@@ -17,6 +17,24 @@ describe("cell widgets", () => {
     expect((await app.request("http://127.0.0.1/api/assets/ast_brief/widget")).status).toBe(401);
   });
 
+  it.each([
+    [
+      "a calendar answers its events as stored",
+      "ast_release_week",
+      {
+        type: "calendar",
+        events: [
+          { title: "Copy review", start_date: "2031-03-03T10:00:00", end_date: "2031-03-03T11:00:00", location: "Studio" },
+          { title: "Press call", start_date: "2031-03-04T15:30:00" },
+          { title: "Site goes live", start_date: "2031-03-07", is_all_day: true },
+        ],
+      },
+    ],
+    ["a web cell answers its outside address", "ast_live_site", { type: "web", url: "https://acme-works.example/" }],
+  ])("%s", async (_, id, widget) => {
+    expect((await serviceCaller()("GET", `/api/assets/${id}/widget`)).body).toEqual({ widget_data: widget });
+  });
+
   it("a test can put other data in place, or none", async () => {
     const call = serviceCaller();
     expect((await call("POST", "/__test/widget", { assetId: "ast_brief", widget_data: { type: "metric", value: 3 } })).status).toBe(200);

@@ -99,6 +99,39 @@ test("widgets: fetched with the bearer at first sight and after finished steps, 
   expect(widgetGets(await requestLog(request))).toEqual([]);
 });
 
+test("a calendar cell's card shows its agenda and a web cell's card its page, both from the cells' widgets", async ({ page, request, baseURL }) => {
+  const outside: string[] = [];
+  page.on("request", (sent) => {
+    if (new URL(sent.url()).origin !== new URL(baseURL!).origin) outside.push(sent.url());
+  });
+  const token = await startScript(page, request, "glances");
+  const pile = page.getByRole("button", { name: /^11 cells from this turn: .*Release week, Live site$/ });
+  await expect(pile).toBeVisible({ timeout: 10_000 });
+  await pile.click();
+
+  // The turn's calls carry no preview for these two cells: what their faces show is the widget's.
+  const week = page.locator('[data-card="ast_release_week"]');
+  await week.scrollIntoViewIfNeeded();
+  await expect(week.locator(".tovrel-chat-g-date")).toHaveText("3MonMar");
+  await expect(week.locator("li .tovrel-chat-g-title")).toHaveText(["Copy review", "Press call"]);
+  await expect(week.locator("li .tovrel-chat-g-note")).toHaveText(["10:00 AM", "Tue 4, 3:30 PM"]);
+  await expect(week.locator(".tovrel-chat-g-count")).toHaveText("1 more");
+
+  const site = page.locator('[data-card="ast_live_site"]');
+  await site.scrollIntoViewIfNeeded();
+  const frame = site.locator(".tovrel-chat-g-mini iframe");
+  await expect(frame).toHaveAttribute("src", new RegExp(`^${baseURL}/api/widgets/ast_live_site/render\\?`));
+  const shown = site.frameLocator(".tovrel-chat-g-mini iframe");
+  await expect(shown.getByRole("heading", { name: "Live site" })).toBeVisible();
+  await expect(shown.getByText("The new site as visitors see it.")).toBeVisible();
+  await expect(site.locator(".tovrel-chat-g-label")).toHaveText("Live site");
+
+  const log = widgetGets(await requestLog(request));
+  for (const id of ["ast_release_week", "ast_live_site"])
+    expect(log.filter((entry) => entry.path === `/api/assets/${id}/widget`).map((entry) => entry.authorization)).toContain(`Bearer ${token}`);
+  expect(outside).toEqual([]);
+});
+
 test("a card's sheet shows the cell as it is now, with the steps behind it; Done and Escape close it", async ({ page, request }) => {
   await startScript(page, request, "cells-turn");
   const pile = page.getByRole("button", { name: /^4 cells from this turn/ });

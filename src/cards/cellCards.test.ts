@@ -84,22 +84,38 @@ describe("what a card shows", () => {
   const image = (url: string, extra: Record<string, unknown> = {}) => ({ data: { type: "image", url, ...extra }, assetRef: { type: "image", name: "Pic" } });
   it("pictures come from image and map previews in order, each address once", () => {
     const steps = [
-      call({ cell: brief, preview: image("a.png", { width: 10, height: 20, title: "Tall", fill: true }) }),
-      call({ cell: brief, output: { metadata: { preview: image("a.png") } } }),
+      call({ cell: brief, preview: image("/a.png", { width: 10, height: 20, title: "Tall", fill: true }) }),
+      call({ cell: brief, output: { metadata: { preview: image("/a.png") } } }),
       call({
         cell: brief,
         preview: {
-          data: { type: "map", static_map: "m.png", pins: [{ title: "Office", subtitle: "HQ" }, { title: "" }] },
+          data: { type: "map", static_map: "/m.png", pins: [{ title: "Office", subtitle: "HQ" }, { title: "" }] },
           assetRef: { type: "maps/place", name: "Map" },
         },
       }),
     ];
     const [card] = buildCellCards(steps, labelOf);
     expect(cardPictures(card)).toEqual([
-      { url: "a.png", tile: true, title: "Tall", fills: true },
-      { url: "m.png", tile: false, fills: true, map: true, caption: "2 places", places: [{ title: "Office", note: "HQ" }] },
+      { url: "/a.png", tile: true, title: "Tall", fills: true },
+      { url: "/m.png", tile: false, fills: true, map: true, caption: "2 places", places: [{ title: "Office", note: "HQ" }] },
     ]);
-    expect(cardGlance(card, labelOf)).toMatchObject({ kind: "picture", url: "m.png" });
+    expect(cardGlance(card, labelOf)).toMatchObject({ kind: "picture", url: "/m.png" });
+  });
+
+  it.each([
+    ["https://img.test/a.png", true],
+    ["/files/a.png", true],
+    ["data:image/png;base64,iVBORw0KGgo=", true],
+    ["javascript:alert(1)", false],
+    [" JavaScript:alert(1)", false],
+    ["data:text/html,<script>alert(1)</script>", false],
+    ["file:///etc/passwd", false],
+  ])("a picture at %s is kept: %s", (url, kept) => {
+    const map = { data: { type: "map", static_map: url, pins: [{ title: "Office" }] }, assetRef: { type: "maps/place", name: "Map" } };
+    const [card] = buildCellCards([call({ cell: brief, preview: image(url) }), call({ cell: brief, preview: map })], labelOf);
+    expect(cardPictures(card).map((picture) => [picture.url, Boolean(picture.map)])).toEqual(kept ? [[url.trim(), false]] : []);
+    // A map whose picture is refused still names its places.
+    if (!kept) expect(cardGlance(card, labelOf)).toEqual({ kind: "list", items: [{ title: "Office" }], total: 1 });
   });
 
   it("a given preview leads; a host preview only when the steps give nothing", () => {

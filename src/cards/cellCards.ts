@@ -7,6 +7,7 @@ import { isWebPreview, resultFace, type Preview, type ResultFace } from "./faces
 import { cardBudget, glanceToPreview, mapPlaces, previewGlance, sheetBudget, type Glance, type GlanceBudget, type GlancePicture } from "./glances";
 import { analyzeSql } from "./sql";
 import { previewOf } from "../conversation/preview";
+import { safeMediaUrl } from "../cells/markdown";
 
 export type CellCard = {
   id: string;
@@ -125,6 +126,9 @@ export function cardOpLine(card: CellCard, labelOf: LabelOf, titleOf?: TitleOf):
   return { text: sentenceOf(completed, labelOf, titleOf) || count, state: "resting" };
 }
 
+/** A picture's address when an image may load from it (web, relative, blob or data:image), else "". */
+const pictureUrl = (value: unknown): string => (typeof value === "string" ? safeMediaUrl(value) : "");
+
 export function cardPictures(card: Pick<CellCard, "steps">): GlancePicture[] {
   const seen = new Set<string>();
   const pictures: GlancePicture[] = [];
@@ -133,24 +137,25 @@ export function cardPictures(card: Pick<CellCard, "steps">): GlancePicture[] {
     if (!preview) continue;
     const data = preview.data;
     const title = typeof data.title === "string" && data.title ? data.title : undefined;
-    if (preview.type === "image" && typeof data.url === "string" && data.url && !seen.has(data.url)) {
-      seen.add(data.url);
+    const url = pictureUrl(preview.type === "map" ? data.static_map : data.url);
+    if (preview.type === "image" && url && !seen.has(url)) {
+      seen.add(url);
       const width = typeof data.width === "number" ? data.width : undefined;
       const height = typeof data.height === "number" ? data.height : undefined;
       pictures.push({
-        url: data.url,
+        url,
         tile: width !== undefined && height !== undefined && height > width,
         ...(title ? { title } : {}),
         ...(data.fill === true ? { fills: true } : {}),
       });
-    } else if (preview.type === "map" && typeof data.static_map === "string" && data.static_map && !seen.has(data.static_map)) {
-      seen.add(data.static_map);
+    } else if (preview.type === "map" && url && !seen.has(url)) {
+      seen.add(url);
       const places = mapPlaces(preview);
       const pins = Array.isArray(data.pins) ? data.pins.length : 0;
       const summary = typeof data.summary === "string" && data.summary ? data.summary : undefined;
       const caption = summary ?? (pins >= 2 ? `${pins} places` : places[0]?.title);
       pictures.push({
-        url: data.static_map,
+        url,
         tile: false,
         fills: true,
         map: true,
