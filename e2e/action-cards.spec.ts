@@ -1,7 +1,7 @@
 // Cards a person acts on, in the standalone conversation against dev-service's scripted agent:
 // what the person sees, and exactly what reaches the service.
 import { expect, test, type APIRequestContext, type Page } from "@playwright/test";
-import { devToken, requestLog, resetService, seedStorage, type LoggedRequest } from "./support.ts";
+import { devToken, logged, requestLog, resetService, seedStorage, type LoggedRequest } from "./support.ts";
 
 test.beforeEach(async ({ request }) => resetService(request));
 
@@ -52,8 +52,7 @@ test("a transfer: the sheet, an edited reference sent once, then sending and sen
   await expect(page.locator(".tovrel-chat-transfer")).toContainText("1.40 USD fee · 1 USD = 0.92 EUR · Ref Rent May + June · Completed");
   await expect(page.locator(".tovrel-chat-transfer .tovrel-chat-draft-recipient")).toHaveText("Transfer to Ana Ruizedited");
 
-  const sent = approvals(await requestLog(request));
-  expect(sent).toHaveLength(1);
+  const sent = await logged(request, approvals, 1);
   expect(sent[0].body).toMatchObject({ tool_call_id: "call_t", override_args: { ...transferInput, reference: "Rent May + June" } });
   expect(sent[0].body).not.toHaveProperty("always");
 });
@@ -68,9 +67,9 @@ test("a payment page: 'Don't pay' declines, and the card reads 'Not paid'", asyn
   await card.getByRole("button", { name: "Don't pay" }).click();
   await expect(card.locator(".tovrel-chat-draft-chip")).toHaveText("Not paid");
   await expect(card.getByRole("button")).toHaveCount(0);
-  const log = await requestLog(request);
-  expect(approvals(log)).toHaveLength(0);
-  expect(outputs(log).map(outputOf)).toEqual([{ type: "function_call_output", call_id: "call_p", output: "user_declined" }]);
+  const declined = await logged(request, outputs, 1);
+  expect(declined.map(outputOf)).toEqual([{ type: "function_call_output", call_id: "call_p", output: "user_declined" }]);
+  expect(approvals(await requestLog(request))).toHaveLength(0);
 });
 
 test("an SQL statement edited into a DELETE, always allowed in this scene, reports the rows deleted", async ({ page, request }) => {
@@ -98,8 +97,7 @@ test("an SQL statement edited into a DELETE, always allowed in this scene, repor
   await page.keyboard.press("Enter");
   await expect(page.locator(".tovrel-chat-query .tovrel-chat-draft-chip")).toHaveText("Deleted · 3 rows");
 
-  const sent = approvals(await requestLog(request));
-  expect(sent).toHaveLength(1);
+  const sent = await logged(request, approvals, 1);
   expect(sent[0].body).toMatchObject({
     tool_call_id: "call_q",
     override_args: { sql: "DELETE FROM logs WHERE age > 30" },
@@ -139,8 +137,7 @@ test("an HTML mail edited in its frame, with the choice flipped, is sent with ex
   await card.getByRole("button", { name: "Send", exact: true }).click();
   await expect(page.locator(".tovrel-chat-draft.is-message .tovrel-chat-draft-chip")).toHaveText("Sent");
 
-  const sent = approvals(await requestLog(request));
-  expect(sent).toHaveLength(1);
+  const sent = await logged(request, approvals, 1);
   expect((sent[0].body as { override_args: unknown }).override_args).toEqual({ ...input, body: edited, urgent: true });
 
   await context.route("https://mail.example/**", (route) => route.fulfill({ body: "<title>Mail</title>", contentType: "text/html" }));
@@ -162,7 +159,7 @@ test("a handoff: copied, answered 700 ms later, then the reply with a screenshot
   expect(await page.evaluate(() => navigator.clipboard.readText())).toBe("See you at 7");
 
   await expect(handoff.getByText("Waiting for +1 555 0100's reply")).toBeVisible();
-  const answered = outputs(await requestLog(request));
+  const answered = await logged(request, outputs, 1);
   expect(answered.map(outputOf)).toEqual([{ type: "function_call_output", call_id: "call_h", output: JSON.stringify({ sent: "See you at 7" }) }]);
   expect(answered[0].at - copiedAt).toBeGreaterThanOrEqual(650);
 
@@ -174,6 +171,7 @@ test("a handoff: copied, answered 700 ms later, then the reply with a screenshot
   await expect(page.locator(".tovrel-chat-handoff .tovrel-chat-draft-chip")).toHaveText("Replied");
   await expect(page.locator(".tovrel-chat-handoff").getByText("Works for me")).toBeVisible();
 
+  await logged(request, outputs, 2);
   const log = await requestLog(request);
   const presign = log.find((r) => r.method === "POST" && r.path === "/api/uploads/presign");
   const put = log.find((r) => r.method === "PUT" && r.path.startsWith("/uploads/put/"));
@@ -238,8 +236,7 @@ test("questions answered by keyboard send exact answers, and others' questions r
 
   await other.press("Enter");
   await expect(page.locator(".tovrel-chat-ask.is-settled").filter({ hasText: "Which plan?" })).toContainText("Priority queue");
-  const sent = outputs(await requestLog(request)).map(outputOf);
-  expect(sent).toHaveLength(2);
+  const sent = (await logged(request, outputs, 2)).map(outputOf);
   for (const answer of sent) {
     expect(answer.call_id).toBe("call_ask");
     expect(JSON.parse(answer.output)).toEqual({ answers: { "Which plan?": "Pro", "Which add-ons?": ["Support", "Backups", "Priority queue"] } });

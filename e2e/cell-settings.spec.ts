@@ -1,5 +1,5 @@
 import { expect, test, type APIRequestContext, type Locator, type Page } from "@playwright/test";
-import { devToken, requestLog, resetService, seedStorage } from "./support.ts";
+import { devToken, logged, requestLog, resetService, seedStorage } from "./support.ts";
 
 test.beforeEach(async ({ request }) => resetService(request));
 // Tall enough that a turned tile and the tiles to drop between are on screen together.
@@ -216,7 +216,7 @@ test("account cell: who may use it, a refusal that keeps the choice, and a move 
   const layer = `/api/scenes/${SCENE}/assets/ast_gh/layer`;
   await everyone.click();
   await expect(everyone).toHaveAttribute("aria-pressed", "true");
-  expect((await sent(request, "POST", layer)).map((r) => r.body)).toEqual([{ layer: null }]);
+  expect((await logged(request, (log) => log.filter((r) => r.method === "POST" && r.path === layer), 1)).map((r) => r.body)).toEqual([{ layer: null }]);
 
   await request.post("/__test/fail", { data: { method: "POST", path: layer, status: 403, body: { error: "Only its owner can make it private." } } });
   await justMe.click();

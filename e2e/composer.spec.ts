@@ -2,7 +2,7 @@
 // schedule the service refuses, the schedule picker, and files dropped or pasted on the scene.
 import { expect, test, type Page } from "@playwright/test";
 import { messageBox as box, sceneComposer, openScene, posts } from "./capture.ts";
-import { devToken, requestLog, resetService } from "./support.ts";
+import { devToken, logged, requestLog, resetService } from "./support.ts";
 
 test.beforeEach(async ({ request }) => resetService(request));
 
@@ -182,7 +182,7 @@ test.describe("the schedule picker from the composer", () => {
 
     await box(page).press("Enter");
     await expect(sceneComposer(page).locator(".composer-editing")).toHaveCount(0);
-    const saved = (await requestLog(request)).filter((r) => r.method === "PATCH" && r.path === `/api/subscriptions/${id}`);
+    const saved = await logged(request, (log) => log.filter((r) => r.method === "PATCH" && r.path === `/api/subscriptions/${id}`), 1);
     expect(saved.map((r) => r.body)).toEqual([{ stream: "timer:0 9 * * 1-5", run: { prompt: "Weekday standup", schedule: { cron: "0 9 * * 1-5" } }, enabled: true }]);
     await expect(tile).toContainText("Weekdays at 09:00");
     await openPicker();

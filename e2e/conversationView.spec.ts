@@ -1,7 +1,7 @@
 // The conversation view on the standalone chat page: Markdown as it streams, a history of two
 // days by two people, the composer's draft, failures under their titles, and pinning a result.
 import { expect, test, type APIRequestContext, type Page } from "@playwright/test";
-import { devToken, requestLog, resetService, seedStorage, type LoggedRequest } from "./support.ts";
+import { devToken, logged, requestLog, resetService, seedStorage, type LoggedRequest } from "./support.ts";
 
 test.beforeEach(async ({ request }) => resetService(request));
 
@@ -186,8 +186,7 @@ test("a pin that fails offers Retry, which pins with the exact body; a double cl
   await expect(pinned).toBeDisabled();
   await expect(pinned).toHaveAttribute("title", "Pinned to scene");
 
-  const pins = (await requestLog(request)).filter((r) => r.method === "POST" && r.path === "/api/scenes/scn_launch/assets");
-  expect(pins).toHaveLength(2);
+  const pins = await logged(request, (log) => log.filter((r) => r.method === "POST" && r.path === "/api/scenes/scn_launch/assets"), 2);
   expect(pins[1].body).toEqual({
     name: "Q3 summary",
     description: "",

@@ -1,7 +1,7 @@
 // Credential requests in the standalone conversation against dev-service: what a person types goes
 // once to the service and nowhere else.
 import { expect, test, type APIRequestContext, type Page } from "@playwright/test";
-import { devToken, requestLog, resetService, seedStorage } from "./support.ts";
+import { devToken, logged, requestLog, resetService, seedStorage } from "./support.ts";
 
 test.beforeEach(async ({ request }) => resetService(request));
 
@@ -90,7 +90,7 @@ test("without a token the card shows what the secure page asks and links there; 
 
   await onPage.getByRole("button", { name: "Not now" }).click();
   await expect(page.locator(".tovrel-chat-cred.is-settled")).toHaveText("Not provided");
-  const decline = (await requestLog(request)).find((r) => r.method === "POST" && r.path === "/v1/responses" && (r.body as { previous_response_id?: string }).previous_response_id);
-  expect(decline?.body).toMatchObject({ previous_response_id: "resp_cred", input: [{ type: "function_call_output", call_id: "call_page", output: "user_declined" }] });
+  const [decline] = await logged(request, (log) => log.filter((r) => r.method === "POST" && r.path === "/v1/responses" && (r.body as { previous_response_id?: string }).previous_response_id), 1);
+  expect(decline.body).toMatchObject({ previous_response_id: "resp_cred", input: [{ type: "function_call_output", call_id: "call_page", output: "user_declined" }] });
   expect((await requestLog(request)).some((r) => r.path.startsWith("/api/credential-requests/"))).toBe(false);
 });

@@ -1,7 +1,7 @@
 import { expect, test, type APIRequestContext, type Page } from "@playwright/test";
 import { pngClaiming, pngOf } from "./pngFixture.ts";
 import { openDesign } from "./designSupport.ts";
-import { devToken, requestLog, resetService, type LoggedRequest } from "./support.ts";
+import { devToken, logged, requestLog, resetService, type LoggedRequest } from "./support.ts";
 
 test.beforeEach(async ({ request }) => resetService(request));
 test.use({ viewport: { width: 1400, height: 1000 } });
@@ -10,8 +10,9 @@ const WHITE = [255, 255, 255, 255] as [number, number, number, number];
 const NAVY = [20, 30, 90, 255] as [number, number, number, number];
 const ORANGE = [240, 120, 20, 255] as [number, number, number, number];
 
-const uploads = async (request: APIRequestContext) =>
-  (await requestLog(request)).filter((r) => r.method === "POST" && r.path === "/api/scenes/scn_acme/brand/logo");
+// The editor closes as the upload starts, so the flows wait for the uploads they expect.
+const uploads = (request: APIRequestContext, count: number) =>
+  logged(request, (log) => log.filter((r) => r.method === "POST" && r.path === "/api/scenes/scn_acme/brand/logo"), count);
 const partOf = (entry: LoggedRequest) => (entry.body as { parts: Record<string, unknown>[] }).parts[0];
 
 
@@ -48,7 +49,7 @@ test("a PNG on white is cleaned, trimmed, padded and uploaded, and its two colou
   await editor.getByRole("button", { name: "Use this" }).click();
   await expect(editor).toBeHidden();
 
-  const [sent] = await uploads(request);
+  const [sent] = await uploads(request, 1);
   expect(partOf(sent)).toMatchObject({ name: "file", fileName: "light.png", type: "image/png", firstBytes: expect.stringMatching(/^89504e470d0a1a0a/) });
   const url = (await section.locator('[data-slot="light"] img').getAttribute("src"))!;
   // The drawing spans 150 x 60; 8 % of 150 rounds to 12 on every side. The white is gone.
@@ -86,7 +87,7 @@ test("a one-colour light logo makes the dark one by tinting it", async ({ page, 
   await expect(editor.getByRole("button", { name: "Upload it as it is" })).toHaveCount(0);
   await editor.getByRole("button", { name: "Use this" }).click();
   await expect(editor).toBeHidden();
-  const sent = await uploads(request);
+  const sent = await uploads(request, 2);
   expect(sent.map((r) => partOf(r).fileName)).toEqual(["light.png", "dark.png"]);
   const url = (await section.locator('[data-slot="dark"] img').getAttribute("src"))!;
   const drawn = await pixels(page, url, [[23, 23]]);
@@ -104,7 +105,7 @@ test("a scripted SVG shows as a picture and its script never runs, in the client
   await expect(editor.getByRole("img")).toBeVisible();
   await editor.getByRole("button", { name: "Upload it as it is" }).click();
   await expect(editor).toBeHidden();
-  const [sent] = await uploads(request);
+  const [sent] = await uploads(request, 1);
   expect(partOf(sent)).toMatchObject({ fileName: "mark.svg", type: "image/svg+xml" });
 
   const url = (await section.locator('[data-slot="mark"] img').getAttribute("src"))!;
@@ -150,6 +151,6 @@ test("a 20,000 x 20,000 PNG is refused before decoding, and can still be uploade
   await expect(editor.getByRole("button", { name: "Use this" })).toBeDisabled();
   await editor.getByRole("button", { name: "Upload it as it is" }).click();
   await expect(editor).toBeHidden();
-  const [sent] = await uploads(request);
+  const [sent] = await uploads(request, 1);
   expect(partOf(sent)).toMatchObject({ fileName: "huge.png", type: "image/png" });
 });

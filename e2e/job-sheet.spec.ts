@@ -39,9 +39,17 @@ async function jobFrame(page: Page): Promise<Frame> {
 
 const saidReady = async (page: Page) => (await jobFrame(page)).locator('body[data-ready="true"]').waitFor();
 
+// A page set up with `neverReady` says ready only when told to here, through its own ready step, so
+// a flow checks what happens before ready without racing the page's timer.
+async function sayReadyNow(page: Page): Promise<void> {
+  const frame = await jobFrame(page);
+  await expect(frame.locator("body[data-ready]")).toHaveCount(0);
+  await frame.evaluate(() => (window as unknown as { sayReady: () => void }).sayReady());
+}
+
 test("a new job from the scene's composer: loader, one create after ready, job= without reload, running then done", async ({ page, request, baseURL }) => {
   const token = await devToken(request);
-  await chatPage(request, { readyDelayMs: 1_500, turnMs: 4_000 });
+  await chatPage(request, { neverReady: true, turnMs: 4_000 });
   await openOnClient(page, baseURL, token);
   await page.evaluate(() => ((window as unknown as { stayed: boolean }).stayed = true));
 
@@ -58,7 +66,9 @@ test("a new job from the scene's composer: loader, one create after ready, job= 
 
   // Loaded but not yet ready: nothing is handed over.
   await expect(frame).toHaveClass(/is-ready/);
+  await page.waitForTimeout(300);
   expect(creates(await requestLog(request))).toHaveLength(0);
+  await sayReadyNow(page);
 
   await expect.poll(async () => creates(await requestLog(request)).length).toBe(1);
   const [create] = creates(await requestLog(request));
@@ -105,7 +115,7 @@ test("a follow-up typed before the page is ready is refused and kept, and goes o
 
 test("forged messages from other frames and the top page change nothing, and the other frames receive nothing", async ({ page, request, baseURL }) => {
   const token = await devToken(request);
-  await chatPage(request, { readyDelayMs: 1_500, turnMs: 600 });
+  await chatPage(request, { neverReady: true, turnMs: 600 });
   await openOnClient(page, baseURL, token);
 
   await messageBox(page).fill("Count the invites");
@@ -127,7 +137,8 @@ test("forged messages from other frames and the top page change nothing, and the
   await expect(dot(page)).toHaveCount(0);
   expect(new URL(page.url()).searchParams.get("job")).toBeNull();
 
-  // The real page then makes the job; the forgeries still count for nothing.
+  // The real page then says ready and makes the job; the forgeries still count for nothing.
+  await sayReadyNow(page);
   await expect.poll(async () => creates(await requestLog(request)).length).toBe(1);
   await expect(page).toHaveURL(/[?&]job=job_/);
   await expect(dot(page)).toHaveAttribute("data-status", "done", { timeout: 12_000 });

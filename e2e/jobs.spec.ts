@@ -1,5 +1,5 @@
 import { expect, test, type APIRequestContext, type Page } from "@playwright/test";
-import { devToken, requestLog, resetService, seedStorage } from "./support.ts";
+import { devToken, logged, requestLog, resetService, seedStorage } from "./support.ts";
 
 test.beforeEach(async ({ request }) => resetService(request));
 // Each flow walks several tabs of a sheet of sixty cards.
@@ -41,8 +41,8 @@ test("the all-jobs sheet pages the Open tab, asks Runs by origin, and reloads fr
   await page.getByRole("menuitem", { name: "Mark done" }).click();
   await expect(titled(sheet, "Queue check 1")).toHaveCount(0);
 
+  const patches = await logged(request, (log) => log.filter((r) => r.method === "PATCH").map((r) => [r.path, r.body]), 2);
   const log = await requestLog(request);
-  const patches = log.filter((r) => r.method === "PATCH").map((r) => [r.path, r.body]);
   expect(patches).toEqual([
     ["/api/jobs/job_ops_archived", { is_archived: false }],
     ["/api/jobs/job_ops_01", { is_done: true }],
@@ -86,5 +86,5 @@ test("the job menu copies a share link, keeps another author's job on its layer,
   await page.getByRole("menuitem", { name: "Delete" }).click();
   await page.getByRole("button", { name: "Delete", exact: true }).click();
   await expect(card(sheet, "Restart the worker")).toHaveCount(0);
-  expect((await requestLog(request)).filter((r) => r.method === "DELETE").map((r) => r.path)).toEqual(["/api/jobs/job_ops_done"]);
+  expect(await logged(request, (log) => log.filter((r) => r.method === "DELETE").map((r) => r.path), 1)).toEqual(["/api/jobs/job_ops_done"]);
 });

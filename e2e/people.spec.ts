@@ -1,11 +1,11 @@
 import { expect, test, type APIRequestContext, type Page } from "@playwright/test";
-import { requestLog, resetService, seedStorage } from "./support.ts";
+import { logged, requestLog, resetService, seedStorage, type LoggedRequest } from "./support.ts";
 
 test.beforeEach(async ({ request }) => resetService(request));
 test.use({ viewport: { width: 1400, height: 1000 } });
 
-const sent = async (request: APIRequestContext, method: string, path: string) =>
-  (await requestLog(request)).filter((r) => r.method === method && r.path === path);
+const to = (method: string, path: string) => (log: LoggedRequest[]) => log.filter((r) => r.method === method && r.path === path);
+const sent = async (request: APIRequestContext, method: string, path: string) => to(method, path)(await requestLog(request));
 
 async function signInAs(page: Page, request: APIRequestContext, userId = "usr_dev") {
   const answer = await request.post("/__test/token", { data: { userId } });
@@ -36,7 +36,7 @@ test("an owner invites by e-mail, resends, adds from GitHub, changes a role, and
   await editor.getByRole("textbox").fill("lee@x.io");
   await editor.getByRole("button", { name: "Invite", exact: true }).click();
   await expect(row(editor, "lee@x.io")).toContainText("pending");
-  expect((await sent(request, "POST", "/api/scenes/scn_acme/members")).map((r) => r.body)).toEqual([{ email: "lee@x.io", role: "admin" }]);
+  expect((await logged(request, to("POST", "/api/scenes/scn_acme/members"), 1)).map((r) => r.body)).toEqual([{ email: "lee@x.io", role: "admin" }]);
 
   await row(editor, "lee@x.io").getByRole("button", { name: "Resend" }).click();
   await expect(row(editor, "lee@x.io").getByRole("button", { name: "Sent" })).toBeDisabled();
@@ -45,12 +45,12 @@ test("an owner invites by e-mail, resends, adds from GitHub, changes a role, and
   await expect(editor.getByText("GitHub · user")).toBeVisible();
   await editor.getByRole("region", { name: "GitHub users" }).getByRole("button", { name: "Add" }).click();
   await expect(row(editor, "@leepark")).toBeVisible();
-  expect((await sent(request, "POST", "/api/scenes/scn_acme/members")).at(-1)?.body).toEqual({ githubId: 2002, githubUsername: "leepark", name: "leepark", role: "admin" });
+  expect((await logged(request, to("POST", "/api/scenes/scn_acme/members"), 2)).at(-1)?.body).toEqual({ githubId: 2002, githubUsername: "leepark", name: "leepark", role: "admin" });
 
   await row(editor, "Ada Park").getByRole("button", { name: "Member. Change role or remove" }).click();
   await page.getByRole("menuitem", { name: /^✓?Viewer/ }).click();
   await expect(row(editor, "Ada Park").getByRole("button", { name: "Viewer. Change role or remove" })).toBeEnabled();
-  expect((await sent(request, "PUT", "/api/scenes/scn_acme/members/mem_scn_acme_usr_ada")).map((r) => r.body)).toEqual([{ role: "viewer" }]);
+  expect((await logged(request, to("PUT", "/api/scenes/scn_acme/members/mem_scn_acme_usr_ada"), 1)).map((r) => r.body)).toEqual([{ role: "viewer" }]);
 
   await request.post("/__test/fail", { data: { method: "PUT", path: "/api/scenes/scn_acme/members/mem_scn_acme_usr_ada", status: 409, body: { error: "Ada is in a meeting" } } });
   await row(editor, "Ada Park").getByRole("button", { name: "Viewer. Change role or remove" }).click();
@@ -79,7 +79,7 @@ test("a scene's guest is added to the world by its owner, and sees rows and the 
   await expect(noor.getByText("guest")).toBeVisible();
   await noor.getByRole("button", { name: "Add to world" }).click();
   await expect(noor.getByText("guest")).toHaveCount(0);
-  expect((await sent(request, "POST", "/api/scenes/scn_acme/members")).map((r) => r.body)).toEqual([{ userId: "usr_noor", role: "member" }]);
+  expect((await logged(request, to("POST", "/api/scenes/scn_acme/members"), 1)).map((r) => r.body)).toEqual([{ userId: "usr_noor", role: "member" }]);
 
   await request.post("/__test/reset");
   await signInAs(page, request, "usr_noor");
@@ -127,7 +127,7 @@ test("an invite link is made, copied, let in without approval, a request let in,
   await expect(section.getByText("Waiting to join")).toBeVisible();
   await section.getByRole("button", { name: "Let in" }).click();
   await expect(section.getByText("Waiting to join")).toHaveCount(0);
-  const decided = (await requestLog(request)).filter((r) => r.method === "POST" && r.path.startsWith("/api/scenes/scn_acme/join-requests/"));
+  const decided = await logged(request, (log) => log.filter((r) => r.method === "POST" && r.path.startsWith("/api/scenes/scn_acme/join-requests/")), 1);
   expect(decided.map((r) => r.path)).toEqual([expect.stringMatching(/^\/api\/scenes\/scn_acme\/join-requests\/jrq_[^/]+\/approve$/)]);
 
   await section.getByRole("button", { name: "Turn off" }).click();
@@ -150,7 +150,7 @@ test("a scene is shared with another world by a one-time link and stopped by two
   await mount.getByRole("button", { name: "Stop sharing" }).click();
   await mount.getByRole("button", { name: "Sure? Stop sharing" }).click();
   await expect(section.getByText("Side Studio")).toHaveCount(0);
-  expect(await sent(request, "DELETE", "/api/scenes/scn_copy/mounts/scn_studio")).toHaveLength(1);
+  await logged(request, to("DELETE", "/api/scenes/scn_copy/mounts/scn_studio"), 1);
 
   await openMembers(page, "/harbor/shared-board");
   await expect(section.getByRole("heading", { name: "Shared from Harbor Co-op" })).toBeVisible();

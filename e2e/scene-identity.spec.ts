@@ -1,5 +1,5 @@
 import { expect, test, type APIRequestContext, type Page } from "@playwright/test";
-import { devToken, requestLog, resetService, seedStorage } from "./support.ts";
+import { devToken, logged, requestLog, resetService, seedStorage } from "./support.ts";
 
 test.beforeEach(async ({ request }) => resetService(request));
 
@@ -48,7 +48,7 @@ test("the icon picker: tints keep it open, a named icon saves and closes, one se
   await expect(picker).toBeHidden();
 
   await expect.poll(() => puts(request)).toEqual([{ tint: "22c55e" }, { iconName: "bell" }]);
-  const reports = (await requestLog(request)).filter((r) => r.path === "/api/icons/searches").map((r) => r.body);
+  const reports = await logged(request, (log) => log.filter((r) => r.path === "/api/icons/searches").map((r) => r.body), 1);
   expect(reports).toEqual([{ query: "alarm", results: 1, picked: "bell", drew: false, client: "desktop" }]);
 
   // Opening and closing without typing reports nothing.
@@ -87,7 +87,7 @@ test("drawing an icon: the drawing is picked by its address, a named icon then c
   await picker.getByRole("button", { name: "bell", exact: true }).click();
   await expect.poll(() => puts(request)).toEqual([{ iconUrl }, { iconName: "bell", iconUrl: null }]);
   await expect(page.locator(".scene-nav-identity .scene-icon-drawn")).toHaveCount(0);
-  const reports = (await requestLog(request)).filter((r) => r.path === "/api/icons/searches").map((r) => r.body as Record<string, unknown>);
+  const reports = await logged(request, (log) => log.filter((r) => r.path === "/api/icons/searches").map((r) => r.body as Record<string, unknown>), 2);
   expect(reports).toEqual([
     { query: "rocket", results: 0, picked: expect.stringMatching(/^drawn:[0-9a-f]{16}$/) as unknown, drew: true, client: "desktop" },
     { query: "bell", results: 1, picked: "bell", drew: false, client: "desktop" },

@@ -1,5 +1,5 @@
 import { expect, test, type APIRequestContext, type Page } from "@playwright/test";
-import { devToken, requestLog, resetService, seedStorage } from "./support.ts";
+import { devToken, logged, requestLog, resetService, seedStorage } from "./support.ts";
 
 test.beforeEach(async ({ request }) => resetService(request));
 
@@ -114,7 +114,7 @@ test("sharing: publishing asks first, a refusal sends nothing, and turning off e
   await site.click();
   await expect(site).toHaveAttribute("aria-checked", "true");
   await expect(sheet.getByText(`${host}/p/launch-plan`, { exact: true })).toBeVisible();
-  const publicPuts = (await requestLog(request)).filter((r) => r.method === "PUT" && r.path === "/api/scenes/scn_launch/public-address");
+  const publicPuts = await logged(request, (log) => log.filter((r) => r.method === "PUT" && r.path === "/api/scenes/scn_launch/public-address"), 1);
   expect(publicPuts.map((r) => r.body)).toEqual([{ on: true }]);
 
   await sheet.getByRole("button", { name: "Turn off all" }).click();

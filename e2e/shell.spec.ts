@@ -1,5 +1,5 @@
 import { expect, test, type Page } from "@playwright/test";
-import { devToken, requestLog, resetService, seedStorage } from "./support.ts";
+import { devToken, logged, requestLog, resetService, seedStorage } from "./support.ts";
 
 test.beforeEach(async ({ request }) => resetService(request));
 
@@ -36,7 +36,7 @@ test("pinning from Recent says where it went; a refused pin says so and puts the
   await recent.getByRole("button", { name: "Pin" }).click();
   await expect(toast(page)).toContainText("Pinned to Acme Works");
   await expect(row(page, "Quick notes")).toBeVisible();
-  const sent = (await requestLog(request)).filter((r) => r.method === "PUT" && r.path === "/api/scenes/scn_notes");
+  const sent = await logged(request, (log) => log.filter((r) => r.method === "PUT" && r.path === "/api/scenes/scn_notes"), 1);
   expect(sent.map((r) => r.body)).toEqual([{ settings: { pinned: true } }]);
 
   // Unpinning is refused: the scene goes back where the service keeps it.

@@ -18,6 +18,17 @@ export async function requestLog(request: APIRequestContext): Promise<LoggedRequ
   return (await (await request.get("/__test/requests")).json()) as LoggedRequest[];
 }
 
+/**
+ * What `pick` takes from the request log, read again until it holds exactly `count` entries. A page
+ * often shows what it did before its request reaches the service, so a flow that checks what was
+ * sent waits for the request first, then checks the entries returned.
+ */
+export async function logged<T>(request: APIRequestContext, pick: (log: LoggedRequest[]) => T[], count: number): Promise<T[]> {
+  let picked: T[] = [];
+  await expect.poll(async () => (picked = pick(await requestLog(request))).length).toBe(count);
+  return picked;
+}
+
 // Writes local storage for the service's origin before the client first loads: any page of the
 // same origin will do, and /health is one that runs no client script.
 export async function seedStorage(page: Page, entries: Record<string, string>): Promise<void> {
