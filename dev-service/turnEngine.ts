@@ -91,7 +91,14 @@ export interface TurnJob {
 /** What a turn request answers: the turn's stream, or JSON when the script asks for it. */
 export type TurnAnswer = { turn: Turn; createdJob: boolean; json?: Json; stream?: ReadableStream<Uint8Array> };
 
-const nowIso = () => new Date().toISOString();
+// Times in the order things happen here, never two alike: a plan that a later turn ends has ended
+// after the message that started that turn, also within one millisecond, as the transcript's reader
+// sees it.
+let lastStamp = 0;
+const nowIso = () => {
+  lastStamp = Math.max(Date.now(), lastStamp + 1);
+  return new Date(lastStamp).toISOString();
+};
 const WIRE_FIELDS = [
   ["parent_id", "parentId"],
   ["duration_ms", "durationMs"],

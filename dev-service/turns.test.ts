@@ -1,5 +1,5 @@
 // @vitest-environment node
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { createApp } from "./app.ts";
 import { frameText } from "./eventStream.ts";
 import { FOLLOW_UP, REPLY_DUE } from "./planFixtures.ts";
@@ -270,6 +270,26 @@ describe("plans", () => {
     const plan = toolsOf(await job(jobId)).get("call_plan")!;
     expect(plan).toMatchObject({ status: "completed", output: { bindings: { sent: true, reply: null }, unbound: [] } });
     expect(Date.parse(plan.endedAt as string)).toBeGreaterThan(Date.parse(tools.get("c-wait")!.endedAt as string) - 1);
+  });
+
+  it("a plan that a later turn ends ended after the message that started that turn, also within one millisecond", async () => {
+    vi.useFakeTimers({ toFake: ["Date"], now: Date.parse("2026-03-02T09:00:00Z") });
+    try {
+      const { post, tokenFor, agent, job } = setup();
+      const token = await tokenFor();
+      await agent({ script: "plan-brief-stops" });
+      const first = await post("/v1/responses", token, { stream: true, input: "brief me tomorrow morning", scene_id: "scn_launch" });
+      const jobId = first.headers.get("x-tovrel-job-id")!;
+      await first.text();
+      await (await post("/v1/responses", token, { stream: true, input: "is the brief still on?", job_id: jobId })).text();
+      const { messages } = await job(jobId);
+      const asked = messages.filter((m) => m.role === "user").at(-1) as Message & { createdAt: string };
+      const plan = toolsOf({ messages }).get("call_brief")!;
+      expect(plan).toMatchObject({ status: "failed" });
+      expect(Date.parse(plan.endedAt as string)).toBeGreaterThan(Date.parse(asked.createdAt));
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it.each([
