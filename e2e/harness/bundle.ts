@@ -18,7 +18,8 @@ function bundle(): Promise<string> {
     format: "iife",
     jsx: "automatic",
     target: "es2022",
-    define: { "process.env.NODE_ENV": '"production"' },
+    // The build's settings (`import.meta.env`) are empty here: the modules take their defaults.
+    define: { "process.env.NODE_ENV": '"production"', "import.meta.env": "{}" },
     logLevel: "silent",
   }).then((result) => result.outputFiles[0].text);
   return bundled;
