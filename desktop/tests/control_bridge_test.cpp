@@ -375,7 +375,9 @@ TEST_F(BridgeTest, WhenEveryConnectionIsBusyTheNewestIsRefused) {
     busy.push_back(std::make_unique<LoopbackClient>(port));
     busy.back()->send("GET /health HTTP/1.1\r\n");
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Every connection counts as busy once the interface has read the start of its request; a
+  // sanitizer build on a loaded machine takes a while to read all of them.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   LoopbackClient refused(port);
   EXPECT_TRUE(refused.closed_by_peer(std::chrono::seconds(1)));
   busy.front()->send("Host: x\r\n\r\n");
