@@ -1,10 +1,15 @@
 // Adding cells and choosing a scene's icon in the real window against dev-service: connecting an
 // account hands the sign-in address to the desktop's browser through the host, and a drawn icon
-// reaches the screen.
+// is painted by the view.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <future>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -102,31 +107,44 @@ TEST(EmbeddedAddCellsWindow, ConnectHandsTheExactSignInAddressToTheBrowserAndNot
       180s);
 }
 
-// The window's own pixels in a box given in the page's coordinates, as RGB triples row by row:
-// what the screen shows, not what the page believes it drew.
+// The pixels WebKit paints for the visible page, in a box given in the page's coordinates, as RGB
+// triples row by row: what the view renders, not what the page believes it drew. They come from a
+// snapshot of the view rather than from the screen, where another program's window (other tests'
+// windows share the display) may lie over it.
 std::vector<std::array<int, 3>> window_pixels(framework::AppHandle& app, int x, int y, int width, int height) {
   std::vector<std::array<int, 3>> pixels;
+  auto shot = std::make_shared<std::promise<cairo_surface_t*>>();
+  auto taken = shot->get_future();
   test::on_main(app, [&] {
-    GtkWidget* view = GTK_WIDGET(app.internals().windows.at("main")->webview);
-    int left = x, top = y;
-    if (!gtk_widget_get_has_window(view)) {
-      GtkAllocation place;
-      gtk_widget_get_allocation(view, &place);
-      left += place.x;
-      top += place.y;
-    }
-    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(view), left, top, width, height);
-    if (shot == nullptr) return;
-    const int stride = gdk_pixbuf_get_rowstride(shot), channels = gdk_pixbuf_get_n_channels(shot);
-    const guchar* bytes = gdk_pixbuf_get_pixels(shot);
-    for (int row = 0; row < height; ++row) {
-      for (int column = 0; column < width; ++column) {
-        const guchar* p = bytes + row * stride + column * channels;
-        pixels.push_back({p[0], p[1], p[2]});
+    auto* held = new std::shared_ptr<std::promise<cairo_surface_t*>>(shot);
+    webkit_web_view_get_snapshot(
+        app.internals().windows.at("main")->webview, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
+        nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<std::shared_ptr<std::promise<cairo_surface_t*>>> promise(
+              static_cast<std::shared_ptr<std::promise<cairo_surface_t*>>*>(data));
+          (*promise)->set_value(webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, nullptr));
+        },
+        held);
+  });
+  if (taken.wait_for(10s) != std::future_status::ready) return pixels;
+  cairo_surface_t* image = taken.get();
+  if (image == nullptr) return pixels;
+  cairo_surface_flush(image);
+  if (cairo_surface_get_type(image) == CAIRO_SURFACE_TYPE_IMAGE && cairo_image_surface_get_width(image) >= x + width &&
+      cairo_image_surface_get_height(image) >= y + height) {
+    const int stride = cairo_image_surface_get_stride(image);
+    const unsigned char* bytes = cairo_image_surface_get_data(image);
+    for (int row = y; row < y + height; ++row) {
+      for (int column = x; column < x + width; ++column) {
+        uint32_t pixel = 0;
+        std::memcpy(&pixel, bytes + row * stride + column * 4, sizeof pixel);
+        pixels.push_back({static_cast<int>((pixel >> 16) & 0xff), static_cast<int>((pixel >> 8) & 0xff),
+                          static_cast<int>(pixel & 0xff)});
       }
     }
-    g_object_unref(shot);
-  });
+  }
+  cairo_surface_destroy(image);
   return pixels;
 }
 
