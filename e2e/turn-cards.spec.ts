@@ -67,8 +67,13 @@ test("cells-turn: cards appear for slow calls, working cards lead, and the turn 
   await page.getByRole("button", { name: "Fold" }).click();
   await expect(page.locator(".tovrel-chat-cards.is-pile")).toBeVisible();
   await pile.click();
-  // The gap between the first two cards is the stack's own background.
-  await page.locator(".tovrel-chat-cards.is-fanned").click({ position: { x: 117, y: 40 } });
+  // The gap between the first two cards is the stack's own background, once the cards have fanned out:
+  // a click while they still move can land on one of them.
+  const fanned = page.locator(".tovrel-chat-cards.is-fanned");
+  const moving = (el: Element) =>
+    el.getAnimations({ subtree: true }).filter((a) => a.playState === "running" && a.effect?.getTiming().iterations !== Infinity).length;
+  await expect.poll(() => fanned.evaluate(moving)).toBe(0);
+  await fanned.click({ position: { x: 117, y: 40 } });
   await expect(page.locator(".tovrel-chat-cards.is-pile")).toBeVisible();
 });
 

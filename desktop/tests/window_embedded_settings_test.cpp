@@ -72,11 +72,22 @@ TEST(EmbeddedSettingsWindow, PublishingAsksThroughConfirmAndIsNeverAcceptedUnask
                            &dialogs);
         });
         ASSERT_TRUE(test::wait_for_js(app, "!!document.querySelector('button[aria-label=\"More actions\"]')", 60s));
-        ASSERT_EQ(test::eval_js(app, click_in_sheet("button[aria-label=\"More actions\"]", "More actions")), "true");
-        ASSERT_TRUE(test::wait_for_js(app,
-                                      "[...document.querySelectorAll('[role=menuitem]')].some((m) => "
-                                      "m.textContent.startsWith('Scene settings'))"));
-        ASSERT_EQ(test::eval_js(app, click_in_sheet("[role=menuitem]", "Scene settings")), "true");
+        // The page menu closes when the window loses focus or the page scrolls, which another test's window
+        // on the shared display or the scene's first layout can cause between two calls; so the entry is
+        // looked for and clicked in one call, and the menu opened again until it is there.
+        const std::string open_settings =
+            "const item = [...document.querySelectorAll('[role=menuitem]')]"
+            "  .find((m) => m.textContent.startsWith('Scene settings'));"
+            "if (item) { item.click(); return true; }"
+            "document.querySelector('button[aria-label=\"More actions\"]').click();"
+            "await new Promise((r) => setTimeout(r, 200));"
+            "return false;";
+        ASSERT_TRUE(test::eventually(
+            [&] {
+              const auto clicked = test::eval_js(app, open_settings);
+              return clicked && *clicked == "true";
+            },
+            20s));
         ASSERT_TRUE(test::wait_for_js(app, "!!document.querySelector('nav[aria-label=\"Settings sections\"]')"));
         ASSERT_EQ(test::eval_js(app, click_in_sheet("nav[aria-label=\"Settings sections\"] button", "Sharing")),
                   "true");
