@@ -102,7 +102,9 @@ test("a history of yesterday and today by two people, its files and copy; the li
   await expect(page.getByText("Line 12 of a long answer.")).toBeAttached();
   expect(await list.evaluate((el) => el.scrollTop)).toBe(held);
   expect(await fromBottom()).toBeGreaterThan(100);
-  await list.evaluate((el) => (el.scrollTop = el.scrollHeight - el.clientHeight - 30));
+  // Near, not at, the bottom. A line that lands before the scroll is told counts against the reader, so
+  // this leaves room for one line (32 px) within the follow distance.
+  await list.evaluate((el) => (el.scrollTop = el.scrollHeight - el.clientHeight - 15));
   await expect(page.getByText("Line 20 of a long answer.")).toBeAttached();
   await expect.poll(fromBottom).toBeLessThan(5);
 });
