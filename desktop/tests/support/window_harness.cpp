@@ -148,7 +148,9 @@ bool wait_for_js(framework::AppHandle& app, const std::string& condition, std::c
 }
 
 bool wait_for_page(framework::AppHandle& app, const std::string& window) {
-  return wait_for_js(app, "location.origin === 'tovrel://localhost' && document.readyState === 'complete'", 10s,
+  // The first page of a run starts the web process; in the sanitizer build on a busy machine that alone
+  // has taken over ten seconds.
+  return wait_for_js(app, "location.origin === 'tovrel://localhost' && document.readyState === 'complete'", 30s,
                      window);
 }
 
