@@ -113,19 +113,18 @@ TEST(EmbeddedAddCellsWindow, ConnectHandsTheExactSignInAddressToTheBrowserAndNot
 // windows share the display) may lie over it.
 std::vector<std::array<int, 3>> window_pixels(framework::AppHandle& app, int x, int y, int width, int height) {
   std::vector<std::array<int, 3>> pixels;
-  auto shot = std::make_shared<std::promise<cairo_surface_t*>>();
+  // The promise belongs to the snapshot's callback, which may come after this wait has given up.
+  auto* shot = new std::promise<cairo_surface_t*>();
   auto taken = shot->get_future();
   test::on_main(app, [&] {
-    auto* held = new std::shared_ptr<std::promise<cairo_surface_t*>>(shot);
     webkit_web_view_get_snapshot(
         app.internals().windows.at("main")->webview, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
         nullptr,
         [](GObject* view, GAsyncResult* result, gpointer data) {
-          std::unique_ptr<std::shared_ptr<std::promise<cairo_surface_t*>>> promise(
-              static_cast<std::shared_ptr<std::promise<cairo_surface_t*>>*>(data));
-          (*promise)->set_value(webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, nullptr));
+          std::unique_ptr<std::promise<cairo_surface_t*>> promise(static_cast<std::promise<cairo_surface_t*>*>(data));
+          promise->set_value(webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, nullptr));
         },
-        held);
+        shot);
   });
   if (taken.wait_for(10s) != std::future_status::ready) return pixels;
   cairo_surface_t* image = taken.get();

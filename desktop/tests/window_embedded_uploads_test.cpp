@@ -37,14 +37,10 @@ std::pair<std::string, int> run(const std::string& command) {
   return {out, pclose(pipe)};
 }
 
-// The client's own modules, bundled as the flows bundle them (with no build settings), to load into the
-// embedded page.
+// The client's own modules, bundled by the flows' own harness, to load into the embedded page.
 std::string harness_bundle() {
   const auto root = fs::canonical(fs::path(TOVREL_DIST_DIR).parent_path());
-  auto [script, status] = run("cd '" + root.string() +
-                              "' && node_modules/.bin/esbuild e2e/harness/uploadsEntry.tsx --bundle --format=iife "
-                              "--jsx=automatic --target=es2022 --log-level=error "
-                              "'--define:process.env.NODE_ENV=\"production\"' '--define:import.meta.env={}'");
+  auto [script, status] = run("cd '" + root.string() + "' && node_modules/.bin/tsx e2e/harness/bundle.ts");
   return status == 0 ? script : "";
 }
 

@@ -1,4 +1,5 @@
 // Bundles the harness entry for the blank page: the client's own modules, unchanged, in one script.
+// Run directly (`tsx e2e/harness/bundle.ts`), it prints the script, which the desktop's window test loads.
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { build } from "esbuild";
@@ -30,4 +31,8 @@ export async function openHarness(page: Page): Promise<void> {
   await page.goto("/__test/blank");
   await page.addScriptTag({ content: await bundle() });
   await page.waitForFunction(() => "clientModules" in window);
+}
+
+if (process.argv[1] === fileURLToPath(import.meta.url)) {
+  void bundle().then((script) => process.stdout.write(script));
 }
