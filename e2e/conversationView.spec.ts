@@ -75,7 +75,10 @@ test("a history of yesterday and today by two people, its files and copy; the li
   await say(page, "load");
   await expect(page.getByText("Notes from yesterday")).toBeVisible();
 
-  await expect(page.locator(".tovrel-chat-day-divider")).toHaveText(["Yesterday", "Today"]);
+  // The 40 generated messages are a minute apart up to now, so just after midnight some fall yesterday too.
+  const dividers = page.locator(".tovrel-chat-day-divider");
+  await expect(dividers.nth(0)).toHaveText("Yesterday");
+  await expect(dividers.nth(1)).toHaveText("Today");
   await expect(page.locator(".tovrel-chat-author")).toHaveText(["Ann", "Bo"]);
   const files = page.locator(".tovrel-chat-files").first();
   await expect(files.locator("a.tovrel-chat-file-image img")).toHaveAttribute("src", `${baseURL}/__fixtures/chat/shot.png`);
