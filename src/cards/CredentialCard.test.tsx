@@ -193,6 +193,11 @@ describe("CredentialCard without a usable token", () => {
 
   it.each([
     ["a token that would leave the request path", { collect_token: "../../api/worlds" }],
+    ["a token naming this folder", { collect_token: "." }],
+    ["a token naming the folder above", { collect_token: ".." }],
+    ["an encoded folder above", { collect_token: "%2e%2e" }],
+    ["an encoded slash", { collect_token: "req%2F..%2Fworlds" }],
+    ["a token longer than 256 characters", { collect_token: "x".repeat(257) }],
     ["a secure page on another origin", { collect_token: undefined, collect_url: "https://svc.example.evil.test/secure" }],
     ["a script address as secure page", { collect_token: undefined, collect_url: "javascript:alert(1)" }],
   ])("%s cannot be used", (_name, input) => {

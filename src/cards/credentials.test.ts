@@ -80,6 +80,10 @@ describe("where the card may send and link", () => {
     ["x".repeat(256), "x".repeat(256)],
     ["x".repeat(257), undefined],
     ["../../api/worlds", undefined],
+    // Dots alone resolve to the folder above: "…/credential-requests/.." is "…/api/".
+    [".", undefined],
+    ["..", undefined],
+    ["%2e%2e", undefined],
     ["a b", undefined],
     ["tok%2F", undefined],
     ["", undefined],
