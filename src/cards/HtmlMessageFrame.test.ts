@@ -1,5 +1,7 @@
+import { render } from "@testing-library/react";
+import { createElement } from "react";
 import { describe, expect, it } from "vitest";
-import { OUTSIDE_LINK_TARGET, frameDocument, serializeFrame } from "./HtmlMessageFrame";
+import { HtmlMessageFrame, OUTSIDE_LINK_TARGET, frameDocument, serializeFrame } from "./HtmlMessageFrame";
 
 const parse = (html: string) => new DOMParser().parseFromString(html, "text/html");
 
@@ -55,5 +57,18 @@ describe("serializeFrame", () => {
     const page = "<html><head><title>T</title></head><body><p>x</p></body></html>";
     const whole = serializeFrame(parse(frameDocument(page)), page);
     expect(whole).toBe("<!doctype html>\n<html><head><title>T</title></head><body><p>x</p></body></html>");
+  });
+});
+
+describe("HtmlMessageFrame", () => {
+  // The sandbox alone keeps a message's script from running, its form from posting and its links
+  // from taking over the window, whatever becomes of the policy in the frame's document.
+  it.each([
+    ["read-only", ["allow-popups", "allow-same-origin"], undefined],
+    ["being edited", ["allow-same-origin"], () => undefined],
+  ])("a message %s is sandboxed with exactly %j: no scripts, forms, top navigation or popups outside the sandbox", (_mode, tokens, onEdit) => {
+    const { container } = render(createElement(HtmlMessageFrame, { html: "<p>Hi</p><script>parent.x()</script>", onEdit }));
+    const sandbox = container.querySelector("iframe")?.getAttribute("sandbox");
+    expect(sandbox?.split(/\s+/).filter(Boolean).sort()).toEqual(tokens);
   });
 });
