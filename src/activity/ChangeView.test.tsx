@@ -50,10 +50,14 @@ describe("ChangeView", () => {
     expect(onChanged).toHaveBeenCalledTimes(1);
   });
 
-  it("warns before undoing when the cell changed again since", async () => {
-    serve(sides, () => "v3");
+  it("warns before undoing when the cell changed again since, then undoes over that newest version once confirmed", async () => {
+    const posts = serve(sides, () => "v3");
     render(<ChangeView entry={{ cells: [cell] }} api={api} />);
     expect(await screen.findByText("It changed again since: undoing also takes those later changes back.")).toBeInTheDocument();
+    fireEvent.click(screen.getByRole("button", { name: "Undo this change" }));
+    fireEvent.click(screen.getByRole("button", { name: "Sure? Undo it" }));
+    expect(await screen.findByText("Undone. It came back as a new version, so this can be undone too.")).toBeInTheDocument();
+    expect(posts).toEqual([{ ref: "v1", layers: ["html", "value"] }]);
   });
 
   it("sends nothing when a newer write arrives between drawing and confirming", async () => {
