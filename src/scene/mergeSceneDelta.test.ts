@@ -24,6 +24,12 @@ describe("mergeSceneDelta", () => {
       { assets: [cell("b", "B2"), cell("c"), cell("d")] },
     ],
     [
+      "a cell both changed and removed in one delta ends removed, known or new",
+      snapshot,
+      delta({ assets: { changed: [cell("b", "B2"), cell("d")], removed: ["b", "d"] } }),
+      { assets: [cell("a"), cell("c")] },
+    ],
+    [
       "a snapshot replaces the cells whole",
       snapshot,
       delta({ kind: "snapshot", assets: { changed: [cell("z"), cell("b")], removed: [] } }),
