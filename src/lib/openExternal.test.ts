@@ -3,6 +3,7 @@ import { openExternal } from "./openExternal";
 
 afterEach(() => {
   vi.unstubAllGlobals();
+  vi.restoreAllMocks();
   delete window.__TOVREL_HOST__;
 });
 
@@ -33,4 +34,18 @@ it("hands links to the host's opener inside the host", async () => {
   expect(invoke).toHaveBeenCalledTimes(1);
   expect(invoke).toHaveBeenCalledWith("plugin:opener|open_url", { url: "https://example.test/" });
   expect(open).not.toHaveBeenCalled();
+});
+
+const SIGN_IN = "https://svc.test/auth/github?orgId=org_1&token=sess_secret&client=web";
+const REFUSAL = `Not allowed to open url ${SIGN_IN}`;
+
+// The host's refusal quotes the address it refused, so the log may repeat it only when no token rides in it.
+it.each<[string, { carriesToken?: boolean }, unknown[]]>([
+  ["an address carrying a token logs our own words alone", { carriesToken: true }, ["[openExternal] could not open the sign-in page"]],
+  ["a plain link logs the host's refusal", {}, ["[openExternal] could not open the link:", REFUSAL]],
+])("when the host refuses, %s", async (_name, options, logged) => {
+  const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
+  window.__TOVREL_HOST__ = { invoke: () => Promise.reject(REFUSAL) };
+  await openExternal(SIGN_IN, options);
+  expect(error.mock.calls).toEqual([logged]);
 });
