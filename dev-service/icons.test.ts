@@ -45,6 +45,24 @@ describe("drawing and review", () => {
   });
 });
 
+describe("signing in", () => {
+  // Only the public catalogue answers without a session; every other icons route is a person's.
+  it.each([
+    ["GET", "/api/icons", 200],
+    ["POST", "/api/icons", 401],
+    ["POST", "/api/icons/searches", 401],
+    ["GET", "/api/icons/draw?sceneId=scn_launch", 401],
+    ["POST", "/api/icons/draw", 401],
+    ["GET", "/api/icons/drawn?sceneId=scn_launch", 401],
+    ["POST", "/api/icons/drawn/0000000000000001/review", 401],
+  ])("an anonymous %s %s answers %i", async (method, path, status) => {
+    const { app } = createApp({ dev: true, test: true, distDir: "/nonexistent", peerAddress: () => "127.0.0.1" });
+    const body = method === "POST" ? JSON.stringify({ sceneId: "scn_launch", query: "kite", status: "valid", words: "kite" }) : undefined;
+    const answer = await app.request(`http://127.0.0.1${path}`, { method, body, headers: { "Content-Type": "application/json" } });
+    expect(answer.status).toBe(status);
+  });
+});
+
 describe("drawn images", () => {
   it("are served as inert SVG, readable from the host's origin", async () => {
     const { app } = createApp({ dev: true, test: true, distDir: "/nonexistent", peerAddress: () => "127.0.0.1" });
