@@ -25,15 +25,17 @@ function pageSetup(html: string): Record<string, unknown> {
 }
 
 describe("chat pages", () => {
-  it.each([
+  it.each<[string, string, number, string?]>([
     ["no token", "/v2-chat/scn_launch", 401],
     ["a wrong token", "/v2-chat/scn_launch?apiKey=nope", 401],
     ["an unknown scene", "/v2-chat/scn_nowhere?apiKey=TOKEN", 404],
+    // Ada is no member of the studio: its id is refused as if it were not there.
+    ["someone else's scene", "/v2-chat/scn_studio?apiKey=TOKEN", 404, "usr_ada"],
     ["someone else's private job", "/v2-job/job_ops_ada_private?apiKey=TOKEN", 404],
     ["a new job's page", "/v2-chat/scn_launch?apiKey=TOKEN&embed=1&theme=dark", 200],
     ["a job's page", "/v2-job/job_email?apiKey=TOKEN", 200],
-  ])("%s answers %i, framable only by the client origins", async (_name, address, status) => {
-    const { raw, token } = await setup();
+  ])("%s (%s) answers %i, framable only by the client origins", async (_name, address, status, userId) => {
+    const { raw, token } = await setup({ userId });
     const answer = await raw(address.replace("TOKEN", token));
     expect(answer.status).toBe(status);
     const policy = answer.headers.get("content-security-policy") ?? "";
