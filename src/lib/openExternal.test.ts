@@ -45,6 +45,8 @@ it.each<[string, { carriesToken?: boolean }, unknown[]]>([
   ["a plain link logs the host's refusal", {}, ["[openExternal] could not open the link:", REFUSAL]],
 ])("when the host refuses, %s", async (_name, options, logged) => {
   const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
+  // The bridge rejects with the host's error text, not an Error.
+  // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors
   window.__TOVREL_HOST__ = { invoke: () => Promise.reject(REFUSAL) };
   await openExternal(SIGN_IN, options);
   expect(error.mock.calls).toEqual([logged]);
