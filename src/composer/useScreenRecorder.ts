@@ -1,7 +1,7 @@
 // The screen, with the system's and the microphone's sound mixed in, recorded into a video file.
 import { useCallback, useRef, useState } from "react";
 import { useRecordingCore } from "./useRecordingCore";
-import { failureMessage, pickRecordingType, recorderStopped, releaseStream, SCREEN_TYPES, screenFileName, type RecordingSession } from "./media";
+import { failureMessage, pickRecordingType, recordedType, recorderStopped, releaseStream, SCREEN_TYPES, screenFileName, type RecordingSession } from "./media";
 
 export type ScreenState = "idle" | "recording" | "saving" | "error";
 export type RecordingInfo = { startedAt: number; durationMs: number };
@@ -98,7 +98,7 @@ export function useScreenRecorder({ onRecording }: ScreenRecorderOptions) {
     if (mine !== generation.current) return;
     release();
     setDuration(0);
-    const type = current.type || "video/webm";
+    const type = recordedType(current.recorder, current.type, "video/webm");
     const size = current.chunks.reduce((sum, chunk) => sum + chunk.size, 0);
     if (size === 0) {
       enter("idle");
