@@ -157,6 +157,8 @@ describe("useScreenRecorder", () => {
     ["a refused picker is no error", namedError("NotAllowedError", "denied"), "idle", null],
     ["another failure shows its message", new Error("Display busy"), "error", "Display busy"],
     ["a failure without a message", {}, "error", "Could not start screen recording"],
+    ["no screen source, as WebKitGTK without a capture portal", namedError("OverconstrainedError", "Invalid constraint"), "error", "Could not start screen recording"],
+    ["no screen source", namedError("NotFoundError", "The object can not be found here."), "error", "Could not start screen recording"],
   ])("%s", async (_label, failure, state, error) => {
     media.getDisplayMedia.mockRejectedValue(failure);
     const { hook } = screen();

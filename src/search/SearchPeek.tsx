@@ -177,7 +177,7 @@ export function NewScenePeek({ text, worldName }: { text: string; worldName?: st
       <div className="peek-line">
         <span className="peek-place">{worldName ? `Recent · ${worldName}` : "Recent"}</span>
         <span className="peek-keys">
-          <kbd>↵</kbd> start
+          <kbd>{chordLabel("enter")}</kbd> start
         </span>
       </div>
     </div>
