@@ -2,6 +2,7 @@
 // will be read, and the buttons that send it now, move it or take it back.
 import { useState } from "react";
 import { chordLabel } from "../ui/keymap";
+import { ControlGlyph } from "../icons/controlIcons";
 import { queueRowText, stepColor } from "./comingUp";
 import { TimePicker, useNow } from "./ComingUpPanel";
 import type { QueuedMessage } from "./records";
@@ -74,7 +75,7 @@ function QueuedMessageRow({ message, onSendNow, onUnqueue, onReschedule }: RowPr
         )}
         {onUnqueue && (
           <button type="button" className="tovrel-chat-cu-back" title="Take back" aria-label="Take back" onClick={() => onUnqueue(message.id)}>
-            ×
+            <ControlGlyph name="close" size={12} />
           </button>
         )}
       </div>

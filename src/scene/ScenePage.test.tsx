@@ -222,7 +222,7 @@ describe("the open cell's sheet", () => {
 
 describe("what the page draws on each platform", () => {
   // Characters a desktop without a colour-emoji font shows as empty boxes.
-  const PICTOGRAPH = /[\p{Extended_Pictographic}\p{Emoji_Presentation}\u{1F000}-\u{1FAFF}\uFE0F]/u;
+  const PICTOGRAPH = /[\p{Extended_Pictographic}\p{Emoji_Presentation}\u{1F000}-\u{1FAFF}]|\uFE0F/u;
   const CONTROLS = "button, a, [role=button], [role=menuitem], [role=option], kbd";
   const pictographs = (root: ParentNode) =>
     [...root.querySelectorAll(CONTROLS)].flatMap((control) => [control.textContent ?? "", control.getAttribute("title") ?? ""]).filter((text) => PICTOGRAPH.test(text));
