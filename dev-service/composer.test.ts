@@ -26,13 +26,15 @@ function form(bytes: number[] | null, extra: Record<string, string> = {}, size?:
 }
 
 describe("transcription", () => {
-  it("reads WebM, Ogg and WAV by their first bytes and refuses the rest", async () => {
+  it("reads WebM, Ogg, WAV and MP4 by their first bytes and refuses the rest", async () => {
     const { call, signIn } = setup();
     const token = await signIn();
     const cases: [string, number[] | null, number, unknown][] = [
       ["webm", WEBM, 200, { transcript: DEV_TRANSCRIPT }],
       ["ogg", ascii("OggS\0\x02"), 200, { transcript: DEV_TRANSCRIPT }],
       ["wav", [...ascii("RIFF"), 1, 2, 3, 4, ...ascii("WAVE")], 200, { transcript: DEV_TRANSCRIPT }],
+      ["mp4, as WebKit on GStreamer records", [0, 0, 0, 0x1c, ...ascii("ftypiso6")], 200, { transcript: DEV_TRANSCRIPT }],
+      ["an mp4 box that is not ftyp", [0, 0, 0, 0x1c, ...ascii("moovmvhd")], 415, { error: UNREADABLE_RECORDING }],
       ["riff that is not wave", [...ascii("RIFF"), 1, 2, 3, 4, ...ascii("AVI ")], 415, { error: UNREADABLE_RECORDING }],
       ["text", ascii("hello"), 415, { error: UNREADABLE_RECORDING }],
       ["no audio part", null, 400, { error: "audio is required" }],

@@ -42,11 +42,16 @@ export class ComposerArea {
   }
 }
 
-/** Whether the bytes open like a recording we can read: WebM (EBML), Ogg or WAV. */
+/** Whether the bytes open like a recording we can read: WebM (EBML), Ogg, WAV or MP4 (its `ftyp` box). */
 export function isReadableRecording(head: Uint8Array): boolean {
   const starts = (bytes: number[], at = 0) => bytes.every((b, i) => head[at + i] === b);
   const ascii = (text: string) => [...text].map((ch) => ch.charCodeAt(0));
-  return starts([0x1a, 0x45, 0xdf, 0xa3]) || starts(ascii("OggS")) || (starts(ascii("RIFF")) && starts(ascii("WAVE"), 8));
+  return (
+    starts([0x1a, 0x45, 0xdf, 0xa3]) ||
+    starts(ascii("OggS")) ||
+    (starts(ascii("RIFF")) && starts(ascii("WAVE"), 8)) ||
+    starts(ascii("ftyp"), 4)
+  );
 }
 
 export function mountComposer(app: Hono<Env>, area: ComposerArea, store: () => Store): void {

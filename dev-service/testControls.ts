@@ -65,6 +65,9 @@ const FIRST_BYTES = 16;
 const matches = (rule: { method: string | null; path: string }, method: string, path: string) =>
   (rule.method === null || rule.method === method) && (rule.path.endsWith("*") ? path.startsWith(rule.path.slice(0, -1)) : path === rule.path);
 
+/** A file's first bytes in hex: enough to tell its format, never its content. */
+const hexHead = (bytes: Uint8Array) => Array.from(bytes.subarray(0, FIRST_BYTES), (b) => b.toString(16).padStart(2, "0")).join("");
+
 async function multipartParts(request: Request): Promise<LoggedPart[] | string> {
   let form: FormData;
   try {
@@ -78,8 +81,7 @@ async function multipartParts(request: Request): Promise<LoggedPart[] | string> 
       parts.push({ name, value });
       continue;
     }
-    const head = new Uint8Array(await value.slice(0, FIRST_BYTES).arrayBuffer());
-    const firstBytes = Array.from(head, (b) => b.toString(16).padStart(2, "0")).join("");
+    const firstBytes = hexHead(new Uint8Array(await value.slice(0, FIRST_BYTES).arrayBuffer()));
     parts.push({ name, fileName: value.name, type: value.type, size: value.size, firstBytes });
   }
   return parts;
@@ -224,8 +226,8 @@ export function mountAccountControls<E extends HonoEnv>(app: Hono<E>, accounts: 
   app.get("/__test/heartbeats", (c) => c.json(accounts.heartbeats));
 }
 
-// Uploads: a speed limit on PUT bodies, what each PUT and client log carried, a stored folder
-// archive's bytes, and a blank page of the service's origin into which flows load client modules.
+// Uploads: a speed limit on PUT bodies, what each PUT and client log carried, the stored files'
+// names, types, sizes and first bytes, a stored folder archive's bytes, and a blank page of the service's origin into which flows load client modules.
 export function mountUploadControls<E extends HonoEnv>(app: Hono<E>, uploads: UploadArea): void {
   app.put("/__test/upload-speed", async (c) => {
     const { bytesPerSecond } = await jsonBody(c);
@@ -234,7 +236,13 @@ export function mountUploadControls<E extends HonoEnv>(app: Hono<E>, uploads: Up
     uploads.bytesPerSecond = bytesPerSecond;
     return c.json({ ok: true });
   });
-  app.get("/__test/uploads", (c) => c.json({ puts: uploads.puts, clientLogs: uploads.clientLogs }));
+  app.get("/__test/uploads", (c) =>
+    c.json({
+      puts: uploads.puts,
+      clientLogs: uploads.clientLogs,
+      files: [...uploads.files.values()].map((file) => ({ name: file.name, type: file.type, size: file.bytes.length, firstBytes: hexHead(file.bytes) })),
+    }),
+  );
   app.get("/__test/archives/:incoming", (c) => {
     const archive = uploads.archives.get(c.req.param("incoming"));
     return archive ? c.body(new Uint8Array(archive.bytes), 200, { "Content-Type": "application/zip" }) : c.json({ error: "not found" }, 404);

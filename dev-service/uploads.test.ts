@@ -45,6 +45,14 @@ describe("file uploads", () => {
     };
     expect(Object.keys(again)).toEqual(["fileUrl"]);
     expect(await (await call(again.fileUrl)).text()).toBe("hello world");
+
+    // The test controls show what was stored by its first bytes, never all of it.
+    const { files } = (await (await call("/__test/uploads")).json()) as { files: unknown[] };
+    const head = Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("");
+    expect(files).toEqual([
+      { name: "a b.txt", type: "text/plain", size: 11, firstBytes: head },
+      { name: "copy.txt", type: "application/octet-stream", size: 11, firstBytes: head },
+    ]);
   });
 
   it.each([

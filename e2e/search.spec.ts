@@ -163,7 +163,7 @@ test("text that finds nothing selects the ask row; Enter makes a private scene f
   await page.goto("/acme/operations?search=1&find=old");
   await field(page).fill("Plan the offsite in Lisbon");
   await expect(spotlight(page).locator(".search-ask")).toHaveClass(/selected/);
-  await expect(spotlight(page).locator(".search-ask kbd")).toHaveText("↵");
+  await expect(spotlight(page).locator(".search-ask kbd")).toHaveText("⏎");
   await expect(spotlight(page).locator("[data-peek='ask']")).toContainText("New scene");
   await expect(spotlight(page).locator("[data-peek='ask'] .peek-place")).toHaveText("Recent · Acme Works");
   await field(page).press("Enter");

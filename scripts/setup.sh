@@ -12,6 +12,8 @@ packages=(
   chromium chromium-driver fonts-dejavu-core
   clang-19 libclang-rt-19-dev
   libasan8 libubsan1
+  # WebKitGTK's MediaRecorder needs its MP4 muxer and AAC encoder: voice input and screen recording.
+  gstreamer1.0-plugins-bad
 )
 
 missing=()

@@ -1,10 +1,11 @@
 // Capture inside the real window: the application's own page gets the microphone (WebKit's mock
 // devices stand in for hardware), its meeting processor turns it into 16 kHz blocks, the scene
-// page joins a meeting and the composer's voice input is transcribed; a page of any other origin
-// shown in the same window is refused.
+// page joins a meeting, the composer's voice input is transcribed and its screen recording (the
+// mock screen) is uploaded; a page of any other origin shown in the same window is refused.
 #include <gtest/gtest.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <thread>
@@ -186,6 +187,36 @@ TEST(EmbeddedCaptureWindow, TheScenePageJoinsALiveMeetingAndStreamsTheMicrophone
       120s);
 }
 
+// What a recording's first bytes say it is: "mp4" for an ISO media file (its first box is
+// `ftyp`), "webm" for an EBML header, else the bytes themselves so a failure shows them.
+std::string recording_kind(const json& first_bytes) {
+  const std::string hex = first_bytes.is_string() ? first_bytes.get<std::string>() : "";
+  if (hex.substr(8, 8) == "66747970") return "mp4";
+  if (hex.starts_with("1a45dfa3")) return "webm";
+  return "unknown bytes " + hex;
+}
+
+// Records the mock screen for a second and answers the number of bytes the recorder made.
+const char* kScreenRecorder = R"(
+  const screen = await navigator.mediaDevices.getDisplayMedia({ video: true });
+  try {
+    const recorder = new MediaRecorder(screen);
+    let bytes = 0;
+    recorder.ondataavailable = (event) => (bytes += event.data.size);
+    recorder.start();
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    await new Promise((resolve) => {
+      recorder.onstop = resolve;
+      recorder.stop();
+    });
+    return bytes;
+  } catch (error) {
+    return `${error.name}: ${error.message}`;
+  } finally {
+    screen.getTracks().forEach((t) => t.stop());
+  }
+)";
+
 const char* kRecorder = R"(
   const stream = await navigator.mediaDevices.getUserMedia({ audio: true });
   try {
@@ -214,11 +245,15 @@ TEST(EmbeddedCaptureWindow, VoiceInputInTheComposerTranscribes) {
           return "document.querySelector('button[aria-label=\"" + label + "\"]')";
         };
         ASSERT_TRUE(test::wait_for_js(app, box + " && !" + box + ".disabled && " + button("Voice input"), 60s));
-        // WebKitGTK records through GStreamer; where its recorder cannot be made (GStreamer 1.22 on
-        // Debian 12 cannot), there is no voice input to test in this window.
+        // WebKitGTK records through GStreamer, whose MP4 muxer and AAC encoder come with
+        // gstreamer1.0-plugins-bad (scripts/setup.sh installs it). CI has it, so there a recorder
+        // that cannot be made is a failure; elsewhere it only means the package is missing.
         const auto recorder = test::eval_js(app, kRecorder, "main", 20s);
         ASSERT_TRUE(recorder) << recorder.error();
-        if (*recorder != "\"ok\"") GTEST_SKIP() << "this WebKitGTK cannot record: " << *recorder;
+        if (*recorder != "\"ok\"") {
+          if (std::getenv("CI")) FAIL() << "this WebKitGTK cannot record: " << *recorder;
+          GTEST_SKIP() << "this WebKitGTK cannot record (is gstreamer1.0-plugins-bad installed?): " << *recorder;
+        }
         ASSERT_TRUE(test::eval_js(app, button("Voice input") + ".click(); return 1;"));
         const std::string stop = button("Tap to transcribe (Esc to cancel)");
         ASSERT_TRUE(test::wait_for_js(app, stop, 10s)) << "recording did not start";
@@ -233,7 +268,84 @@ TEST(EmbeddedCaptureWindow, VoiceInputInTheComposerTranscribes) {
         }
         ASSERT_TRUE(sent.is_object()) << "no transcription request";
         EXPECT_EQ(sent["origin"], "tovrel://localhost");
-        EXPECT_EQ(sent["body"]["parts"][0]["name"], "audio") << sent.dump();
+        const json audio = sent["body"]["parts"][0];
+        EXPECT_EQ(audio["name"], "audio") << sent.dump();
+        EXPECT_GT(audio["size"].get<int>(), 0) << sent.dump();
+        // The file is named and typed for what the recorder made, and its bytes agree.
+        const std::string kind = recording_kind(audio["firstBytes"]);
+        EXPECT_EQ(audio["fileName"], "voice." + kind) << sent.dump();
+        EXPECT_TRUE(audio["type"].get<std::string>().starts_with("audio/" + kind)) << sent.dump();
+      },
+      120s);
+}
+
+TEST(EmbeddedCaptureWindow, ScreenRecordingInTheComposerUploadsTheRecordedFile) {
+  test::OwnAppData app_data;
+  test::DevService service;
+  ASSERT_TRUE(service.ready()) << "dev-service did not start";
+  test::run_window_app(
+      application_builder(std::make_shared<PendingUpdate>()), generated_context(tovrel_embedded_assets()),
+      [&](framework::AppHandle& app) {
+        ASSERT_TRUE(open_signed_in(app, service, "acme/launch-plan"));
+        const std::string box = "document.querySelector('[aria-label=\"Message\"]')";
+        const auto button = [](const std::string& label) {
+          return "document.querySelector('button[aria-label=\"" + label + "\"]')";
+        };
+        ASSERT_TRUE(test::wait_for_js(app, box + " && !" + box + ".disabled", 60s));
+        ASSERT_TRUE(test::wait_for_js(app, button("Record screen + voice"), 10s))
+            << "no screen button: "
+            << test::eval_js(app, "return typeof navigator.mediaDevices?.getDisplayMedia + ' ' + typeof MediaRecorder;")
+                   .value_or("");
+        // WebKitGTK 2.50 builds its video recording branch around autovideoflip, which GStreamer has
+        // only from 1.24; on GStreamer 1.22 (Debian 12) the recorder starts, stops and hands over
+        // nothing, whatever plug-ins are installed. There is no recording to upload there.
+        const auto video = test::eval_js(app, kScreenRecorder, "main", 30s);
+        ASSERT_TRUE(video) << video.error();
+        if (*video == "0")
+          GTEST_SKIP() << "this WebKitGTK records no video from the screen (GStreamer older than 1.24)";
+        ASSERT_NE(video->front(), '"') << "the screen recorder failed: " << *video;
+        ASSERT_TRUE(test::eval_js(app, button("Record screen + voice") + ".click(); return 1;"));
+        const std::string stop = button("Stop recording");
+        ASSERT_TRUE(test::wait_for_js(app, stop, 20s))
+            << "recording did not start: "
+            << test::eval_js(app, "return document.querySelector('.composer-error')?.textContent ?? '';").value_or("");
+        std::this_thread::sleep_for(1500ms);
+        ASSERT_TRUE(test::eval_js(app, stop + ".click(); return 1;"));
+
+        json file;
+        ASSERT_TRUE(test::eventually(
+            [&] {
+              for (const auto& stored : service.get("/__test/uploads")["files"]) {
+                if (stored["name"].get<std::string>().starts_with("screen-")) file = stored;
+              }
+              return file.is_object();
+            },
+            30s))
+            << test::eval_js(app, "return document.querySelector('.composer')?.innerText ?? '';").value_or("");
+        EXPECT_GT(file["size"].get<int>(), 0) << file.dump();
+        const std::string kind = recording_kind(file["firstBytes"]);
+        EXPECT_TRUE(file["name"].get<std::string>().ends_with("." + kind)) << file.dump();
+        EXPECT_TRUE(file["type"].get<std::string>().starts_with("video/" + kind)) << file.dump();
+      },
+      120s);
+}
+
+TEST(EmbeddedCaptureWindow, AWindowWithoutAScreenSourceSaysSoInTheComposer) {
+  test::OwnAppData app_data;
+  test::DevService service;
+  ASSERT_TRUE(service.ready()) << "dev-service did not start";
+  test::run_window_app(
+      application_builder(std::make_shared<PendingUpdate>()), generated_context(tovrel_embedded_assets()),
+      [&](framework::AppHandle& app) {
+        // No mock devices: under Xvfb there is no screen-capture portal, so WebKit has no source.
+        const std::string token = service.post("/__test/token", json::object())["token"];
+        ASSERT_TRUE(test::wait_for_page(app) && test::open_signed_in(app, service.base(), token, "acme/launch-plan"));
+        const std::string record = "document.querySelector('button[aria-label=\"Record screen + voice\"]')";
+        ASSERT_TRUE(test::wait_for_js(app, record, 60s));
+        ASSERT_TRUE(test::eval_js(app, record + ".click(); return 1;"));
+        const std::string error = "document.querySelector('.composer-error')";
+        EXPECT_TRUE(test::wait_for_js(app, error + "?.textContent === 'Could not start screen recording'", 20s))
+            << test::eval_js(app, "return " + error + "?.textContent ?? 'no error shown';").value_or("");
       },
       120s);
 }

@@ -2,6 +2,7 @@ import { getServerBase, getSessionToken } from "../lib/server";
 import { DockEdge } from "../shell/DockEdge";
 import { useDockPresent } from "../shell/dockStore";
 import { SheetCard } from "../ui/SheetCard";
+import { ControlGlyph } from "../icons/controlIcons";
 import { ActivityFeed } from "./ActivityFeed";
 import { CellVersionHistory } from "./VersionHistory";
 
@@ -77,7 +78,7 @@ export function HistoryDock(props: HistoryDockProps) {
           <span className="history-dock-title">{title}</span>
         )}
         <button type="button" className="history-dock-close" title="Hide history" aria-label="Hide history" onClick={onClose}>
-          ×
+          <ControlGlyph name="close" />
         </button>
       </header>
       {open ? (

@@ -2,6 +2,7 @@
 // this job or this scene, for any such call or only for the same first word of its command.
 import { useEffect, useRef, useState } from "react";
 import type { ToolCall } from "../conversation/records";
+import { ControlGlyph } from "../icons/controlIcons";
 import { alwaysPrefix } from "./approvals";
 import type { AlwaysRule } from "./cardRecord";
 
@@ -67,7 +68,7 @@ export function ApproveAlwaysMenu({
         aria-expanded={open}
         onClick={() => setOpen((was) => !was)}
       >
-        ▾
+        <ControlGlyph name="chevronDown" size={12} />
       </button>
       {open && (
         <div className="tovrel-chat-always-menu" role="menu">

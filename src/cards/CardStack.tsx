@@ -3,6 +3,7 @@
 import { useLayoutEffect, useRef, useState, type KeyboardEvent, type MouseEvent } from "react";
 import type { RenderCellFace } from "../conversation/contexts";
 import { prefersReducedMotion } from "../ui/motion";
+import { ControlGlyph } from "../icons/controlIcons";
 import type { LabelOf, TitleOf } from "./activity";
 import { useCardOrder, useCardWidget, useOnceVisible, type WidgetApi } from "./cardHooks";
 import { cardSize, DEFAULT_STACK_WIDTH, FANNED_MAX, foldLeft, spotTransform, stackLayout, type CardSize, type CardSpot, type StackMode } from "./cardLayout";
@@ -167,7 +168,7 @@ export function CardStack({ cards, mode, onToggle, onFold, onMore, opOf, onOpen,
             onFold();
           }}
         >
-          ×
+          <ControlGlyph name="close" size={12} />
         </button>
       )}
       {mode === "fanned" && cards.length > FANNED_MAX && (

@@ -246,9 +246,11 @@ describe("bringing back the reply", () => {
     render(<HandoffCard call={replyCall()} actions={given} />);
     fireEvent.click(screen.getByRole("button", { name: "Copy again" }));
     expect(clipboard).toHaveBeenCalledWith("See you at 6!");
-    expect(screen.getByRole("button", { name: "Copy again" }).querySelector("svg")).not.toBeNull();
+    // The check is one stroke; the copy symbol is drawn with two overlapping pages.
+    const drawing = () => screen.getByRole("button", { name: "Copy again" }).querySelector("svg")?.innerHTML ?? "";
+    expect(drawing()).not.toContain("<rect");
     tick(1_200);
-    expect(screen.getByRole("button", { name: "Copy again" }).querySelector("svg")).toBeNull();
+    expect(drawing()).toContain("<rect");
     fireEvent.click(screen.getByRole("button", { name: "Paste reply" }));
     expect(screen.getByPlaceholderText("Paste what they said")).toBeInTheDocument();
     expect(screen.queryByRole("button", { name: "Add a screenshot" })).toBeNull();

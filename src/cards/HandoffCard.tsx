@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState, type ClipboardEvent } from "react";
 import { LineGlyph } from "../icons/inlineIcons";
 import type { ToolCall } from "../conversation/records";
+import { ControlGlyph } from "../icons/controlIcons";
 import type { CardActionSet, LiveCardProps, UploadedFile, UploadFunction } from "./cardKinds";
 import { AutoGrowTextarea, CardHead, RecipientLine } from "./CardParts";
 import { cardOf } from "./cardRecord";
@@ -223,7 +224,7 @@ export function HandoffReplyCard({ call, actions, upload }: { call: ToolCall; ac
           <fieldset className="contents" disabled={one.closed}>
             <div className="tovrel-chat-draft-foot">
               <button type="button" aria-label="Copy again" title="Copy again" onClick={copyAgain}>
-                {copied ? <CheckGlyph /> : "⧉"}
+                {copied ? <CheckGlyph /> : <ControlGlyph name="copy" size={12} />}
               </button>
               {canAnswer && (
                 <>

@@ -3,6 +3,7 @@ import { useState, type KeyboardEvent } from "react";
 import type { Approve } from "../conversation/contexts";
 import { ChatMarkdown } from "../conversation/ChatMarkdown";
 import type { ToolCall } from "../conversation/records";
+import { ControlGlyph } from "../icons/controlIcons";
 import { answerKeys, buildAnswers, optionBadge, outputAnswers, readQuestions, type Answers, type Question } from "./questions";
 
 export function QuestionCard({ call, onApprove }: { call: ToolCall; onApprove?: Approve }) {
@@ -150,7 +151,7 @@ function ActiveQuestions({ call, questions, onApprove, onSent, draft, onDraft }:
         />
         {!question.multiSelect && ownText.trim() !== "" && (
           <button type="button" className="tovrel-chat-ask-send" aria-label="Send" onClick={submit}>
-            ↑
+            <ControlGlyph name="arrowUp" />
           </button>
         )}
       </div>

@@ -10,7 +10,7 @@ import { CellSettings } from "../settings/CellSettings";
 import { cellColor } from "../shell/colors";
 import { DockEdge } from "../shell/DockEdge";
 import { closeTopLayer } from "../ui/escapeLayers";
-import { displayChords, findBinding, keyCaps, useKeyBinding } from "../ui/keymap";
+import { chordLabel, displayChords, findBinding, useKeyBinding } from "../ui/keymap";
 import { SheetCloseButton } from "../ui/SheetCard";
 import { useFlipOpen } from "../ui/useFlipOpen";
 import { useSheetLayer } from "../ui/useSheetLayer";
@@ -142,7 +142,7 @@ function AskButton({ conversation }: { conversation: SheetConversation }) {
   return (
     <button type="button" className="asset-ask" title={conversation.hasJob ? "Show the job beside this" : "New job about this"} onClick={conversation.show}>
       {label}
-      {conversation.hasJob ? null : <span className="asset-ask-key">{keyCaps(chords[chords.length - 1]).join("")}</span>}
+      {conversation.hasJob ? null : <span className="asset-ask-key">{chordLabel(chords[chords.length - 1])}</span>}
     </button>
   );
 }

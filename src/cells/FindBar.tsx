@@ -1,5 +1,6 @@
 import { useEffect, useRef } from "react";
 import { SceneIcon } from "../icons/Icon";
+import { ControlGlyph } from "../icons/controlIcons";
 import { findCountLabel, type CellFind } from "./useCellFind";
 
 /** The find bar in the sheet's header. */
@@ -38,13 +39,13 @@ export function FindBar({ find }: { find: CellFind }) {
         {findCountLabel(find)}
       </span>
       <button type="button" title="Previous (↑)" aria-label="Previous match" onClick={() => find.step(-1)}>
-        ↑
+        <ControlGlyph name="arrowUp" />
       </button>
       <button type="button" title="Next (↓)" aria-label="Next match" onClick={() => find.step(1)}>
-        ↓
+        <ControlGlyph name="arrowDown" />
       </button>
       <button type="button" title="Clear" aria-label="Clear find" onClick={find.close}>
-        ×
+        <ControlGlyph name="close" />
       </button>
     </div>
   );

@@ -115,7 +115,8 @@ describe("sending", () => {
     expect(screen.getByRole("button", { name: "Stop" })).toBeInTheDocument();
     rerender(<Composer onSend={onSend} draftKey="k1" isStreaming onStop={onStop} duplex />);
     expect(screen.queryByRole("button", { name: "Stop" })).toBeNull();
-    expect(screen.getByRole("button", { name: "Send" })).toHaveAttribute("title", "Send without interrupting (⌘↩)");
+    // jsdom names no platform, so the hint is the one outside Apple's.
+    expect(screen.getByRole("button", { name: "Send" })).toHaveAttribute("title", "Send without interrupting (Ctrl ⏎)");
   });
 });
 

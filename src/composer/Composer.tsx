@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ClipboardEvent, type DragEvent, type KeyboardEvent } from "react";
 import { defaultAnchorName, type Anchor } from "../cells/anchors";
+import { ControlGlyph } from "../icons/controlIcons";
 import { agentsApi, scheduleApi } from "../lib/api/scenes";
 import { uploadsApi } from "../lib/api/cells";
 import { transcribeApi } from "../lib/api/search";
@@ -11,6 +12,7 @@ import { scheduleShortLabel } from "../schedules/schedule";
 import { usePopoverEdge } from "../schedules/usePopoverEdge";
 import { useEscapeLayer } from "../ui/escapeLayers";
 import { folderFromDrop, folderFromPicker, type FolderListing, type FolderSource } from "../uploads";
+import { chordLabel } from "../ui/keymap";
 import { AgentChip } from "./AgentChip";
 import { agentLabel, agentMatching, agentMenuRows, chooseAgent, EMPTY_AGENTS, readAgentList, type AgentList } from "./agentChoice";
 import {
@@ -523,7 +525,8 @@ export function Composer(props: ComposerProps) {
   const refusal = sendRefusal({ text, sending, disabled, isStreaming, duplex, rows });
   const showStop = !!isStreaming && !!onStop && (!duplex || !hasText) && !recording;
   const showSend = !showStop && (hasText || recording) && !transcribing;
-  const sendTitle = recording ? "Transcribe & send" : isStreaming && duplex ? "Send without interrupting (⌘↩)" : "Send (⌘↩)";
+  const sendKey = chordLabel("mod+enter");
+  const sendTitle = recording ? "Transcribe & send" : isStreaming && duplex ? `Send without interrupting (${sendKey})` : `Send (${sendKey})`;
   const boxPlaceholder = transcribing
     ? "Transcribing…"
     : recording
@@ -574,7 +577,7 @@ export function Composer(props: ComposerProps) {
             return (
               <li key={row.id} className={`composer-attachment${row.error ? " failed" : ""}${row.uploading ? " uploading" : ""}`}>
                 <span className="composer-attachment-mark" aria-hidden="true">
-                  {row.folder ? "🗀" : "📎"}
+                  <ControlGlyph name={row.folder ? "folder" : "paperclip"} size={13} />
                 </span>
                 <span className="composer-attachment-name">{row.name}</span>
                 {row.folder?.count !== undefined ? <span className="composer-attachment-count">{fileCountText(row.folder.count)}</span> : null}
@@ -591,7 +594,7 @@ export function Composer(props: ComposerProps) {
                   </>
                 ) : null}
                 <button type="button" className="composer-attachment-remove" aria-label="Remove attachment" title="Remove attachment" onClick={() => removeRow(row)}>
-                  ×
+                  <ControlGlyph name="close" size={12} />
                 </button>
               </li>
             );
@@ -602,10 +605,10 @@ export function Composer(props: ComposerProps) {
         <div className="composer-editing">
           <span>Editing: {editingSchedule.title}</span>
           <button type="button" title="Delete schedule" aria-label="Delete schedule" onClick={() => onDeleteSchedule?.(editingSchedule.jobId)}>
-            🗑
+            <ControlGlyph name="trash" />
           </button>
           <button type="button" title="Cancel editing" aria-label="Cancel editing" onClick={onCancelEditSchedule}>
-            ×
+            <ControlGlyph name="close" />
           </button>
         </div>
       ) : null}
@@ -732,7 +735,8 @@ export function Composer(props: ComposerProps) {
               aria-label="Schedule this job"
               onClick={() => setPicker((open) => !open)}
             >
-              ⏱{schedule ? <span>{scheduleShortLabel(schedule)}</span> : null}
+              <ControlGlyph name="timer" />
+              {schedule ? <span>{scheduleShortLabel(schedule)}</span> : null}
             </button>
             {picker ? <SchedulePicker value={schedule} onChange={setSchedule} onClose={() => setPicker(false)} onPreview={onSchedulePreview} /> : null}
           </span>
@@ -749,7 +753,7 @@ export function Composer(props: ComposerProps) {
               writeStored(privateKey, next ? "1" : "0");
             }}
           >
-            {privateOn ? "Private" : "🔒"}
+            {privateOn ? "Private" : <ControlGlyph name="lock" />}
           </button>
         ) : null}
         {onUploadFile && screen.supported ? (
@@ -762,7 +766,7 @@ export function Composer(props: ComposerProps) {
             onClick={() => void (screen.state === "recording" ? screen.stop() : screen.start())}
           >
             {screen.state === "saving" ? <span className="spinner" aria-hidden="true" /> : null}
-            {screen.state === "recording" ? clockText(screen.duration) : screen.state === "saving" ? "Saving…" : "⏺"}
+            {screen.state === "recording" ? clockText(screen.duration) : screen.state === "saving" ? "Saving…" : <ControlGlyph name="record" />}
           </button>
         ) : null}
         {transcribe ? (
@@ -774,12 +778,12 @@ export function Composer(props: ComposerProps) {
             aria-label={transcribing ? "Transcribing…" : recording ? "Tap to transcribe (Esc to cancel)" : "Voice input"}
             onClick={() => void (recording ? voice.stop() : voice.start())}
           >
-            {transcribing ? <span className="spinner" aria-hidden="true" /> : recording ? clockText(voice.duration) : "🎙"}
+            {transcribing ? <span className="spinner" aria-hidden="true" /> : recording ? clockText(voice.duration) : <ControlGlyph name="mic" />}
           </button>
         ) : null}
         {showStop ? (
           <button type="button" className="composer-stop" title="Stop" aria-label="Stop" onClick={onStop}>
-            ■
+            <ControlGlyph name="stop" />
           </button>
         ) : null}
         {showSend ? (
@@ -791,7 +795,7 @@ export function Composer(props: ComposerProps) {
             disabled={!recording && refusal !== null}
             onClick={() => (recording ? void transcribeAndSend() : trySend())}
           >
-            ↑
+            <ControlGlyph name="arrowUp" />
           </button>
         ) : null}
       </div>

@@ -1,4 +1,5 @@
 import { formatUploadSize } from "../uploads";
+import { ControlGlyph } from "../icons/controlIcons";
 
 export type PendingUpload = { id: string; name: string; size: number; progress: number; error?: string };
 
@@ -18,7 +19,7 @@ export function PendingUploads({ pending, onDismiss }: { pending: readonly Pendi
               <>
                 <span className="pending-upload-error">{upload.error}</span>
                 <button type="button" aria-label="Dismiss" title="Dismiss" onClick={() => onDismiss(upload.id)}>
-                  ×
+                  <ControlGlyph name="close" size={12} />
                 </button>
               </>
             ) : (

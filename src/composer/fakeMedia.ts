@@ -31,8 +31,11 @@ export class FakeStream {
 export class FakeRecorder extends EventTarget {
   static instances: FakeRecorder[] = [];
   static supported: string[] = [];
+  /** What a recorder made without a type reports it records, as WebKit's says "audio/mp4; codecs=mp4a". */
+  static defaultType = "";
   static isTypeSupported = (type: string) => FakeRecorder.supported.includes(type);
   state: "inactive" | "recording" = "inactive";
+  readonly mimeType: string;
   ondataavailable: ((event: { data: Blob }) => void) | null = null;
   timeslice: number | undefined;
   /** What the recorder hands over as it stops. */
@@ -42,6 +45,7 @@ export class FakeRecorder extends EventTarget {
     readonly options?: { mimeType?: string },
   ) {
     super();
+    this.mimeType = options?.mimeType ?? FakeRecorder.defaultType;
     FakeRecorder.instances.push(this);
   }
   start(timeslice?: number) {
@@ -97,6 +101,7 @@ export function deferred<T>() {
 export function installFakeMedia() {
   FakeRecorder.instances = [];
   FakeRecorder.supported = [];
+  FakeRecorder.defaultType = "";
   FakeAudioContext.instances = [];
   const getUserMedia = vi.fn<(constraints: unknown) => Promise<FakeStream>>();
   const getDisplayMedia = vi.fn<(constraints: unknown) => Promise<FakeStream>>();

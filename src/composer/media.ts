@@ -1,7 +1,8 @@
 // Small pieces the recorders share: picking a recording type, waiting for a recorder's last chunk,
 // and letting go of devices.
 
-export const VOICE_TYPES = ["audio/webm;codecs=opus", "audio/webm"];
+// WebM first, where the webview records it; WebKit on GStreamer records MP4 alone.
+export const VOICE_TYPES = ["audio/webm;codecs=opus", "audio/webm", "audio/mp4"];
 export const SCREEN_TYPES = ["video/webm;codecs=vp9,opus", "video/webm;codecs=vp8,opus", "video/webm", "video/mp4"];
 
 /** The first type the platform's recorder supports, or "" for its own default. */
@@ -9,6 +10,14 @@ export function pickRecordingType(candidates: readonly string[]): string {
   const recorder = globalThis.MediaRecorder as typeof MediaRecorder | undefined;
   if (!recorder || typeof recorder.isTypeSupported !== "function") return "";
   return candidates.find((type) => recorder.isTypeSupported(type)) ?? "";
+}
+
+/**
+ * What a recording really is: the recorder's own report (a recorder left to its default says
+ * there what it chose), else the type asked of it, else `fallback`.
+ */
+export function recordedType(recorder: MediaRecorder, asked: string, fallback: string): string {
+  return recorder.mimeType || asked || fallback;
 }
 
 export function releaseStream(stream: MediaStream | null | undefined): void {

@@ -1,6 +1,8 @@
 import { act, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { recordingFileName } from "../lib/api/search";
 import { deferred, FakeAudioContext, FakeRecorder, FakeStream, FakeTrack, installFakeMedia, namedError } from "./fakeMedia";
+import { pickRecordingType, SCREEN_TYPES, VOICE_TYPES } from "./media";
 import { useScreenRecorder } from "./useScreenRecorder";
 import { useVoiceRecorder } from "./useVoiceRecorder";
 
@@ -155,6 +157,8 @@ describe("useScreenRecorder", () => {
     ["a refused picker is no error", namedError("NotAllowedError", "denied"), "idle", null],
     ["another failure shows its message", new Error("Display busy"), "error", "Display busy"],
     ["a failure without a message", {}, "error", "Could not start screen recording"],
+    ["no screen source, as WebKitGTK without a capture portal", namedError("OverconstrainedError", "Invalid constraint"), "error", "Could not start screen recording"],
+    ["no screen source", namedError("NotFoundError", "The object can not be found here."), "error", "Could not start screen recording"],
   ])("%s", async (_label, failure, state, error) => {
     media.getDisplayMedia.mockRejectedValue(failure);
     const { hook } = screen();
@@ -200,5 +204,63 @@ describe("useScreenRecorder", () => {
     await settle();
     expect(FakeRecorder.instances[0].state).toBe("inactive");
     expect(onRecording).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe("recording types", () => {
+  const CHROMIUM = ["audio/webm;codecs=opus", "audio/webm", "video/webm;codecs=vp9,opus", "video/webm;codecs=vp8,opus", "video/webm", "video/mp4"];
+  const WEBKIT_GSTREAMER = ["audio/mp4", "video/mp4"];
+
+  it.each([
+    ["a webview that records WebM keeps it first", CHROMIUM, "audio/webm;codecs=opus", "video/webm;codecs=vp9,opus"],
+    ["WebKit on GStreamer records MP4", WEBKIT_GSTREAMER, "audio/mp4", "video/mp4"],
+    ["a webview that supports none of them is left to its default", [], "", ""],
+  ])("%s", (_label, supported, voiceType, screenType) => {
+    FakeRecorder.supported = supported;
+    expect([pickRecordingType(VOICE_TYPES), pickRecordingType(SCREEN_TYPES)]).toEqual([voiceType, screenType]);
+  });
+
+  it("a voice recording is sent with the recorder's real type and a name that matches it", async () => {
+    FakeRecorder.supported = WEBKIT_GSTREAMER;
+    media.getUserMedia.mockResolvedValue(microphone());
+    const { hook, transcribe } = voice();
+    await act(() => hook.result.current.start());
+    expect(FakeRecorder.instances[0].options?.mimeType).toBe("audio/mp4");
+    FakeRecorder.instances[0].lastChunk = new Blob(["ftyp"]);
+    await act(() => hook.result.current.stop());
+    const audio = transcribe.mock.calls[0][0];
+    expect([audio.type, recordingFileName(audio.type)]).toEqual(["audio/mp4", "voice.mp4"]);
+  });
+
+  it.each([
+    ["audio/mp4; codecs=mp4a", "audio/mp4; codecs=mp4a"],
+    ["", "audio/webm"],
+  ])("a voice recorder left to its default reporting %j labels the recording %j", async (reported, type) => {
+    FakeRecorder.defaultType = reported;
+    media.getUserMedia.mockResolvedValue(microphone());
+    const { hook, transcribe } = voice();
+    await act(() => hook.result.current.start());
+    expect(FakeRecorder.instances[0].options).toBeUndefined();
+    FakeRecorder.instances[0].lastChunk = new Blob(["x"]);
+    await act(() => hook.result.current.stop());
+    expect(transcribe.mock.calls[0][0].type).toBe(type);
+  });
+
+  it.each([
+    ["video/mp4; codecs=avc1,mp4a", "screen-2026-01-02T03-04-05-678.mp4"],
+    ["", "screen-2026-01-02T03-04-05-678.webm"],
+  ])("a screen recorder left to its default reporting %j makes %s of that type", async (reported, name) => {
+    vi.useFakeTimers({ toFake: ["Date"], now: Date.UTC(2026, 0, 2, 3, 4, 5, 678) });
+    FakeRecorder.defaultType = reported;
+    media.getDisplayMedia.mockResolvedValue(new FakeStream([new FakeTrack("video")]));
+    media.getUserMedia.mockRejectedValue(namedError("NotFoundError"));
+    const onRecording = vi.fn((_file: File) => undefined);
+    const hook = renderHook(() => useScreenRecorder({ onRecording }));
+    await act(() => hook.result.current.start());
+    vi.useRealTimers();
+    FakeRecorder.instances[0].lastChunk = new Blob(["frames"]);
+    await act(() => hook.result.current.stop());
+    const file = onRecording.mock.calls[0][0];
+    expect([file.name, file.type]).toEqual([name, reported || "video/webm"]);
   });
 });

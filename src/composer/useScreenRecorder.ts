@@ -1,7 +1,7 @@
 // The screen, with the system's and the microphone's sound mixed in, recorded into a video file.
 import { useCallback, useRef, useState } from "react";
 import { useRecordingCore } from "./useRecordingCore";
-import { failureMessage, pickRecordingType, recorderStopped, releaseStream, SCREEN_TYPES, screenFileName, type RecordingSession } from "./media";
+import { failureMessage, pickRecordingType, recordedType, recorderStopped, releaseStream, SCREEN_TYPES, screenFileName, type RecordingSession } from "./media";
 
 export type ScreenState = "idle" | "recording" | "saving" | "error";
 export type RecordingInfo = { startedAt: number; durationMs: number };
@@ -12,6 +12,10 @@ type Session = RecordingSession & { bytes: number; type: string; startedAt: numb
 
 const SLICE_MS = 5000;
 const TICK_MS = 250;
+// How a webview with no screen to offer refuses (WebKitGTK without a capture portal says
+// "Invalid constraint"): words about constraints tell the person nothing, so ours stand in.
+const NO_SCREEN_SOURCE = new Set(["NotFoundError", "OverconstrainedError"]);
+
 /** A recording stops itself here, before it outgrows what an upload takes. */
 export const MAX_RECORDING_BYTES = 1024 ** 3;
 
@@ -81,7 +85,8 @@ export function useScreenRecorder({ onRecording }: ScreenRecorderOptions) {
         enter("idle");
         return;
       }
-      setError(failureMessage(failure, "Could not start screen recording"));
+      const noSource = NO_SCREEN_SOURCE.has((failure as { name?: unknown } | null)?.name as string);
+      setError(noSource ? "Could not start screen recording" : failureMessage(failure, "Could not start screen recording"));
       enter("error");
     }
   }, [begin, enter, generation, session, setDuration, setError]);
@@ -98,7 +103,7 @@ export function useScreenRecorder({ onRecording }: ScreenRecorderOptions) {
     if (mine !== generation.current) return;
     release();
     setDuration(0);
-    const type = current.type || "video/webm";
+    const type = recordedType(current.recorder, current.type, "video/webm");
     const size = current.chunks.reduce((sum, chunk) => sum + chunk.size, 0);
     if (size === 0) {
       enter("idle");

@@ -1,7 +1,7 @@
 // The microphone while the person speaks, turned into text by the service.
 import { useCallback, useRef } from "react";
 import { useRecordingCore } from "./useRecordingCore";
-import { failureMessage, pickRecordingType, recorderStopped, releaseStream, VOICE_TYPES, type RecordingSession } from "./media";
+import { failureMessage, pickRecordingType, recordedType, recorderStopped, releaseStream, VOICE_TYPES, type RecordingSession } from "./media";
 
 export type VoiceState = "idle" | "recording" | "transcribing" | "error";
 
@@ -56,7 +56,7 @@ export function useVoiceRecorder({ transcribe, onTranscript }: VoiceRecorderOpti
     if (mine !== generation.current) return;
     release();
     setDuration(0);
-    const audio = current.chunks.length > 0 ? new Blob(current.chunks, { type: current.type || "audio/webm" }) : null;
+    const audio = current.chunks.length > 0 ? new Blob(current.chunks, { type: recordedType(current.recorder, current.type, "audio/webm") }) : null;
     if (!audio || audio.size === 0 || !latest.current.transcribe) {
       enter("idle");
       return;

@@ -4,6 +4,7 @@ import { useEffect, useState, type ReactNode } from "react";
 import type { ToolFormats } from "../cards/cardRecord";
 import { HtmlMessageFrame } from "../cards/HtmlMessageFrame";
 import { htmlProseField, showPlaceholders } from "../cards/prose";
+import { ControlGlyph } from "../icons/controlIcons";
 import { distinctFaces, doneSummary, pickedTime, quickTimes, stepColor, stepGlyph } from "./comingUp";
 import type { PlanControls } from "./contexts";
 import { clockTime, interpretPlan, isYourTurn, personFromAddress, quoteText, type PlanStep } from "./planModel";
@@ -76,7 +77,7 @@ export function ComingUpPanel({ nodes, liveSteps, title, render, actions, planId
         <span>{title ? `Coming up · ${title}` : "Coming up"}</span>
         {cancel && planId && (
           <button type="button" className="tovrel-chat-cu-cancel" title="Cancel this plan: nothing more of it runs" aria-label="Cancel this plan" onClick={() => cancel(planId)}>
-            ×
+            <ControlGlyph name="close" size={12} />
           </button>
         )}
       </div>

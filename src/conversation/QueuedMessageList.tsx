@@ -1,7 +1,9 @@
 // The person's own messages that wait to be read by the agent, in the Coming-up style: when each
 // will be read, and the buttons that send it now, move it or take it back.
 import { useState } from "react";
-import { queueRowText, sendNowKey, stepColor } from "./comingUp";
+import { chordLabel } from "../ui/keymap";
+import { ControlGlyph } from "../icons/controlIcons";
+import { queueRowText, stepColor } from "./comingUp";
 import { TimePicker, useNow } from "./ComingUpPanel";
 import type { QueuedMessage } from "./records";
 import { LinkifiedText } from "./renderParts";
@@ -34,7 +36,6 @@ function QueuedMessageRow({ message, onSendNow, onUnqueue, onReschedule }: RowPr
   const { time, files, status } = queueRowText(message, now);
   const held = message.hold === "stopped" || message.hold === "failed";
   const text = time && message.says ? message.says : message.content;
-  const platform = typeof navigator === "undefined" ? "" : navigator.platform || navigator.userAgent;
   return (
     <div className={held ? "tovrel-chat-cu-it tovrel-chat-cu-it-you" : "tovrel-chat-cu-it"} data-hold={message.hold}>
       <span className={`tovrel-chat-cu-av ${held ? "tovrel-chat-cu-av-you" : "tovrel-chat-cu-av-fut"}`} style={{ background: stepColor("you") }} aria-hidden="true">
@@ -66,7 +67,7 @@ function QueuedMessageRow({ message, onSendNow, onUnqueue, onReschedule }: RowPr
           <button
             type="button"
             className="tovrel-chat-cu-now"
-            title={time ? `Now instead of ${time}` : `Now, cutting into the turn (${sendNowKey(platform)})`}
+            title={time ? `Now instead of ${time}` : `Now, cutting into the turn (${chordLabel("mod+enter")})`}
             onClick={() => onSendNow(message.id)}
           >
             Now
@@ -74,7 +75,7 @@ function QueuedMessageRow({ message, onSendNow, onUnqueue, onReschedule }: RowPr
         )}
         {onUnqueue && (
           <button type="button" className="tovrel-chat-cu-back" title="Take back" aria-label="Take back" onClick={() => onUnqueue(message.id)}>
-            ×
+            <ControlGlyph name="close" size={12} />
           </button>
         )}
       </div>

@@ -1,5 +1,5 @@
 import { afterAll, describe, expect, it } from "vitest";
-import { distinctFaces, doneSummary, pickedTime, queueRowText, quickTimes, sendNowKey, stepColor, stepGlyph } from "./comingUp";
+import { distinctFaces, doneSummary, pickedTime, queueRowText, quickTimes, stepColor, stepGlyph } from "./comingUp";
 import type { PlanStep } from "./planModel";
 
 const zone = process.env.TZ;
@@ -107,13 +107,5 @@ describe("queueRowText", () => {
     ["nothing held", {}, { status: "" }],
   ])("%s", (_name, message, expected) => {
     expect(queueRowText(message, now)).toMatchObject(expected);
-  });
-
-  it.each([
-    ["MacIntel", "⌘↩"],
-    ["iPhone", "⌘↩"],
-    ["Linux x86_64", "Ctrl+↩"],
-  ])("the send-now key on %s", (platform, key) => {
-    expect(sendNowKey(platform)).toBe(key);
   });
 });

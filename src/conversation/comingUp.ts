@@ -131,7 +131,3 @@ export function queueRowText(message: Pick<QueuedMessage, "hold" | "at" | "attac
   const status = [time || (message.hold ? (HOLD_WORDS[message.hold] ?? "") : ""), files].filter(Boolean).join(" · ");
   return { time, files, status };
 }
-
-export function sendNowKey(platform: string): string {
-  return /Mac|iPhone|iPad/.test(platform) ? "⌘↩" : "Ctrl+↩";
-}

@@ -28,6 +28,7 @@ import { JobSwitcher } from "./JobSwitcher";
 import { jobsApi } from "../lib/api";
 import { jobBadge, type Job, type PendingJob } from "./jobStatus";
 import { FromService } from "../ui/FromService";
+import { ControlGlyph } from "../icons/controlIcons";
 
 export type JobSheetProps = {
   jobId: string | null;
@@ -280,7 +281,7 @@ export function JobSheet(props: JobSheetProps) {
             </button>
           ) : null}
           <button type="button" aria-label="Close" onClick={onClose}>
-            ×
+            <ControlGlyph name="close" />
           </button>
         </header>
         <JobSwitcher

@@ -4,6 +4,7 @@ import { membersApi } from "../lib/api/people";
 import { viewsApi } from "../lib/api/scenes";
 import type { Cell } from "../lib/types";
 import { useEscapeLayer } from "../ui/escapeLayers";
+import { ControlGlyph } from "../icons/controlIcons";
 import { committedRecipient, joinNames, recipientKey, recipientName, suggestRecipients, toLine, type Recipient } from "./recipients";
 import type { Member } from "./roles";
 
@@ -139,7 +140,7 @@ export function ShareCellSheet({ asset, sceneId, onClose, onOpenJob, onLinkOn, o
                 <span key={recipientKey(each)} className={`share-chip is-${each.kind}`}>
                   {recipientName(each)}
                   <button type="button" aria-label="Remove" onClick={() => setChosen((now) => now.filter((other) => recipientKey(other) !== recipientKey(each)))}>
-                    ×
+                    <ControlGlyph name="close" size={12} />
                   </button>
                 </span>
               ))}

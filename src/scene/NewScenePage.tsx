@@ -5,6 +5,7 @@ import type { PendingJob, Scene, User } from "../lib/types";
 import { useQueryParam } from "../lib/urlState";
 import { SceneAudienceButton } from "../people/SceneAudienceButton";
 import { SceneTitle } from "../sceneIdentity/SceneTitle";
+import { shortcutLabel } from "../ui/keymap";
 import { SidebarButton } from "./SidebarButton";
 
 export type DraftIdentity = { name?: string; iconName?: string; tint?: string };
@@ -63,8 +64,8 @@ export function NewScenePage({
             ) : null}
           </SceneTitle>
         </div>
-        <button type="button" className="search-trigger" title="Search or ask (⌘K)" onClick={() => setSearch("1")}>
-          Search or ask <kbd>⌘K</kbd>
+        <button type="button" className="search-trigger" title={`Search or ask (${shortcutLabel("palette")})`} onClick={() => setSearch("1")}>
+          Search or ask <kbd>{shortcutLabel("palette")}</kbd>
         </button>
         <div className="scene-nav-trail">
           <SceneAudienceButton

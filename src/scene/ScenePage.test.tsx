@@ -1,11 +1,16 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { act, cleanup, configure, render, screen, waitFor, within } from "@testing-library/react";
+import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import type { ReactNode } from "react";
 import { partTargetAt } from "../cells/partDrop";
+import { Composer } from "../composer/Composer";
+import { installFakeMedia } from "../composer/fakeMedia";
+import type { Schedule } from "../lib/records";
 import { setServerBase, setSessionToken } from "../lib/server";
 import { FakeEventSource, jsonResponse, requestUrl } from "../lib/testSupport";
 import type { Cell } from "../lib/types";
+import type { SearchPlace } from "../search/searchPlaces";
+import { SearchSpotlight } from "../search/SearchSpotlight";
 import { ContextMenuProvider } from "../ui/ContextMenuProvider";
 import { ToastHost } from "../ui/ToastHost";
 import { ScenePage } from "./ScenePage";
@@ -212,5 +217,88 @@ describe("the open cell's sheet", () => {
     await chooseSettings(tile);
     expect(await within(tile).findByRole("button", { name: "Done" })).toBeInTheDocument();
     expect(screen.queryByRole("dialog", { name: "Board" })).toBeNull();
+  });
+});
+
+describe("what the page draws on each platform", () => {
+  // Characters a desktop without a colour-emoji font shows as empty boxes.
+  const PICTOGRAPH = /[\p{Extended_Pictographic}\p{Emoji_Presentation}\u{1F000}-\u{1FAFF}]|\uFE0F/u;
+  const CONTROLS = "button, a, [role=button], [role=menuitem], [role=option], kbd";
+  const pictographs = (root: ParentNode) =>
+    [...root.querySelectorAll(CONTROLS)].flatMap((control) => [control.textContent ?? "", control.getAttribute("title") ?? ""]).filter((text) => PICTOGRAPH.test(text));
+  const launch: SearchPlace = { scene: { id: "scn_launch", name: "Launch plan", parent_id: "scn_acme" }, worldSlug: "acme", sceneSlug: "launch-plan", worldName: "Acme" };
+
+  async function spotlight() {
+    window.history.replaceState(null, "", "/");
+    const spot = (places: SearchPlace[]) => <SearchSpotlight open onClose={() => undefined} places={places} onStartJob={vi.fn()} worldName="Acme" />;
+    // With nothing to list, the sheet shows its keys; with a place, its rows and the ask row.
+    const view = render(spot([]), { wrapper: Providers });
+    const empty = (await screen.findByText(/from anywhere/)).textContent;
+    view.rerender(spot([launch]));
+    await userEvent.setup().type(screen.getByRole("textbox", { name: "Search" }), "Launch");
+    await screen.findByText("Start a job");
+    return { ...view, empty };
+  }
+
+  /** The composer in every state that changes its buttons: an attachment, a schedule being edited, the agent at work. */
+  function busyComposer() {
+    const view = render(
+      <Composer
+        onSend={() => Promise.resolve()}
+        onUploadFile={() => new Promise<string>(() => undefined)}
+        transcribe={() => Promise.resolve("")}
+        enableSchedule
+        enablePrivate
+        isStreaming
+        onStop={() => undefined}
+        editingSchedule={{ jobId: "job_1", title: "Weekly", prompt: "Sum up", schedule: { cron: "0 9 * * 1" } satisfies Schedule }}
+        onDeleteSchedule={() => undefined}
+        onCancelEditSchedule={() => undefined}
+      />,
+    );
+    fireEvent.change(view.container.querySelector("input[aria-label=File]")!, { target: { files: [new File(["x"], "notes.txt")] } });
+    return view;
+  }
+
+  it("the title bar, the composer and the spotlight draw no pictograph in any control", async () => {
+    installFakeMedia();
+    const { container } = page();
+    await screen.findByRole("button", { name: "Record screen + voice" });
+    await screen.findByRole("button", { name: "Voice input" });
+    expect(pictographs(container.querySelector(".scene-nav")!)).toEqual([]);
+    expect(pictographs(container.querySelector(".composer")!)).toEqual([]);
+    cleanup();
+
+    const busy = busyComposer();
+    await screen.findByText("notes.txt");
+    for (const name of ["Delete schedule", "Cancel editing", "Remove attachment", "Stop", "Schedule this job"]) screen.getByRole("button", { name });
+    expect(pictographs(busy.container)).toEqual([]);
+    cleanup();
+
+    const search = await spotlight();
+    expect(pictographs(document.body)).toEqual([]);
+    search.unmount();
+  });
+
+  it.each([
+    ["MacIntel", "⌘K", "⌘⏎"],
+    ["Linux x86_64", "Ctrl K", "Ctrl ⏎"],
+  ])("on %s the hints read %s and %s, as the shortcuts list", async (platform, palette, sendNow) => {
+    vi.spyOn(navigator, "platform", "get").mockReturnValue(platform);
+    installFakeMedia();
+    const { container } = page();
+    await screen.findByRole("textbox", { name: "Message" });
+    const trigger = container.querySelector(".search-trigger")!;
+    expect([trigger.textContent, trigger.getAttribute("title")]).toEqual([`Search or ask ${palette}`, `Search or ask (${palette})`]);
+    cleanup();
+
+    render(<Composer onSend={() => Promise.resolve()} />);
+    await userEvent.setup().type(screen.getByRole("textbox", { name: "Message" }), "hello");
+    expect(screen.getByRole("button", { name: "Send" })).toHaveAttribute("title", `Send (${sendNow})`);
+    cleanup();
+
+    const search = await spotlight();
+    expect(search.empty).toContain(`${palette} from anywhere`);
+    expect([...document.querySelectorAll("kbd")].map((key) => key.textContent)).toContain(sendNow);
   });
 });

@@ -35,7 +35,7 @@ import { SceneTitle, type SceneTitlePatch } from "../sceneIdentity/SceneTitle";
 import { useDockPresent } from "../shell/dockStore";
 import { ancestorsOf } from "../shell/sceneTree";
 import { useContextMenu } from "../ui/ContextMenuProvider";
-import { useKeyBinding } from "../ui/keymap";
+import { chordLabel, shortcutLabel, useKeyBinding } from "../ui/keymap";
 import { useToast } from "../ui/ToastHost";
 import type { CellDrop as SectionDrop } from "../cells/CellGrid";
 import { JobsSection } from "./JobsSection";
@@ -661,7 +661,7 @@ export function ScenePage({
       { label: "Scene settings", onSelect: () => setSettings("1") },
       { label: linkCopied ? "Link copied" : "Copy share link", onSelect: () => void shareScene() },
       { type: "separator" },
-      { label: "Point at cells   ⇧-click", disabled: true, onSelect: () => undefined },
+      { label: `Point at cells   ${chordLabel("shift")}-click`, disabled: true, onSelect: () => undefined },
     ]);
 
   const renderGrid = ({ section, emptyLabel }: SectionGridProps) => (
@@ -708,8 +708,8 @@ export function ScenePage({
             crumbs={crumbs}
           />
         </div>
-        <button type="button" className="search-trigger" title="Search or ask (⌘K)" onClick={() => setSearch("1")}>
-          Search or ask <kbd>⌘K</kbd>
+        <button type="button" className="search-trigger" title={`Search or ask (${shortcutLabel("palette")})`} onClick={() => setSearch("1")}>
+          Search or ask <kbd>{shortcutLabel("palette")}</kbd>
         </button>
         <div className="scene-nav-trail">
           {snapshot && !fixed ? (

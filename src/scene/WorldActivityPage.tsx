@@ -1,6 +1,7 @@
 import { useCallback, useState } from "react";
 import { ActivityFeed } from "../activity/ActivityFeed";
 import { getServerBase, getSessionToken } from "../lib/server";
+import { ControlGlyph } from "../icons/controlIcons";
 
 type Person = { id: string; name: string };
 
@@ -36,7 +37,7 @@ export function WorldActivityPage({
       <header className="world-activity-head">
         {sidebarCollapsed ? (
           <button type="button" aria-label="Show scenes" onClick={onOpenSidebar}>
-            ☰
+            <ControlGlyph name="menu" />
           </button>
         ) : null}
         <h1>{worldName}</h1>
@@ -51,7 +52,7 @@ export function WorldActivityPage({
                   {" "}
                   {person.name}
                   <button type="button" aria-label={`Stop showing ${person.name}`} onClick={() => setPeople((now) => now.filter((p) => p.id !== person.id))}>
-                    ×
+                    <ControlGlyph name="close" size={12} />
                   </button>
                 </span>
               ))}

@@ -5,6 +5,7 @@ import { isPlainRecord } from "../lib/records";
 import { readCachedScene } from "../lib/sceneCache";
 import { hideSystemCells, previewCells } from "../lib/systemCells";
 import type { FullScene } from "../lib/types";
+import { chordLabel } from "../ui/keymap";
 import { HitGlyph, Highlighted } from "./HitParts";
 import type { SearchHit } from "./searchHits";
 import { cleanMessageTitle, hitPlace, hitTitle } from "./searchText";
@@ -96,11 +97,11 @@ function PeekKeys({ place, action, canAsk }: { place: string; action: string; ca
     <div className="peek-line">
       <span className="peek-place">{place}</span>
       <span className="peek-keys">
-        <kbd>↵</kbd> {action}
+        <kbd>{chordLabel("enter")}</kbd> {action}
         {canAsk ? (
           <>
             {" "}
-            <kbd>⌘↵</kbd> job
+            <kbd>{chordLabel("mod+enter")}</kbd> job
           </>
         ) : null}
       </span>
@@ -176,7 +177,7 @@ export function NewScenePeek({ text, worldName }: { text: string; worldName?: st
       <div className="peek-line">
         <span className="peek-place">{worldName ? `Recent · ${worldName}` : "Recent"}</span>
         <span className="peek-keys">
-          <kbd>↵</kbd> start
+          <kbd>{chordLabel("enter")}</kbd> start
         </span>
       </div>
     </div>

@@ -2,6 +2,7 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperti
 import { navigateTo, readQueryParam, replaceQueryParam, pushQueryParam, usePathSlugs, useQueryParam } from "../lib/urlState";
 import { useEscapeLayer } from "../ui/escapeLayers";
 import { useFlipOpen, type Box } from "../ui/useFlipOpen";
+import { chordLabel, shortcutLabel } from "../ui/keymap";
 import { HitGlyph, Highlighted } from "./HitParts";
 import { hitKey, HIT_KINDS, type SearchHit } from "./searchHits";
 import type { SearchPlace } from "./searchPlaces";
@@ -202,7 +203,7 @@ export function SearchSpotlight({ open, onClose, places, onStartJob, worldName }
                   <HitGlyph kind="job" size={24} />
                   <span className="search-ask-label">Start a job</span>
                   <span className="search-ask-text">{trimmed}</span>
-                  <kbd>{askSelected ? "↵" : "⌘↵"}</kbd>
+                  <kbd>{chordLabel(askSelected ? "enter" : "mod+enter")}</kbd>
                 </button>
               ) : null}
             </div>
@@ -239,7 +240,7 @@ function EmptyState({ pending, text }: { pending: boolean; text: string }) {
   return (
     <div className="search-empty">
       <p>Search everything you can reach</p>
-      <p className="muted">↑↓ to move · ↵ to open · esc to close · ⌘K from anywhere</p>
+      <p className="muted">{`↑↓ to move · ${chordLabel("enter")} to open · esc to close · ${shortcutLabel("palette")} from anywhere`}</p>
     </div>
   );
 }

@@ -28,7 +28,7 @@ import { MoveCopySheet } from "../settings/MoveCopySheet";
 import { SceneSettingsSheet } from "../settings/SceneSettingsSheet";
 import { ArrivalNotice } from "../ui/ArrivalNotice";
 import { useContextMenu, type MenuEntry as KitMenuEntry } from "../ui/ContextMenuProvider";
-import { findBinding, displayChords, keyCaps, openShortcutsDialog, tooltipShortcut, useKeyBinding } from "../ui/keymap";
+import { chordLabel, openShortcutsDialog, shortcutLabel, tooltipShortcut, useKeyBinding } from "../ui/keymap";
 import { useToast } from "../ui/ToastHost";
 import { tintStyle } from "./colors";
 import { setDockSidebarWidth } from "./dockStore";
@@ -521,7 +521,7 @@ export function AppShell({ user, onLogout }: { user: User; onLogout: () => void 
             }}
           />
           {narrow ? null : (
-            <button type="button" className="sidebar-collapse" aria-label="Hide sidebar" aria-expanded={!size.collapsed} title="Hide sidebar  ⌘\" onClick={toggleCollapsed}>
+            <button type="button" className="sidebar-collapse" aria-label="Hide sidebar" aria-expanded={!size.collapsed} title={`Hide sidebar  ${chordLabel("mod+\\")}`} onClick={toggleCollapsed}>
               <SidebarToggleIcon />
             </button>
           )}
@@ -886,7 +886,7 @@ function AccountButton({
             ),
           )}
           {row("What's new", `v${version}`, () => void openExternal(CHANGELOG_URL).catch((error: unknown) => console.warn("[opener]", error)))}
-          {row("Keyboard shortcuts", keyCaps(displayChords(findBinding("app.shortcuts"))[0]).join(""), openShortcutsDialog)}
+          {row("Keyboard shortcuts", shortcutLabel("app.shortcuts"), openShortcutsDialog)}
           <hr />
           {row("Sign out", null, onLogout, "account-row danger")}
         </div>

@@ -3,6 +3,7 @@ import type { Scene } from "../lib/types";
 import { SceneIcon } from "../icons/Icon";
 import { ArchiveIcon, ChevronRightIcon, ComposeIcon, LockIcon, PeopleIcon, PinIcon } from "../icons/inlineIcons";
 import { useEscapeLayer } from "../ui/escapeLayers";
+import { chordLabel } from "../ui/keymap";
 import { tintStyle } from "./colors";
 import {
   dropAllowed,
@@ -304,7 +305,7 @@ export function SceneTree(props: SceneTreeProps) {
               type="button"
               className="sidebar-new-private"
               aria-label="New private scene"
-              title={`New private scene (${props.newPrivateShortcut ?? "⇧C"}): only you, until you invite someone`}
+              title={`New private scene (${props.newPrivateShortcut ?? chordLabel("shift+c")}): only you, until you invite someone`}
               onClick={() => props.onNew(true)}
             >
               <LockIcon size={13} />
@@ -390,7 +391,7 @@ export function SceneTree(props: SceneTreeProps) {
           {canArrange ? (
             <>
               {" · "}
-              <kbd>⌘G</kbd> group
+              <kbd>{chordLabel("mod+g")}</kbd> group
             </>
           ) : null}
           {" · "}

@@ -3,6 +3,7 @@
 import { errorText, parseErrorBody } from "../lib/apiFetch";
 import type { NestResult } from "../lib/api/scenes";
 import type { PendingJob, Scene } from "../lib/types";
+import { chordLabel } from "../ui/keymap";
 
 export type { PendingJob };
 import { childrenOf, MAX_LEVELS, roomBelow, subtreeHeight } from "./sceneTree";
@@ -158,7 +159,7 @@ export function rowMenu(
     groupFits(scenes, candidates, world.id) && {
       label: candidates.length > 1 ? `Group ${candidates.length} scenes` : "Group",
       icon: "group",
-      trailing: "⌘G",
+      trailing: chordLabel("mod+g"),
       onSelect: () => {
         selection.clear();
         act.group(candidates);

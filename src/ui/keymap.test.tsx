@@ -2,6 +2,7 @@ import { act, fireEvent, render, renderHook, screen } from "@testing-library/rea
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { KeyboardShortcutsDialog } from "./KeyboardShortcutsDialog";
 import {
+  chordLabel,
   chordMatches,
   chordsOf,
   displayChords,
@@ -97,6 +98,25 @@ describe("the table", () => {
     expect(tooltipShortcut("scene.new")).toBe("S");
     inHost();
     expect(tooltipShortcut("scene.new")).toBe("⌘⇧N");
+  });
+
+  it.each([
+    // Apple platforms set the caps together; elsewhere the caps are words and a space parts them.
+    ["MacIntel", { palette: "⌘K", send: "⌘⏎", sidebar: "⌘\\", group: "⌘G", newScene: "⌘⇧N", click: "⇧" }],
+    ["iPhone", { palette: "⌘K", send: "⌘⏎", sidebar: "⌘\\", group: "⌘G", newScene: "⌘⇧N", click: "⇧" }],
+    ["Linux x86_64", { palette: "Ctrl K", send: "Ctrl ⏎", sidebar: "Ctrl \\", group: "Ctrl G", newScene: "Ctrl Shift N", click: "Shift" }],
+    ["Win32", { palette: "Ctrl K", send: "Ctrl ⏎", sidebar: "Ctrl \\", group: "Ctrl G", newScene: "Ctrl Shift N", click: "Shift" }],
+  ])("hints in running text on %s", (platform, hints) => {
+    onPlatform(platform);
+    inHost();
+    expect({
+      palette: shortcutLabel("palette"),
+      send: chordLabel("mod+enter"),
+      sidebar: chordLabel("mod+\\"),
+      group: chordLabel("mod+g"),
+      newScene: tooltipShortcut("scene.new"),
+      click: chordLabel("shift"),
+    }).toEqual(hints);
   });
 });
 

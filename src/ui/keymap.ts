@@ -288,12 +288,19 @@ export function keyCaps(chord: string, apple: boolean = isApplePlatform()): stri
   });
 }
 
+/**
+ * A chord as one hint in running text, from the same caps the shortcuts dialog shows: "⌘K" on
+ * Apple platforms, "Ctrl K" elsewhere, where the caps are words that must not run together.
+ */
+export function chordLabel(chord: string, apple: boolean = isApplePlatform()): string {
+  return keyCaps(chord, apple).join(apple ? "" : " ");
+}
+
 export function shortcutLabel(id: string): string {
-  return keyCaps(displayChords(findBinding(id))[0]).join("");
+  return chordLabel(displayChords(findBinding(id))[0]);
 }
 
 export function tooltipShortcut(id: string): string {
   const row = findBinding(id);
-  const chord = isDesktopHost() && row.desktop?.[0] !== undefined ? row.desktop[0] : row.combo;
-  return keyCaps(chord).join("");
+  return chordLabel(isDesktopHost() && row.desktop?.[0] !== undefined ? row.desktop[0] : row.combo);
 }

@@ -31,6 +31,7 @@ export const usageApi = {
 export function recordingFileName(type: string): string {
   if (type.includes("webm")) return "voice.webm";
   if (type.includes("ogg")) return "voice.ogg";
+  if (type.includes("mp4")) return "voice.mp4";
   return "voice.wav";
 }
 
