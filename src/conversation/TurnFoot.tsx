@@ -38,7 +38,9 @@ export const NOW_LINE_MS = 900;
 /** A text that changes no more often than every 900 ms, catching up with the newest once the time is up. */
 export function useSteadyText(text: string): string {
   const [shown, setShown] = useState(text);
-  const changedAt = useRef(Number.NEGATIVE_INFINITY);
+  // The text the line appears with is its first change: the next one waits the full time after it.
+  const [appearedAt] = useState(() => (text ? Date.now() : Number.NEGATIVE_INFINITY));
+  const changedAt = useRef(appearedAt);
   useEffect(() => {
     if (text === shown) return;
     const wait = Math.max(0, NOW_LINE_MS - (Date.now() - changedAt.current));
