@@ -33,6 +33,8 @@ import { findInterstitials, groupTurns, mergeReasoning, type TurnGroup } from ".
 
 export type MessageListProps = {
   messages: ChatMessage[];
+  /** For a message whose id changed (a local one settled under the service's), the id its row was first drawn under. */
+  rowKeys?: ReadonlyMap<string, string>;
   isStreaming: boolean;
   isLoading?: boolean;
   emptyHint?: ReactNode;
@@ -342,7 +344,7 @@ export function MessageList(props: MessageListProps) {
         : null;
     rows.push(
       <MessageRow
-        key={message.id}
+        key={props.rowKeys?.get(message.id) ?? message.id}
         message={message}
         divider={divider}
         authorLine={authorLine}
