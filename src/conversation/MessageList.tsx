@@ -243,6 +243,7 @@ export function MessageList(props: MessageListProps) {
     }
     const footSet = new Set(turns.flatMap((turn) => [...turn.footSet]));
     return {
+      ids: new Set(shown.map((message) => message.id)),
       turnOf,
       footSet,
       interstitials: findInterstitials(shown),
@@ -342,9 +343,11 @@ export function MessageList(props: MessageListProps) {
             avatar: webUrl(author.userId ? props.authorAvatars?.[author.userId] : undefined),
           }
         : null;
+    // A message keeps the row it was first drawn in, unless a message drawn now holds that id.
+    const rowKey = props.rowKeys?.get(message.id);
     rows.push(
       <MessageRow
-        key={props.rowKeys?.get(message.id) ?? message.id}
+        key={rowKey === undefined || derived.ids.has(rowKey) ? message.id : rowKey}
         message={message}
         divider={divider}
         authorLine={authorLine}

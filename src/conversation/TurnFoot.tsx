@@ -88,8 +88,9 @@ export function quietFailures(
   return quiet;
 }
 
-// Calls seen while their turn was live. A settled message is drawn afresh under its final id, and
-// the foot that takes over must still know the turn was watched as it ran.
+// Calls seen while their turn was live. A foot can still be drawn afresh while its turn is shown
+// (its row moving into another block of the list), and the foot that takes over must still know
+// the turn was watched as it ran.
 const seenLive = new Set<string>();
 
 function useWasLive(steps: readonly ToolCall[], live: boolean): boolean {

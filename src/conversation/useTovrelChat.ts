@@ -214,7 +214,12 @@ export function useTovrelChat(options: ChatOptions) {
         if (replaced.size > 0)
           setRowKeys((keys) => {
             const next = new Map(keys);
-            for (const [id, former] of replaced) next.set(id, keys.get(former) ?? former);
+            for (const [id, former] of replaced) {
+              const key = keys.get(former) ?? former;
+              // A fixed id ("live-reattach") can settle more than once; its row goes to the newest.
+              for (const [other, taken] of next) if (taken === key) next.delete(other);
+              next.set(id, key);
+            }
             return next;
           });
         setTranscript((messages) => keepUnchanged(messages, settled, replaced));
