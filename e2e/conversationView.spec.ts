@@ -195,7 +195,7 @@ test("a pin that fails offers Retry, which pins with the exact body; a double cl
   expect(pins[1].body).toEqual({
     name: "Q3 summary",
     description: "",
-    type: "document",
+    type: "web/page",
     externalId: "tool:call_pin",
     metadata: { data: preview.data, source_tool_call_id: "call_pin", source_tool_name: "fetch_page", preview_type: "document" },
     view_config: { widget_size: 4, widget_rows: 1 },

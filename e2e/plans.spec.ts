@@ -3,7 +3,7 @@
 // leaves once it has ended.
 import { expect, test, type APIRequestContext, type Page } from "@playwright/test";
 import { FOLLOW_UP_MAIL, PLAN_NOW } from "../dev-service/planFixtures.ts";
-import { devToken, requestLog, resetService, seedStorage } from "./support.ts";
+import { devToken, logged, requestLog, resetService, seedStorage } from "./support.ts";
 
 test.use({ timezoneId: "America/New_York", locale: "en-US" });
 test.beforeEach(async ({ request }) => resetService(request));
@@ -52,6 +52,32 @@ test("a follow-up held at its send: the panel shows your OK with the quote, and 
   const [sent] = (await requestLog(request)).filter((entry) => entry.method === "POST" && entry.path.endsWith("/approve_tool"));
   expect(sent.body).toMatchObject({ tool_call_id: "c-send", override_args: { ...FOLLOW_UP_MAIL, body: edited } });
   expect(Object.keys((sent.body as { override_args: object }).override_args).sort()).toEqual(["body", "subject", "to"]);
+});
+
+test("a held send's Markdown body, edited: one real press on Approve with edits approves it with the edited body", async ({ page, request }) => {
+  const mail = { to: "jane.doe@example.com", subject: "Launch notes", body: "Hi Jane,\n\n\n\nThe notes are attached.\n\n\n\nBest" };
+  const formats = { body: { media: "text/markdown" } };
+  await startTurn(page, request, [
+    { text: "Here is the plan." },
+    { suspend: { id: "call_plan", name: "run_program", input: { title: "Send the notes", program: [{ op: "send_email", path: "p0", call_id: "c-md", params: mail, formats }] } } },
+    { suspend: { id: "c-md", name: "send_email", parent_id: "call_plan", input: mail, formats } },
+  ]);
+  const held = page.locator(".tovrel-chat-held");
+  await held.locator(".tovrel-chat-held-markdown").click();
+  const field = held.locator("textarea");
+  await expect(field).toBeFocused();
+  await page.keyboard.press("Control+End");
+  await page.keyboard.type(" Thanks!");
+
+  // A person's press: down, a moment held, up, at the place the button was when the press began.
+  const box = (await held.getByRole("button", { name: "Approve with edits" }).boundingBox())!;
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.down();
+  await page.waitForTimeout(120);
+  await page.mouse.up();
+
+  const approvals = await logged(request, (log) => log.filter((entry) => entry.method === "POST" && entry.path.endsWith("/approve_tool")), 1);
+  expect(approvals[0].body).toMatchObject({ tool_call_id: "c-md", override_args: { ...mail, body: `${mail.body} Thanks!` } });
 });
 
 test("a plan of parallel lookups, a loop and an ask: the ask shows its question card, the done pill opens the full list", async ({ page, request }) => {

@@ -159,6 +159,43 @@ test("a card's sheet shows the cell as it is now, with the steps behind it; Done
   await expect(sheet).toBeHidden();
 });
 
+test("a turn keeps its row as it settles: its credential and connect cards load once, and a sheet opened while it ran stays open", async ({ page, request }) => {
+  const inTenMinutes = new Date(Date.now() + 10 * 60_000).toISOString();
+  await ok(request, "/__test/connections", { token: "tok_settle_1", provider: "slack", label: "Slack", expires_at: inTenMinutes });
+  await ok(request, "/__test/credential-requests", {
+    token: "req_settle",
+    scene: { name: "Launch" },
+    forms: [{ kind: "secret", title: "CRM API key", why: "Read deals", audience: "shared", fields: [{ key: "value", label: "CRM API key", hidden: true, required: true }] }],
+  });
+  const brief = { id: "ast_brief", name: "Launch brief", type: "tovrel/note" };
+  const words = { doing: "Updating", did: "Updated", one: "note", many: "notes" };
+  await startScript(page, request, [
+    { text: "Updating the brief. " },
+    { tool: { id: "call_brief", name: "notes_update", output: "ok", cell: brief, words, effect: "write", input: { name: brief.name } } },
+    // Time to open the brief's card while the turn still runs.
+    { pause: 1_500 },
+    { tool: { id: "call_conn", name: "tovrel_connect", input: { provider: "slack" }, output: { token: "tok_settle_1", url: "/connect/tok_settle_1", provider: "slack", expires_at: inTenMinutes } } },
+    { pause: 300 },
+    { suspend: { id: "call_cred", name: "request_credentials", input: { collect_token: "req_settle", why: "To read your deals" }, form: "secret", card: { as: "sign_in" } } },
+  ]);
+  await expect(page.locator(".tovrel-chat-turn-foot")).toHaveClass(/is-row/);
+  await page.locator('[data-card="ast_brief"]').click();
+  const sheet = page.getByRole("dialog", { name: "Launch brief" });
+  await expect(sheet).toBeVisible();
+
+  await expect(page.locator(".tovrel-chat-cred").getByLabel("CRM API key")).toBeAttached();
+  await expect(page.locator(".tovrel-chat-connect")).toContainText("Expires in 10m");
+  // At rest once the job's snapshot, taken when the stream ends, has replaced what the stream drew;
+  // a moment more for any second load to reach the service.
+  await expect(page.locator(".tovrel-chat-turn-foot")).toHaveClass(/is-rest/);
+  await page.waitForTimeout(500);
+
+  await expect(sheet).toBeVisible();
+  const log = await requestLog(request);
+  expect(log.filter((r) => r.method === "GET" && r.path === "/api/credential-requests/req_settle")).toHaveLength(1);
+  expect(log.filter((r) => r.method === "GET" && r.path === "/connect/tok_settle_1/status")).toHaveLength(1);
+});
+
 test("a failed read gets a line; a plan that failed before any operation does not", async ({ page, request }) => {
   await startScript(page, request, [
     {

@@ -39,6 +39,7 @@ export function ChatSurface({ initialMessage, placeholder, emptyHint, readOnly, 
       <div className="tovrel-chat">
         <MessageList
           messages={chat.messages}
+          rowKeys={chat.rowKeys}
           isStreaming={chat.isStreaming}
           isLoading={chat.isLoading}
           emptyHint={emptyHint}

@@ -33,6 +33,8 @@ import { findInterstitials, groupTurns, mergeReasoning, type TurnGroup } from ".
 
 export type MessageListProps = {
   messages: ChatMessage[];
+  /** For a message whose id changed (a local one settled under the service's), the id its row was first drawn under. */
+  rowKeys?: ReadonlyMap<string, string>;
   isStreaming: boolean;
   isLoading?: boolean;
   emptyHint?: ReactNode;
@@ -241,6 +243,7 @@ export function MessageList(props: MessageListProps) {
     }
     const footSet = new Set(turns.flatMap((turn) => [...turn.footSet]));
     return {
+      ids: new Set(shown.map((message) => message.id)),
       turnOf,
       footSet,
       interstitials: findInterstitials(shown),
@@ -340,9 +343,11 @@ export function MessageList(props: MessageListProps) {
             avatar: webUrl(author.userId ? props.authorAvatars?.[author.userId] : undefined),
           }
         : null;
+    // A message keeps the row it was first drawn in, unless a message drawn now holds that id.
+    const rowKey = props.rowKeys?.get(message.id);
     rows.push(
       <MessageRow
-        key={message.id}
+        key={rowKey === undefined || derived.ids.has(rowKey) ? message.id : rowKey}
         message={message}
         divider={divider}
         authorLine={authorLine}

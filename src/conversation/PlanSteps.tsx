@@ -192,7 +192,10 @@ export function HeldCallEditor({ tool, formats, onApprove }: HeldProps) {
         </div>
       ))}
       {edited && (
-        <div className="tovrel-chat-tool-actions">
+        // A press here must not take focus from a Markdown field being edited: the field would fold
+        // back into shorter rendered text and move these buttons out from under the pointer before
+        // the press ends, so the click would land elsewhere.
+        <div className="tovrel-chat-tool-actions" onMouseDown={(event) => event.preventDefault()}>
           <button type="button" className="tovrel-chat-tool-approve" onClick={() => void onApprove?.(tool.id, { overrideArgs: { ...tool.input, ...edits } })}>
             Approve with edits
           </button>

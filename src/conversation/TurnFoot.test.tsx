@@ -40,7 +40,7 @@ describe("quietFailures", () => {
 describe("useSteadyText", () => {
   it("changes the shown text no sooner than 900 ms after the last change, then to the newest", () => {
     vi.useFakeTimers();
-    const { result, rerender } = renderHook(({ text }) => useSteadyText(text), { initialProps: { text: "Reading a" } });
+    const { result, rerender } = renderHook(({ text }) => useSteadyText(text), { initialProps: { text: "" } });
     rerender({ text: "Reading b" });
     act(() => {
       vi.advanceTimersByTime(0);
@@ -59,6 +59,23 @@ describe("useSteadyText", () => {
       vi.advanceTimersByTime(1);
     });
     expect(result.current).toBe("Reading d");
+  });
+
+  it("the text shown when the line first appears counts as a change", () => {
+    vi.useFakeTimers();
+    const { result, rerender } = renderHook(({ text }) => useSteadyText(text), { initialProps: { text: "Reading a" } });
+    act(() => {
+      vi.advanceTimersByTime(75);
+    });
+    rerender({ text: "Reading b" });
+    act(() => {
+      vi.advanceTimersByTime(824);
+    });
+    expect(result.current).toBe("Reading a");
+    act(() => {
+      vi.advanceTimersByTime(1);
+    });
+    expect(result.current).toBe("Reading b");
   });
 });
 

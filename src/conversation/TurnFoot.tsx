@@ -38,7 +38,9 @@ export const NOW_LINE_MS = 900;
 /** A text that changes no more often than every 900 ms, catching up with the newest once the time is up. */
 export function useSteadyText(text: string): string {
   const [shown, setShown] = useState(text);
-  const changedAt = useRef(Number.NEGATIVE_INFINITY);
+  // The text the line appears with is its first change: the next one waits the full time after it.
+  const [appearedAt] = useState(() => (text ? Date.now() : Number.NEGATIVE_INFINITY));
+  const changedAt = useRef(appearedAt);
   useEffect(() => {
     if (text === shown) return;
     const wait = Math.max(0, NOW_LINE_MS - (Date.now() - changedAt.current));
@@ -86,8 +88,9 @@ export function quietFailures(
   return quiet;
 }
 
-// Calls seen while their turn was live. A settled message is drawn afresh under its final id, and
-// the foot that takes over must still know the turn was watched as it ran.
+// Calls seen while their turn was live. A foot can still be drawn afresh while its turn is shown
+// (its row moving into another block of the list), and the foot that takes over must still know
+// the turn was watched as it ran.
 const seenLive = new Set<string>();
 
 function useWasLive(steps: readonly ToolCall[], live: boolean): boolean {

@@ -48,6 +48,14 @@ describe("previewAsCell", () => {
     );
     expect(cell).toMatchObject({ id: "a1", icon: "star", color: "#fff", external_id: "ext", view_config: { widget_size: 8 } });
   });
+  it("the cell is of its reference's type; the preview's kind stays among its fields", () => {
+    const cell = previewAsCell(
+      preview({ content: "c" }, { type: "document", assetRef: { type: "tovrel/note", name: "Minutes" } }),
+      { id: "call_2", name: "write_note" },
+    );
+    expect(cell.type).toBe("tovrel/note");
+    expect(cell.fields).toMatchObject({ preview_type: "document" });
+  });
 });
 
 describe("normalizePreview", () => {

@@ -34,7 +34,7 @@ export function previewAsCell(preview: Preview, call: { id: string; name?: strin
   const ref = preview.assetRef;
   return {
     id: ref.id ?? `tool-preview-${call.id}`,
-    type: preview.type,
+    type: ref.type,
     name: ref.name,
     icon: ref.icon ?? null,
     color: ref.color ?? null,

@@ -141,13 +141,16 @@ export function renderParts(parts: readonly MessagePart[], options: RenderPartsO
           break;
         }
         const run: ToolCall[] = [];
+        // Keyed by where the run starts: a call that joins its end while the turn streams must
+        // not draw the calls before it anew.
+        const start = i;
         while (i < parts.length) {
           const next = parts[i];
           if (next?.type !== "tool" || footSet?.has(next.tool.id) || hasReadyCard(next.tool)) break;
           run.push(next.tool);
           i++;
         }
-        drawn.push(...renderToolRuns(run.filter((call) => !call.parentId), children, options, `op${i}`));
+        drawn.push(...renderToolRuns(run.filter((call) => !call.parentId), children, options, `op${start}`));
         i--;
         break;
       }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { ChatMessage, ToolCall } from "./records";
-import { applyAnswer, applyRead, applyToolEvent, appendDelta, keepUnchanged, queuedRows, shownTranscript } from "./transcript";
+import { applyAnswer, applyRead, applyToolEvent, appendDelta, keepUnchanged, queuedRows, replacedIds, shownTranscript } from "./transcript";
 
 const user = (id: string, text: string, extra: Partial<ChatMessage> = {}): ChatMessage => ({ id, role: "user", parts: [{ type: "text", text }], ...extra });
 const assistant = (id: string, parts: ChatMessage["parts"] = []): ChatMessage => ({ id, role: "assistant", parts });
@@ -141,11 +141,44 @@ describe("keepUnchanged", () => {
     }
   });
 
+  it("a message settled under the service's id keeps the parts and calls it had under its local id", () => {
+    const streamed = [asked, assistant("loc_a", searched.parts)];
+    const settled = [asked, assistant("a9", structuredClone(searched.parts))];
+    const [, answer] = keepUnchanged(streamed, settled, new Map([["a9", "loc_a"]]));
+    expect(answer.id).toBe("a9");
+    expect(answer.parts[0]).toBe(searched.parts[0]);
+  });
+
   it("answers the previous list when nothing changed, and keeps unchanged parts inside a changed message", () => {
     expect(keepUnchanged(previous, fresh())).toBe(previous);
     const next = change((m) => ((m[1].parts[1] = { type: "text", text: "Three hits." }), m));
     const [, changed] = keepUnchanged(previous, next);
     expect(changed.parts[0]).toBe(searched.parts[0]);
     expect(changed.parts[1]).toBe(next[1].parts[1]);
+  });
+});
+
+describe("replacedIds", () => {
+  const history = [user("u1", "before"), assistant("a1")];
+  it.each<[string, ChatMessage[], ChatMessage[], Record<string, string>]>([
+    [
+      "a sent message and its placeholder take the service's ids",
+      [...history, user("loc_u", "hi"), assistant("loc_a")],
+      [...history, user("u2", "hi"), assistant("a2")],
+      { u2: "loc_u", a2: "loc_a" },
+    ],
+    [
+      "a turn that read a queued message: each answer keeps its place",
+      [...history, user("loc_u", "hi"), assistant("loc_a"), user("q1", "also"), assistant("loc_b")],
+      [...history, user("u2", "hi"), assistant("a2"), user("q1", "also"), assistant("a3")],
+      { u2: "loc_u", a2: "loc_a", a3: "loc_b" },
+    ],
+    ["the first turn of a job with history put ahead", [user("loc_u", "hi"), assistant("loc_a")], [...history, user("u2", "hi"), assistant("a2")], { u2: "loc_u", a2: "loc_a" }],
+    ["someone's message in between is new", [...history, user("loc_u", "hi"), assistant("loc_a")], [...history, user("x1", "me too"), user("u2", "hi"), assistant("a2")], { u2: "loc_u", a2: "loc_a" }],
+    ["a turn written as two messages: the placeholder's row is the last, which draws the foot", [user("loc_u", "hi"), assistant("loc_a")], [user("u2", "hi"), assistant("a2"), assistant("a3")], { u2: "loc_u", a3: "loc_a" }],
+    ["history that left the list pairs with nothing", [assistant("a0"), ...history], [...history, assistant("a9")], {}],
+    ["nothing new, nothing paired", history, structuredClone(history), {}],
+  ])("%s", (_name, previous, next, pairs) => {
+    expect(Object.fromEntries(replacedIds(previous, next))).toEqual(pairs);
   });
 });

@@ -167,17 +167,42 @@ function shareEqual(previous: unknown, next: unknown): unknown {
 }
 
 /**
- * A new transcript (a job's snapshot, the view's adjustments) that keeps the objects of `previous`
- * wherever nothing changed: a message found by its id, and inside a changed message each part
- * and call. Memoised rows compare by identity, so only what changed is drawn again. Answers
- * `previous` itself when the two hold the same.
+ * The messages of a job's snapshot that take the place of messages made here. Each message of
+ * `previous` that `next` lacks (a local id) is paired by role with a message of `next` that
+ * `previous` lacks (the service's id), from the end, as both were added at the end: history put
+ * ahead and others' messages in between are passed over. Messages that went from ahead of all the
+ * list still holds (history that left it) are not paired. Answers the service's id → the local id.
  */
-export function keepUnchanged(previous: readonly ChatMessage[], next: ChatMessage[]): ChatMessage[] {
+export function replacedIds(previous: readonly ChatMessage[], next: readonly ChatMessage[]): Map<string, string> {
+  const nextIds = new Set(next.map((message) => message.id));
+  const previousIds = new Set(previous.map((message) => message.id));
+  const kept = previous.findIndex((message) => nextIds.has(message.id));
+  const gone = previous.filter((message, index) => index > kept && !nextIds.has(message.id));
+  const arrived = next.filter((message) => !previousIds.has(message.id));
+  const pairs = new Map<string, string>();
+  let before = arrived.length;
+  for (const old of gone.reverse()) {
+    const at = arrived.findLastIndex((message, index) => index < before && message.role === old.role);
+    if (at < 0) continue;
+    pairs.set(arrived[at].id, old.id);
+    before = at;
+  }
+  return pairs;
+}
+
+/**
+ * A new transcript (a job's snapshot, the view's adjustments) that keeps the objects of `previous`
+ * wherever nothing changed: a message found by its id (or by the id it had, in `formerIds`), and
+ * inside a changed message each part and call. Memoised rows compare by identity, so only what
+ * changed is drawn again. Answers `previous` itself when the two hold the same.
+ */
+export function keepUnchanged(previous: readonly ChatMessage[], next: ChatMessage[], formerIds?: ReadonlyMap<string, string>): ChatMessage[] {
   if (previous === next) return next;
   const byId = new Map(previous.map((message) => [message.id, message]));
   let same = previous.length === next.length;
   const kept = next.map((message, index) => {
-    const old = byId.get(message.id);
+    const former = formerIds?.get(message.id);
+    const old = byId.get(message.id) ?? (former === undefined ? undefined : byId.get(former));
     const shared = old ? (shareEqual(old, message) as ChatMessage) : message;
     if (shared !== previous[index]) same = false;
     return shared;

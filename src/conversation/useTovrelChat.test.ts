@@ -159,6 +159,30 @@ describe("what stays the same object", () => {
   });
 });
 
+describe("a turn that settles", () => {
+  it("gives the service's ids to the sent message and its answer, which keep the rows and parts they were drawn with", async () => {
+    const streamed = frame(null, { choices: [{ delta: { content: "Hello" } }] }) + frame("tovrel.done", {});
+    const settled: ChatMessage[] = [
+      { id: "u_srv", role: "user", parts: [{ type: "text", text: "hi" }] },
+      { id: "a_srv", role: "assistant", parts: [{ type: "text", text: "Hello" }] },
+    ];
+    fakeService([
+      (req) => (req.method === "POST" ? sse(streamed, { closeAfter: 1_000, headers: { "X-Tovrel-Job-Id": "job_new" } }) : undefined),
+      snapshots(snapshot({ messages: settled, stateHash: "h1" })),
+    ]);
+    const { result } = mount({ scene: "scn_1" });
+    act(() => void result.current.send("hi"));
+    await act(() => vi.advanceTimersByTimeAsync(100));
+    const [sent, answer] = result.current.messages;
+    expect(answer.parts).toEqual([{ type: "text", text: "Hello" }]);
+
+    await act(() => vi.advanceTimersByTimeAsync(2_000));
+    expect(result.current.messages.map((m) => m.id)).toEqual(["u_srv", "a_srv"]);
+    expect(Object.fromEntries(result.current.rowKeys)).toEqual({ u_srv: sent.id, a_srv: answer.id });
+    expect(result.current.messages[1].parts[0]).toBe(answer.parts[0]);
+  });
+});
+
 describe("turn requests", () => {
   it("starts a job in a scene: scene_id, the zone header, one onJobIdCreated, a JSON answer discarded and the job followed", async () => {
     const onJobIdCreated = vi.fn();

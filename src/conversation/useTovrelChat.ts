@@ -32,6 +32,7 @@ import {
   findCall,
   keepUnchanged,
   queuedRows,
+  replacedIds,
   shownTranscript,
   updateCall,
   userMessage,
@@ -150,6 +151,8 @@ export function useTovrelChat(options: ChatOptions) {
   const [sendingNow, setSendingNow] = useState<ReadonlySet<string>>(new Set());
   const [newTimes, setNewTimes] = useState<ReadonlyMap<string, string>>(new Map());
   const [cancelledPlans, setCancelledPlans] = useState<ReadonlySet<string>>(new Set());
+  // Row identity of a message whose id changed: the service's id → the id it was first shown under.
+  const [rowKeys, setRowKeys] = useState<ReadonlyMap<string, string>>(new Map());
 
   const setTranscript = useCallback((change: (messages: ChatMessage[]) => ChatMessage[]) => {
     const next = change(transcriptRef.current);
@@ -204,7 +207,22 @@ export function useTovrelChat(options: ChatOptions) {
   const applySnapshot = useCallback(
     (snap: Partial<JobSnapshot>, isCurrent: () => boolean): boolean => {
       if (Array.isArray(snap.messages) && (!snap.stateHash || snap.stateHash !== stateHashRef.current)) {
-        setTranscript((messages) => keepUnchanged(messages, snap.messages!));
+        const settled = snap.messages;
+        // Messages made here arrive under the service's ids: they keep their rows, so nothing
+        // drawn in them (an open card, a card's first load) starts again.
+        const replaced = replacedIds(transcriptRef.current, settled);
+        if (replaced.size > 0)
+          setRowKeys((keys) => {
+            const next = new Map(keys);
+            for (const [id, former] of replaced) {
+              const key = keys.get(former) ?? former;
+              // A fixed id ("live-reattach") can settle more than once; its row goes to the newest.
+              for (const [other, taken] of next) if (taken === key) next.delete(other);
+              next.set(id, key);
+            }
+            return next;
+          });
+        setTranscript((messages) => keepUnchanged(messages, settled, replaced));
         stateHashRef.current = snap.stateHash || null;
       }
       const responseId = snap.activeResponseId || snap.resumeResponseId;
@@ -880,9 +898,9 @@ export function useTovrelChat(options: ChatOptions) {
   // for those that came out the same.
   const shownRef = useRef<ChatMessage[]>([]);
   const messages = useMemo(() => {
-    shownRef.current = keepUnchanged(shownRef.current, shownTranscript(transcript, { handled: handledShown, sendingNow, cancelledPlans }));
+    shownRef.current = keepUnchanged(shownRef.current, shownTranscript(transcript, { handled: handledShown, sendingNow, cancelledPlans }), rowKeys);
     return shownRef.current;
-  }, [transcript, handledShown, sendingNow, cancelledPlans]);
+  }, [transcript, handledShown, sendingNow, cancelledPlans, rowKeys]);
   const queued = useMemo(
     () => queuedRows(transcript, { local: localQueue, withdrawn, sendingNow, newTimes }),
     [transcript, localQueue, withdrawn, sendingNow, newTimes],
@@ -890,6 +908,7 @@ export function useTovrelChat(options: ChatOptions) {
 
   return {
     messages,
+    rowKeys,
     isStreaming,
     isLoading,
     reconnecting,
