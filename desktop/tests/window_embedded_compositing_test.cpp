@@ -35,16 +35,16 @@ double drawn_share(const std::vector<std::array<int, 3>>& pixels) {
   return static_cast<double>(differs) / static_cast<double>(pixels.size());
 }
 
-// What the window shows in the box of the first element matching `selector`: the drawn share, or
-// -1 when the element has no box on screen.
+// What the window shows in the box of the first element matching `selector`, scrolled into view:
+// the drawn share, or -1 when the element has no box on screen.
 double drawn_share_of(framework::AppHandle& app, const std::string& selector) {
-  const auto box = test::eval_js(app,
-                                 "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));"
-                                 "const r = document.querySelector(" +
-                                     json(selector).dump() +
-                                     ")?.getBoundingClientRect(); if (!r) return null; return [Math.floor(r.left), "
-                                     "Math.floor(r.top), Math.floor(Math.min(r.width, innerWidth - r.left)), "
-                                     "Math.floor(Math.min(r.height, innerHeight - r.top))];");
+  const auto box =
+      test::eval_js(app, "const e = document.querySelector(" + json(selector).dump() +
+                             "); if (!e) return null; e.scrollIntoView({ block: 'center' });"
+                             "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));"
+                             "const r = e.getBoundingClientRect(); return [Math.floor(r.left), "
+                             "Math.floor(r.top), Math.floor(Math.min(r.width, innerWidth - r.left)), "
+                             "Math.floor(Math.min(r.height, innerHeight - r.top))];");
   if (!box || *box == "null") return -1;
   const auto [x, y, width, height] = json::parse(*box).get<std::array<int, 4>>();
   if (x < 0 || y < 0 || width < 8 || height < 8) return -1;
@@ -56,18 +56,20 @@ TEST(EmbeddedCompositingWindow, SoftwareOpenGLTurnsAcceleratedCompositingOffAndT
   test::ScopedEnv unforced(std::string(framework::kCompositingVariable), nullptr);
   test::DevService service;
   ASSERT_TRUE(service.ready()) << "dev-service did not start";
-  service.post("/__test/agent",
-               json{{"turns", json::array({json{{"steps", json::array({json{{"text", "The area is $\\pi r^2$."}}})}}})}});
+  service.post(
+      "/__test/agent",
+      json{{"turns", json::array({json{{"steps", json::array({json{{"text", "The area is $\\pi r^2$."}}})}}})}});
 
   testing::internal::CaptureStderr();
   test::run_window_app(
       application_builder(std::make_shared<PendingUpdate>()), generated_context(tovrel_embedded_assets()),
       [&](framework::AppHandle& app) {
         const std::string token = service.post("/__test/token", json::object())["token"];
-        ASSERT_TRUE(test::open_signed_in(app, service.base(), token, "acme/launch-plan"));
+        // A scene without a running job, whose panel would open over the tiles.
+        ASSERT_TRUE(test::open_signed_in(app, service.base(), token, "acme/website"));
         // A note's tile and the table's framed page, once the frame has loaded its page.
-        const std::string note = ".scene-pane [data-cell-slot=\"ast_brief\"]";
-        const std::string frame = ".scene-pane [data-cell-slot=\"ast_milestones\"] iframe";
+        const std::string note = ".scene-pane [data-cell-slot=\"ast_site_outline\"]";
+        const std::string frame = ".scene-pane [data-cell-slot=\"ast_site_pages\"] iframe";
         ASSERT_TRUE(test::wait_for_js(app, "!!document.querySelector(" + json(frame).dump() + ")", 60s))
             << test::eval_js(app, "return document.body.innerText;").value_or("?");
         double note_share = -1, frame_share = -1;

@@ -209,5 +209,4 @@ std::vector<std::array<int, 3>> window_pixels(framework::AppHandle& app, int x, 
   return pixels;
 }
 
-
 }  // namespace tovrel::test
