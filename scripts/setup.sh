@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  libgtk-3-dev libwebkit2gtk-4.1-dev libboost1.81-dev libcurl4-openssl-dev nlohmann-json3-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libegl-dev libboost1.81-dev libcurl4-openssl-dev nlohmann-json3-dev
   libsodium-dev libbrotli-dev libicu-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth minisign brotli curl procps psmisc unzip zip python3
   chromium chromium-driver fonts-dejavu-core

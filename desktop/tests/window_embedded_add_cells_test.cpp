@@ -2,13 +2,8 @@
 // account hands the sign-in address to the desktop's browser through the host, and a drawn icon
 // is painted by the view.
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 
-#include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <future>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -107,46 +102,6 @@ TEST(EmbeddedAddCellsWindow, ConnectHandsTheExactSignInAddressToTheBrowserAndNot
       180s);
 }
 
-// The pixels WebKit paints for the visible page, in a box given in the page's coordinates, as RGB
-// triples row by row: what the view renders, not what the page believes it drew. They come from a
-// snapshot of the view rather than from the screen, where another program's window (other tests'
-// windows share the display) may lie over it.
-std::vector<std::array<int, 3>> window_pixels(framework::AppHandle& app, int x, int y, int width, int height) {
-  std::vector<std::array<int, 3>> pixels;
-  // The promise belongs to the snapshot's callback, which may come after this wait has given up.
-  auto* shot = new std::promise<cairo_surface_t*>();
-  auto taken = shot->get_future();
-  test::on_main(app, [&] {
-    webkit_web_view_get_snapshot(
-        app.internals().windows.at("main")->webview, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
-        nullptr,
-        [](GObject* view, GAsyncResult* result, gpointer data) {
-          std::unique_ptr<std::promise<cairo_surface_t*>> promise(static_cast<std::promise<cairo_surface_t*>*>(data));
-          promise->set_value(webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, nullptr));
-        },
-        shot);
-  });
-  if (taken.wait_for(10s) != std::future_status::ready) return pixels;
-  cairo_surface_t* image = taken.get();
-  if (image == nullptr) return pixels;
-  cairo_surface_flush(image);
-  if (cairo_surface_get_type(image) == CAIRO_SURFACE_TYPE_IMAGE && cairo_image_surface_get_width(image) >= x + width &&
-      cairo_image_surface_get_height(image) >= y + height) {
-    const int stride = cairo_image_surface_get_stride(image);
-    const unsigned char* bytes = cairo_image_surface_get_data(image);
-    for (int row = y; row < y + height; ++row) {
-      for (int column = x; column < x + width; ++column) {
-        uint32_t pixel = 0;
-        std::memcpy(&pixel, bytes + row * stride + column * 4, sizeof pixel);
-        pixels.push_back({static_cast<int>((pixel >> 16) & 0xff), static_cast<int>((pixel >> 8) & 0xff),
-                          static_cast<int>(pixel & 0xff)});
-      }
-    }
-  }
-  cairo_surface_destroy(image);
-  return pixels;
-}
-
 // How many pixels of the columns [from, to) (inset one row top and bottom) differ between two
 // readings of the same box.
 int changed(const std::vector<std::array<int, 3>>& a, const std::vector<std::array<int, 3>>& b, int width, int from,
@@ -225,7 +180,7 @@ TEST(EmbeddedAddCellsWindow, APickedDrawnIconPaintsItsShapeInTheWindow) {
         const auto read_with_icon = [&](bool visible) {
           test::eval_js(app, icon + ".style.visibility = '" + (visible ? "" : "hidden") + "'; return 1;");
           settle();
-          return window_pixels(app, x, y, width, height);
+          return test::window_pixels(app, x, y, width, height);
         };
         // Columns clear of the edge the drawing's half ends on, where edges are smoothed.
         const int half = width / 2;

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useId, useLayoutEffect, useMemo, useRef, useState, type CSSProperties, type PointerEvent as ReactPointerEvent } from "react";
+import { memo, useCallback, useEffect, useId, useLayoutEffect, useMemo, useRef, useState, type CSSProperties, type PointerEvent as ReactPointerEvent } from "react";
 import { createPortal } from "react-dom";
 import type { Cell } from "../lib/types";
 import { useEscapeLayer } from "../ui/escapeLayers";
@@ -164,6 +164,7 @@ export function CellGrid(props: CellGridProps) {
   const [order, setOrder] = useState<string[]>(baseOrder);
   const lastBase = useRef(baseOrder);
   const drag = useRef<DragState | null>(null);
+  const chip = useRef<HTMLDivElement>(null);
   const moveWaiting = useRef(false);
   if (!sameOrder(lastBase.current, baseOrder)) {
     lastBase.current = baseOrder;
@@ -303,8 +304,8 @@ export function CellGrid(props: CellGridProps) {
     } else onSelect(cell);
   };
 
-  const slotHandlers = (cell: Cell) => ({
-    onPointerDown: (event: ReactPointerEvent<HTMLDivElement>) => {
+  const slotHandlers = {
+    onPointerDown: (event: ReactPointerEvent<HTMLDivElement>, cell: Cell) => {
       releaseHeldTile();
       keys.commit();
       if (readOnly) return;
@@ -343,7 +344,7 @@ export function CellGrid(props: CellGridProps) {
         }, TOUCH_HOLD_MS);
       } else capture();
     },
-    onPointerMove: (event: ReactPointerEvent<HTMLDivElement>) => {
+    onPointerMove: (event: ReactPointerEvent<HTMLDivElement>, cell: Cell) => {
       const state = drag.current;
       if (!state || state.pointerId !== event.pointerId) return;
       if (!state.armed) {
@@ -366,8 +367,10 @@ export function CellGrid(props: CellGridProps) {
         state.didMove = true;
         document.body.setAttribute("data-layer-dragging", "1");
         startScrolling();
-      }
-      rerender();
+        // The tile turns into its placing look and the chip appears: the one render a move
+        // needs. Later moves only carry the chip, which the grid leaves to the element itself.
+        rerender();
+      } else if (chip.current) chip.current.style.transform = chipTransform(state);
       const zone = layerZoneAt(event.clientX, event.clientY, layerZone);
       if (zone?.zone !== state.over?.zone) {
         state.over?.handlers.leave();
@@ -387,28 +390,28 @@ export function CellGrid(props: CellGridProps) {
       without.splice(next, 0, state.id);
       setOrder(iconsLast(without, byId));
     },
-    onPointerUp: (event: ReactPointerEvent<HTMLDivElement>) => finishDrag(event, cell),
-    onPointerCancel: (event: ReactPointerEvent<HTMLDivElement>) => finishDrag(event, cell),
-  });
+    onPointerUp: finishDrag,
+    onPointerCancel: finishDrag,
+  };
 
   // Resizing.
-  const gripHandlers = (cell: Cell) => ({
-    onPointerDown: (event: ReactPointerEvent<HTMLDivElement>) => {
+  const gripHandlers = {
+    onPointerDown: (event: ReactPointerEvent<HTMLDivElement>, cell: Cell) => {
       event.stopPropagation();
       event.currentTarget.setPointerCapture?.(event.pointerId);
       const placed = placementOf.get(cell.id);
       const box = placed ? placementBox(placed, cw) : { left: 0, top: 0 };
       setResize({ id: cell.id, size: cellSizeOf(cell), originX: box.left, originY: box.top });
     },
-    onPointerMove: (event: ReactPointerEvent<HTMLDivElement>) => {
+    onPointerMove: (event: ReactPointerEvent<HTMLDivElement>, cell: Cell) => {
       if (!resize || resize.id !== cell.id || !(cw > 0)) return;
       const box = root.current!.getBoundingClientRect();
       const span = resizeSpan(event.clientX - box.left - resize.originX, event.clientY - box.top - resize.originY, columns, cw);
       if (span.size !== resize.size) setResize({ ...resize, size: span.size });
     },
-    onPointerUp: (event: ReactPointerEvent<HTMLDivElement>) => endResize(event, cell),
-    onPointerCancel: (event: ReactPointerEvent<HTMLDivElement>) => endResize(event, cell),
-  });
+    onPointerUp: (event: ReactPointerEvent<HTMLDivElement>, cell: Cell) => endResize(event, cell),
+    onPointerCancel: (event: ReactPointerEvent<HTMLDivElement>, cell: Cell) => endResize(event, cell),
+  };
   const endResize = (event: ReactPointerEvent<HTMLDivElement>, cell: Cell) => {
     if (!resize || resize.id !== cell.id) return;
     try {
@@ -419,6 +422,17 @@ export function CellGrid(props: CellGridProps) {
     setResize(null);
     if (resize.size !== cellSizeOf(cell)) onResize?.(cell, resize.size);
   };
+
+  // Slots keep the same handlers for their whole life, so a render of the grid redraws only the
+  // slots whose own props changed; the handlers reach this render's state through the ref.
+  const handlers = useRef({ slotHandlers, gripHandlers, select: (cell: Cell) => void (!drag.current?.didMove && onSelect(cell)) });
+  handlers.current = { slotHandlers, gripHandlers, select: (cell: Cell) => void (!drag.current?.didMove && onSelect(cell)) };
+  const events = useMemo<SlotEvents>(() => slotEvents(handlers), []);
+  const anchorsById = useMemo(() => {
+    const grouped = new Map<string, Anchor[]>();
+    for (const entry of selection) grouped.set(entry.asset_id, [...(grouped.get(entry.asset_id) ?? []), entry]);
+    return grouped;
+  }, [selection]);
 
   const dragging = drag.current;
   const chipCell = dragging?.armed && dragging.didMove ? byId.get(dragging.id) : undefined;
@@ -441,7 +455,6 @@ export function CellGrid(props: CellGridProps) {
           const placed = placementOf.get(id) ?? parked;
           if (!cell || !placed) return null;
           const box = placementBox(placed, cw);
-          const shownSize = sizeForSpan(placed.cols, placed.rows);
           const classes = [
             "widget-slot",
             dragging?.id === id && dragging.didMove ? "placing" : "",
@@ -450,46 +463,31 @@ export function CellGrid(props: CellGridProps) {
             entering.has(id) ? "entering" : "",
             keys.held === id ? "held" : "",
           ].filter(Boolean);
-          const style: CSSProperties = { position: "absolute", left: 0, top: 0, width: box.width, height: box.height, transform: `translate3d(${box.left}px, ${box.top}px, 0)` };
           return (
-            <div key={id} className={classes.join(" ")} data-cell-slot={id} style={style} {...slotHandlers(cell)}>
-              {onResize && !readOnly ? (
-                <div
-                  className="widget-resize-grip"
-                  role="slider"
-                  tabIndex={-1}
-                  aria-label={`Resize ${cell.name}`}
-                  aria-valuetext={shownSize}
-                  {...gripHandlers(cell)}
-                />
-              ) : null}
-              {resize?.id === id ? (
-                <span className="widget-resize-badge">
-                  {placed.cols}×{placed.rows}
-                </span>
-              ) : null}
-              {keys.flash?.id === id ? (
-                <span key={keys.flash.counter} className="widget-size-flash" role="status" aria-live="polite">
-                  {keys.flash.label}
-                </span>
-              ) : null}
-              <CellTile
-                asset={cell}
-                sceneId={sceneId}
-                size={shownSize}
-                onClick={() => {
-                  if (!drag.current?.didMove) onSelect(cell);
-                }}
-                menuFor={menuFor}
-                readOnly={readOnly}
-                selectMode={Boolean(onToggleAnchor) && selection.length > 0}
-                anchors={selection.filter((entry) => entry.asset_id === id)}
-                onToggleAnchor={onToggleAnchor}
-                turned={turnedId === id}
-                onSettingsDone={onSettingsDone}
-                onSettingsChanged={onSettingsChanged}
-              />
-            </div>
+            <GridSlot
+              key={id}
+              cell={cell}
+              className={classes.join(" ")}
+              left={box.left}
+              top={box.top}
+              width={box.width}
+              height={box.height}
+              cols={placed.cols}
+              rows={placed.rows}
+              resizing={resize?.id === id}
+              flash={keys.flash?.id === id ? keys.flash : null}
+              events={events}
+              grip={Boolean(onResize) && !readOnly}
+              sceneId={sceneId}
+              menuFor={menuFor}
+              readOnly={readOnly}
+              selectMode={Boolean(onToggleAnchor) && selection.length > 0}
+              anchors={anchorsById.get(id) ?? NO_ANCHORS}
+              onToggleAnchor={onToggleAnchor}
+              turned={turnedId === id}
+              onSettingsDone={onSettingsDone}
+              onSettingsChanged={onSettingsChanged}
+            />
           );
         })}
         {gapPlacement ? (
@@ -505,7 +503,7 @@ export function CellGrid(props: CellGridProps) {
       </div>
       {chipCell && dragging
         ? createPortal(
-            <div className="cell-drag-chip" style={{ position: "fixed", left: 0, top: 0, transform: `translate3d(${dragging.clientX + 10}px, ${dragging.clientY + 8}px, 0)` }}>
+            <div ref={chip} className="cell-drag-chip" style={{ position: "fixed", left: 0, top: 0, transform: chipTransform(dragging) }}>
               <TileGlyph asset={chipCell} className="sm" iconSize={12} />
               <span>{chipCell.name}</span>
             </div>,
@@ -515,6 +513,101 @@ export function CellGrid(props: CellGridProps) {
     </div>
   );
 }
+
+const NO_ANCHORS: Anchor[] = [];
+
+const chipTransform = (state: { clientX: number; clientY: number }) => `translate3d(${state.clientX + 10}px, ${state.clientY + 8}px, 0)`;
+
+type PointerHandler = (event: ReactPointerEvent<HTMLDivElement>, cell: Cell) => void;
+type PointerHandlers = { onPointerDown: PointerHandler; onPointerMove: PointerHandler; onPointerUp: PointerHandler; onPointerCancel: PointerHandler };
+type GridHandlers = { slotHandlers: PointerHandlers; gripHandlers: PointerHandlers; select: (cell: Cell) => void };
+type SlotEvents = { slot: PointerHandlers; grip: PointerHandlers; select: (cell: Cell) => void };
+
+/** Handlers that never change and call whatever the grid's latest render left in `current`. */
+function slotEvents(current: { current: GridHandlers }): SlotEvents {
+  const forward = (which: "slotHandlers" | "gripHandlers"): PointerHandlers => ({
+    onPointerDown: (event, cell) => current.current[which].onPointerDown(event, cell),
+    onPointerMove: (event, cell) => current.current[which].onPointerMove(event, cell),
+    onPointerUp: (event, cell) => current.current[which].onPointerUp(event, cell),
+    onPointerCancel: (event, cell) => current.current[which].onPointerCancel(event, cell),
+  });
+  return { slot: forward("slotHandlers"), grip: forward("gripHandlers"), select: (cell) => current.current.select(cell) };
+}
+
+const bound = (handlers: PointerHandlers, cell: Cell) => ({
+  onPointerDown: (event: ReactPointerEvent<HTMLDivElement>) => handlers.onPointerDown(event, cell),
+  onPointerMove: (event: ReactPointerEvent<HTMLDivElement>) => handlers.onPointerMove(event, cell),
+  onPointerUp: (event: ReactPointerEvent<HTMLDivElement>) => handlers.onPointerUp(event, cell),
+  onPointerCancel: (event: ReactPointerEvent<HTMLDivElement>) => handlers.onPointerCancel(event, cell),
+});
+
+type GridSlotProps = {
+  cell: Cell;
+  className: string;
+  left: number;
+  top: number;
+  width: number;
+  height: number;
+  cols: number;
+  rows: number;
+  resizing: boolean;
+  flash: { label: string; counter: number } | null;
+  events: SlotEvents;
+  grip: boolean;
+  sceneId?: string | null;
+  menuFor?: (cell: Cell) => CellMenuActions;
+  readOnly: boolean;
+  selectMode: boolean;
+  anchors: Anchor[];
+  onToggleAnchor?: (anchor: Anchor) => void;
+  turned: boolean;
+  onSettingsDone?: () => void;
+  onSettingsChanged?: () => void;
+};
+
+// A slot that moves keeps its tile's face as it was.
+const PlacedTile = memo(CellTile);
+
+/** One tile's slot: drawn again only when its own place, look or cell changes. */
+const GridSlot = memo(function GridSlot(props: GridSlotProps) {
+  const { cell, events, left, top, width, height, cols, rows, flash } = props;
+  const shownSize = sizeForSpan(cols, rows);
+  const style: CSSProperties = { position: "absolute", left: 0, top: 0, width, height, transform: `translate3d(${left}px, ${top}px, 0)` };
+  const slotHandlers = useMemo(() => bound(events.slot, cell), [events, cell]);
+  const gripHandlers = useMemo(() => bound(events.grip, cell), [events, cell]);
+  const onClick = useCallback(() => events.select(cell), [events, cell]);
+  return (
+    <div className={props.className} data-cell-slot={cell.id} style={style} {...slotHandlers}>
+      {props.grip ? (
+        <div className="widget-resize-grip" role="slider" tabIndex={-1} aria-label={`Resize ${cell.name}`} aria-valuetext={shownSize} {...gripHandlers} />
+      ) : null}
+      {props.resizing ? (
+        <span className="widget-resize-badge">
+          {cols}×{rows}
+        </span>
+      ) : null}
+      {flash ? (
+        <span key={flash.counter} className="widget-size-flash" role="status" aria-live="polite">
+          {flash.label}
+        </span>
+      ) : null}
+      <PlacedTile
+        asset={cell}
+        sceneId={props.sceneId}
+        size={shownSize}
+        onClick={onClick}
+        menuFor={props.menuFor}
+        readOnly={props.readOnly}
+        selectMode={props.selectMode}
+        anchors={props.anchors}
+        onToggleAnchor={props.onToggleAnchor}
+        turned={props.turned}
+        onSettingsDone={props.onSettingsDone}
+        onSettingsChanged={props.onSettingsChanged}
+      />
+    </div>
+  );
+});
 
 type TileKeysInput = {
   grid: React.RefObject<HTMLDivElement | null>;

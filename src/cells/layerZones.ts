@@ -22,6 +22,8 @@ export function useLayerZone(zone: string | null | undefined, handlers: ZoneHand
 }
 
 export function layerZoneAt(x: number, y: number, own: string | null | undefined): { zone: string; handlers: ZoneHandlers } | null {
+  // A hit test waits for the page's layout; with no other zone on the page there is nothing to find.
+  if (![...zones.keys()].some((name) => name !== own)) return null;
   const zone = document.elementFromPoint(x, y)?.closest("[data-layer-zone]")?.getAttribute("data-layer-zone");
   if (!zone || zone === own) return null;
   const entry = zones.get(zone);

@@ -76,9 +76,10 @@ export function reorderCells(snapshot: SceneSnapshot, ids: readonly string[]): {
   const assets = snapshot.assets.map((cell) => {
     const at = index.get(cell.id);
     if (at === undefined) return cell;
-    const before = sortOrderOf(cell) ?? -1;
+    // A cell that keeps its place stays the same object, so its tile is not drawn again.
+    if ((sortOrderOf(cell) ?? -1) === at) return cell;
     const view_config = { ...cell.view_config, sort_order: at };
-    if (before !== at) updates.push({ asset_id: cell.id, view_config });
+    updates.push({ asset_id: cell.id, view_config });
     return { ...cell, view_config };
   });
   return { snapshot: { ...snapshot, assets }, updates };

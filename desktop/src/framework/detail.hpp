@@ -7,11 +7,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <typeindex>
 #include <vector>
 
 #include "framework/app.hpp"
+#include "framework/compositing.hpp"
 
 namespace tovrel::framework::detail {
 
@@ -31,6 +33,7 @@ struct AppState {
 
   // Main thread only.
   WebKitWebContext* web_context = nullptr;
+  std::optional<CompositingChoice> compositing;  // chosen with the first window
   std::map<std::string, std::unique_ptr<Window>> windows;
   int exit_code = 0;
   bool quitting = false;

@@ -165,7 +165,15 @@ std::expected<void, std::string> WindowBuilder::build() {
   window->webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", detail::web_context(app_),
                                                  "user-content-manager", content, nullptr));
   g_object_unref(content);
-  webkit_settings_set_enable_media_stream(webkit_web_view_get_settings(window->webview), TRUE);
+  WebKitSettings* settings = webkit_web_view_get_settings(window->webview);
+  webkit_settings_set_enable_media_stream(settings, TRUE);
+  if (!state.compositing) {
+    state.compositing = compositing_for_this_machine();
+    fmt::print(stderr, "{}\n", compositing_line(*state.compositing));
+  }
+  if (!state.compositing->accelerated) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   g_signal_connect(window->webview, "permission-request", G_CALLBACK(detail::on_permission_request), nullptr);
   detail::route_outside_links(app_, window->webview);
   webkit_website_data_manager_fetch(

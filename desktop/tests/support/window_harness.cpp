@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <future>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -169,6 +171,42 @@ bool wait_for_file_under(const std::filesystem::path& folder, const std::string&
     std::this_thread::sleep_for(50ms);
   }
   return false;
+}
+
+std::vector<std::array<int, 3>> window_pixels(framework::AppHandle& app, int x, int y, int width, int height) {
+  std::vector<std::array<int, 3>> pixels;
+  // The promise belongs to the snapshot's callback, which may come after this wait has given up.
+  auto* shot = new std::promise<cairo_surface_t*>();
+  auto taken = shot->get_future();
+  test::on_main(app, [&] {
+    webkit_web_view_get_snapshot(
+        app.internals().windows.at("main")->webview, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
+        nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<std::promise<cairo_surface_t*>> promise(static_cast<std::promise<cairo_surface_t*>*>(data));
+          promise->set_value(webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, nullptr));
+        },
+        shot);
+  });
+  if (taken.wait_for(10s) != std::future_status::ready) return pixels;
+  cairo_surface_t* image = taken.get();
+  if (image == nullptr) return pixels;
+  cairo_surface_flush(image);
+  if (cairo_surface_get_type(image) == CAIRO_SURFACE_TYPE_IMAGE && cairo_image_surface_get_width(image) >= x + width &&
+      cairo_image_surface_get_height(image) >= y + height) {
+    const int stride = cairo_image_surface_get_stride(image);
+    const unsigned char* bytes = cairo_image_surface_get_data(image);
+    for (int row = y; row < y + height; ++row) {
+      for (int column = x; column < x + width; ++column) {
+        uint32_t pixel = 0;
+        std::memcpy(&pixel, bytes + row * stride + column * 4, sizeof pixel);
+        pixels.push_back({static_cast<int>((pixel >> 16) & 0xff), static_cast<int>((pixel >> 8) & 0xff),
+                          static_cast<int>(pixel & 0xff)});
+      }
+    }
+  }
+  cairo_surface_destroy(image);
+  return pixels;
 }
 
 }  // namespace tovrel::test

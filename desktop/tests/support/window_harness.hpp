@@ -2,11 +2,13 @@
 // Runs the real framework (GTK loop, WebKitGTK window, asset scheme) inside a test. The test's
 // steps run on a driver thread while the loop runs on the test's thread.
 
+#include <array>
 #include <chrono>
 #include <expected>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "framework/app.hpp"
 #include "support/temp_dir.hpp"
@@ -70,5 +72,11 @@ bool fill_message_box(framework::AppHandle& app, const std::string& text, const 
 
 // Runs `work` on the main thread and waits for it.
 void on_main(framework::AppHandle& app, std::function<void()> work);
+
+// The pixels WebKit paints for the visible page, in a box given in the page's coordinates, as RGB
+// triples row by row: what the view renders, not what the page believes it drew. They come from a
+// snapshot of the view rather than from the screen, where another program's window (other tests'
+// windows share the display) may lie over it.
+std::vector<std::array<int, 3>> window_pixels(framework::AppHandle& app, int x, int y, int width, int height);
 
 }  // namespace tovrel::test
