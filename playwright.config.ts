@@ -1,52 +1,29 @@
 // End-to-end flows: the built web client in Debian's Chromium against dev-service in test mode.
-// The client is built into build/e2e-dist with its service address pointed at that dev-service,
-// which serves it on the same origin, as the service serves the client in a browser.
-import { spawnSync } from "node:child_process";
+// The client is built once into build/e2e-dist (e2e/buildClient.ts); each worker starts its own
+// dev-service on a free port, which serves that build on the same origin, as the service serves the
+// client in a browser (e2e/fixtures.ts). Flows import `test` and `expect` from e2e/fixtures.ts.
 import { defineConfig } from "@playwright/test";
+import type { ServiceOptions } from "./e2e/fixtures.ts";
 
-// The config is loaded again in each worker; they inherit the port the first load picked.
-function freePort(): string {
-  const probe = spawnSync(
-    process.execPath,
-    ["-e", "const s=require('net').createServer();s.listen(0,'127.0.0.1',()=>{console.log(s.address().port);s.close()})"],
-    { encoding: "utf8" },
-  );
-  const port = probe.stdout.trim();
-  if (!/^\d+$/.test(port)) throw new Error(`cannot find a free port: ${probe.stderr}`);
-  return port;
-}
-
-const port = (process.env.TOVREL_E2E_PORT ||= freePort());
-const service = `http://127.0.0.1:${port}`;
-const dist = "build/e2e-dist";
-
-export default defineConfig({
+export default defineConfig<object, ServiceOptions>({
   testDir: "e2e",
   testMatch: "*.spec.ts",
+  globalSetup: "./e2e/buildClient.ts",
+  // A spec file's flows run in order in one worker; files spread over the workers, each with its
+  // own service. Four leave room on 8 cores for the browsers' renderers and the services.
   fullyParallel: false,
-  // The flows share one dev-service and reset it; one worker keeps them from stepping on each other.
-  workers: 1,
+  workers: 4,
   retries: 0,
   timeout: 20_000,
   expect: { timeout: 5_000 },
   reporter: "list",
   use: {
-    baseURL: service,
+    dist: "build/e2e-dist",
     browserName: "chromium",
     launchOptions: {
       executablePath: "/usr/bin/chromium",
       args: ["--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
     },
     trace: "retain-on-failure",
-  },
-  webServer: {
-    command:
-      `VITE_TOVREL_SERVER=${service} npx vite build --outDir ${dist} --emptyOutDir --logLevel warn` +
-      ` && PORT=${port} exec npx tsx dev-service/main.ts --test --dist ${dist}`,
-    url: `${service}/health`,
-    timeout: 120_000,
-    reuseExistingServer: false,
-    stdout: "ignore",
-    stderr: "pipe",
   },
 });

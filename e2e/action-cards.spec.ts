@@ -1,6 +1,6 @@
 // Cards a person acts on, in the standalone conversation against dev-service's scripted agent:
 // what the person sees, and exactly what reaches the service.
-import { expect, test, type APIRequestContext, type Page } from "@playwright/test";
+import { expect, test, type APIRequestContext, type Page } from "./fixtures.ts";
 import { devToken, logged, requestLog, resetService, seedStorage, type LoggedRequest } from "./support.ts";
 
 test.beforeEach(async ({ request }) => resetService(request));

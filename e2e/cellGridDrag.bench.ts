@@ -1,6 +1,6 @@
 // Figures for the cell grid in Chromium: a scene of 500 cells beside one of 20, the time from
 // navigation to every tile placed, and the frame times while a tile is dragged across the grid.
-import { test, type APIRequestContext, type Page } from "@playwright/test";
+import { test, type APIRequestContext, type Page } from "./fixtures.ts";
 import { devToken, resetService, seedStorage } from "./support.ts";
 
 const STEPS = 120;

@@ -1,6 +1,6 @@
 // Voice and screen capture from the composer with Chromium's fake devices, the microphone
 // playing a tone.
-import { expect, test } from "@playwright/test";
+import { expect, test } from "./fixtures.ts";
 import { fakeDevices, messageBox as box, openScene, posts, sceneComposer } from "./capture.ts";
 import { devToken, requestLog, resetService } from "./support.ts";
 

@@ -1,5 +1,5 @@
 // The composer's voice input when the browser refuses the microphone.
-import { expect, test } from "@playwright/test";
+import { expect, test } from "./fixtures.ts";
 import { fakeDevices, openScene, posts, sceneComposer } from "./capture.ts";
 import { devToken, requestLog, resetService } from "./support.ts";
 

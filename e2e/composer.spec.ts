@@ -1,6 +1,6 @@
 // The scene's composer against dev-service: drafts, mentions, uploads held by the service, a
 // schedule the service refuses, the schedule picker, and files dropped or pasted on the scene.
-import { expect, test, type Page } from "@playwright/test";
+import { expect, test, type Page } from "./fixtures.ts";
 import { messageBox as box, sceneComposer, openScene, posts } from "./capture.ts";
 import { devToken, logged, requestLog, resetService } from "./support.ts";
 

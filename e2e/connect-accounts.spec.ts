@@ -1,5 +1,5 @@
 // Connecting an outside account from the conversation against dev-service's one-time link pages.
-import { expect, test, type APIRequestContext } from "@playwright/test";
+import { expect, test, type APIRequestContext } from "./fixtures.ts";
 import { devToken, requestLog, resetService, seedStorage, type LoggedRequest } from "./support.ts";
 
 test.beforeEach(async ({ request }) => resetService(request));

@@ -1,6 +1,6 @@
 // Figures for the conversation view with 1,000 messages: typing latency beside an empty
 // transcript, main-thread time and rows drawn per streamed delta, and snapshot to painted list.
-import { test, type APIRequestContext, type Page } from "@playwright/test";
+import { test, type APIRequestContext, type Page } from "./fixtures.ts";
 import { devToken, resetService, seedStorage } from "./support.ts";
 
 const HISTORY = 1_000;

@@ -1,6 +1,6 @@
 // The conversation view on the standalone chat page: Markdown as it streams, a history of two
 // days by two people, the composer's draft, failures under their titles, and pinning a result.
-import { expect, test, type APIRequestContext, type Page } from "@playwright/test";
+import { expect, test, type APIRequestContext, type Page } from "./fixtures.ts";
 import { devToken, logged, requestLog, resetService, seedStorage, type LoggedRequest } from "./support.ts";
 
 test.beforeEach(async ({ request }) => resetService(request));

@@ -1,6 +1,6 @@
 // Credential requests in the standalone conversation against dev-service: what a person types goes
 // once to the service and nowhere else.
-import { expect, test, type APIRequestContext, type Page } from "@playwright/test";
+import { expect, test, type APIRequestContext, type Page } from "./fixtures.ts";
 import { devToken, logged, requestLog, resetService, seedStorage } from "./support.ts";
 
 test.beforeEach(async ({ request }) => resetService(request));

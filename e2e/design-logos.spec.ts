@@ -1,4 +1,4 @@
-import { expect, test, type APIRequestContext, type Page } from "@playwright/test";
+import { expect, test, type APIRequestContext, type Page } from "./fixtures.ts";
 import { pngClaiming, pngOf } from "./pngFixture.ts";
 import { openDesign } from "./designSupport.ts";
 import { devToken, logged, requestLog, resetService, type LoggedRequest } from "./support.ts";

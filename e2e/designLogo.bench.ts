@@ -1,7 +1,7 @@
 // Figures for the logo editor in Chromium: a 6,000 x 4,000 PNG beside a 400 x 400 one, from the
 // file chosen to the first drawn result, and the main thread's busy time over 20 steps of the
 // "Room around it" slider (until the last step's result is shown).
-import { test, type Page } from "@playwright/test";
+import { test, type Page } from "./fixtures.ts";
 import { pngOf } from "./pngFixture.ts";
 import { openDesign } from "./designSupport.ts";
 import { resetService } from "./support.ts";

@@ -1,4 +1,4 @@
-import { expect, test, type Page } from "@playwright/test";
+import { expect, test, type Page } from "./fixtures.ts";
 import { hostCalls, installHostBridge, requestLog, resetService } from "./support.ts";
 
 test.beforeEach(async ({ request }) => resetService(request));

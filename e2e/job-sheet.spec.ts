@@ -1,7 +1,7 @@
 // The job sheet against dev-service's chat pages, across two real origins: the client on
 // http://localhost:<port>, the service and its chat pages on 127.0.0.1. The chat page is the
 // service's own; the flows read what it received from the requests it made with its bearer.
-import { expect, test, type APIRequestContext, type Frame, type Page } from "@playwright/test";
+import { expect, test, type APIRequestContext, type Frame, type Page } from "./fixtures.ts";
 import { messageBox, posts } from "./capture.ts";
 import { addHostileFrames, devToken, otherOrigin, requestLog, resetService, type LoggedRequest } from "./support.ts";
 

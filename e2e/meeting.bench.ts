@@ -1,6 +1,6 @@
 // A 30 s call from Chromium while the scene's canvas scrolls: frames that reached dev-service,
 // their rate and the longest gap between two. Run by bench.sh.
-import { test } from "@playwright/test";
+import { test } from "./fixtures.ts";
 import { devToken, resetService, seedStorage } from "./support.ts";
 import { fakeDevices } from "./capture.ts";
 import { meetingReports } from "./meetingSupport.ts";

@@ -1,4 +1,4 @@
-import { expect, test, type APIRequestContext, type Page } from "@playwright/test";
+import { expect, test, type APIRequestContext, type Page } from "./fixtures.ts";
 import { devToken, resetService, seedStorage } from "./support.ts";
 import { fakeDevices } from "./capture.ts";
 import { meetingControl, meetingReports } from "./meetingSupport.ts";

@@ -1,4 +1,4 @@
-import { expect, test, type APIRequestContext, type Page } from "@playwright/test";
+import { expect, test, type APIRequestContext, type Page } from "./fixtures.ts";
 import { logged, requestLog, resetService, seedStorage, type LoggedRequest } from "./support.ts";
 
 test.beforeEach(async ({ request }) => resetService(request));

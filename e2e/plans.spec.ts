@@ -1,7 +1,7 @@
 // Plans in the standalone conversation against dev-service's scripted agent: what the Coming-up
 // panel shows of a plan that waits, exactly what an edited held step sends, and the line a plan
 // leaves once it has ended.
-import { expect, test, type APIRequestContext, type Page } from "@playwright/test";
+import { expect, test, type APIRequestContext, type Page } from "./fixtures.ts";
 import { FOLLOW_UP_MAIL, PLAN_NOW } from "../dev-service/planFixtures.ts";
 import { devToken, logged, requestLog, resetService, seedStorage } from "./support.ts";
 

@@ -1,6 +1,6 @@
 // Figures for the provider page's filter in Chromium: a keystroke to the next paint on a page of
 // 2,000 items, beside a plain list of the same names filtered by hand-written DOM code.
-import { test } from "@playwright/test";
+import { test } from "./fixtures.ts";
 import { devToken, resetService, seedStorage } from "./support.ts";
 import { addPlainList, timeTyping } from "./typingBench.ts";
 

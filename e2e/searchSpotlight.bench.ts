@@ -2,7 +2,7 @@
 // each, all with snapshots) and over one of 20: building the index, and a keystroke to the painted
 // ranked list, beside a plain lower-case substring filter of the same titles drawing 20 rows. The
 // page is the real spotlight with the service fenced off, so the list is the local ranking alone.
-import { test } from "@playwright/test";
+import { test } from "./fixtures.ts";
 import { addPlainList, timeTyping } from "./typingBench.ts";
 
 const ROUNDS = 10;

@@ -1,6 +1,6 @@
 // Tool calls that wait in the standalone conversation: the buttons that answer them, and the notice
 // where a call meant for this computer cannot run.
-import { expect, test, type APIRequestContext, type Page } from "@playwright/test";
+import { expect, test, type APIRequestContext, type Page } from "./fixtures.ts";
 import { devToken, requestLog, resetService, seedStorage, type LoggedRequest } from "./support.ts";
 
 test.beforeEach(async ({ request }) => resetService(request));

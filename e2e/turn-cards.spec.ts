@@ -1,6 +1,6 @@
 // The cards under a turn in the standalone conversation, against dev-service's scripted agent:
 // how they appear while the agent works, the pile at rest, the widget requests, and the sheet.
-import { expect, test, type APIRequestContext, type Page } from "@playwright/test";
+import { expect, test, type APIRequestContext, type Page } from "./fixtures.ts";
 import { devToken, requestLog, resetService, seedStorage, type LoggedRequest } from "./support.ts";
 
 test.beforeEach(async ({ request }) => resetService(request));

@@ -2,7 +2,7 @@
 // while the pile opens into the grid, the longest task, layout time, card elements put into the
 // page again after their first insertion (a reorder should only move them), and widget requests;
 // with and without reduced motion, against the 16.7 ms frame budget.
-import { test, type APIRequestContext, type CDPSession, type Page } from "@playwright/test";
+import { test, type APIRequestContext, type CDPSession, type Page } from "./fixtures.ts";
 import { devToken, requestLog, resetService, seedStorage } from "./support.ts";
 import { installCardProbe, type CardProbe, type CardProbeFigures } from "./turnCardsProbe.ts";
 

@@ -1,4 +1,4 @@
-import { expect, test } from "@playwright/test";
+import { expect, test } from "./fixtures.ts";
 import { hostCalls, installHostBridge, resetService } from "./support.ts";
 
 test.beforeEach(async ({ request }) => resetService(request));

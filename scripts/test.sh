@@ -2,7 +2,9 @@
 # Sets up, builds and runs every check: type check and lint of the TypeScript, the host's CTest
 # suites (window tests under Xvfb), the same suites built with ASan and UBSan, bounded fuzzing of
 # the host's readers, the web client's Vitest suites and the Playwright flows.
-# Prints how long each stage took and ends with one line "N passed, N failed".
+# Stages that do not need each other run side by side in lanes (see `lane`); each lane's output is
+# printed whole when its group ends. Prints how long each stage took (a lane's stages each for
+# itself) and ends with one line "N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -31,14 +33,56 @@ stage_end() {
   stage_name=""
 }
 
-stage "type check"
-check npx tsc --noEmit -p tsconfig.json
+# A lane runs its stages (a function) in the background with counts and stage times of its own;
+# its output goes to a log of its own, so lanes side by side do not interleave. `join_lanes` waits
+# for every lane started, prints their logs in the order started, and adds their counts and times.
+lanes=()
+lane() {
+  local name=$1
+  shift
+  stage_end
+  (
+    passed=0 failed=0 timings=() stage_name=""
+    "$@" >"$out/lane-$name.log" 2>&1
+    stage_end
+    echo "$passed $failed" >"$out/lane-$name.counts"
+    : >"$out/lane-$name.times"
+    ((${#timings[@]})) && printf '%s\n' "${timings[@]}" >"$out/lane-$name.times"
+  ) &
+  lanes+=("$name")
+}
+join_lanes() {
+  local name p f
+  echo "== side by side: ${lanes[*]}"
+  wait
+  for name in "${lanes[@]}"; do
+    echo "== lane: $name"
+    cat "$out/lane-$name.log"
+    if read -r p f <"$out/lane-$name.counts"; then add "$p" "$f"; else add 0 1; fi
+    mapfile -t -O "${#timings[@]}" timings <"$out/lane-$name.times"
+  done
+  lanes=()
+}
+rm -f "$out"/lane-*
 
-stage "lint"
-check npx eslint --max-warnings=0 src dev-service e2e
+type_check() {
+  stage "type check"
+  check npx tsc --noEmit -p tsconfig.json
+}
 
-stage "web client build"
-if ! npm run --silent build; then add 0 1; fi
+# The layers of the client's folders and the circles of imports: .dependency-cruiser.cjs. The
+# upward imports that predate the layers, awaiting their moves, are listed in
+# .dependency-cruiser-known-violations.json; any other violation fails the run.
+lint() {
+  stage "lint"
+  check npx eslint --max-warnings=0 src dev-service e2e
+  check npx depcruise src dev-service --output-type err --ignore-known
+}
+
+client_build() {
+  stage "web client build"
+  if ! npm run --silent build; then add 0 1; fi
+}
 
 # Runs one build's CTest suites under Xvfb and adds their counts; further arguments go to CTest.
 host_tests() {
@@ -57,14 +101,6 @@ host_tests() {
   fi
 }
 
-stage "host build"
-if scripts/build.sh; then
-  stage "host tests"
-  host_tests build/desktop "$out/ctest.log"
-else
-  add 0 1
-fi
-
 # The same suites built with AddressSanitizer and UndefinedBehaviorSanitizer: any report ends its
 # test process, so the test fails. Stacks are unwound fully on every allocation, so that leaks
 # inside system libraries built without frame pointers match their suppressions.
@@ -73,46 +109,71 @@ fi
 #  - 200,000 files made and searched (minutes under the sanitizers);
 #  - /health answering within a second behind 2,000 idle connections.
 sanitizer_skips=(-E '^(HostSearchFiles\.StopsAtTheEntryCapOfARealTree|BridgeLimits\.IdleConnectionsCannotStarveTheProcess)$')
-stage "host build (sanitizers)"
-if TOVREL_SANITIZE=1 scripts/build.sh; then
-  stage "host tests (sanitizers)"
-  ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0 \
-    LSAN_OPTIONS=suppressions=$root/desktop/tests/sanitizers/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0 \
-    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    host_tests build/asan "$out/ctest-sanitizers.log" "${sanitizer_skips[@]}"
-else
-  add 0 1
-fi
+sanitizers_and_fuzzing() {
+  stage "host build (sanitizers)"
+  if TOVREL_SANITIZE=1 scripts/build.sh; then
+    stage "host tests (sanitizers)"
+    ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0 \
+      LSAN_OPTIONS=suppressions=$root/desktop/tests/sanitizers/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0 \
+      UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+      host_tests build/asan "$out/ctest-sanitizers.log" "${sanitizer_skips[@]}"
+  else
+    add 0 1
+  fi
 
-# Every committed seed once, then each target fuzzed for a short bounded time.
-stage "fuzzing"
-targets=3
-scripts/fuzz.sh -t "${TOVREL_FUZZ_SECONDS:-30}"
-bad=$?
-((bad > targets)) && bad=$targets
-add $((targets - bad)) "$bad"
+  # Every committed seed once, then each target fuzzed for a short bounded time.
+  stage "fuzzing"
+  local targets=3 bad
+  scripts/fuzz.sh -t "${TOVREL_FUZZ_SECONDS:-30}"
+  bad=$?
+  ((bad > targets)) && bad=$targets
+  add $((targets - bad)) "$bad"
+}
 
-stage "web client tests"
-rm -f "$out/vitest.json"
-npx vitest run --passWithNoTests --reporter=default --reporter=json --outputFile.json="$out/vitest.json"
-if [ -f "$out/vitest.json" ]; then
-  read -r p f < <(node -e 'const r=require(process.argv[1]);console.log(r.numPassedTests, r.numFailedTests + (r.numFailedTestSuites||0))' "$out/vitest.json")
-  add "$p" "$f"
-else
-  add 0 1
-fi
-
-if compgen -G "e2e/*.spec.ts" >/dev/null; then
-  stage "end-to-end tests"
-  rm -f "$out/playwright.json"
-  PLAYWRIGHT_JSON_OUTPUT_NAME="$out/playwright.json" npx playwright test --reporter=list,json
-  if [ -f "$out/playwright.json" ]; then
-    read -r p f < <(node -e 'const s=require(process.argv[1]).stats;console.log(s.expected + s.flaky, s.unexpected)' "$out/playwright.json")
+web_tests() {
+  stage "web client tests"
+  rm -f "$out/vitest.json"
+  npx vitest run --passWithNoTests --reporter=default --reporter=json --outputFile.json="$out/vitest.json"
+  if [ -f "$out/vitest.json" ]; then
+    read -r p f < <(node -e 'const r=require(process.argv[1]);console.log(r.numPassedTests, r.numFailedTests + (r.numFailedTestSuites||0))' "$out/vitest.json")
     add "$p" "$f"
   else
     add 0 1
   fi
+
+  if compgen -G "e2e/*.spec.ts" >/dev/null; then
+    stage "end-to-end tests"
+    rm -f "$out/playwright.json"
+    PLAYWRIGHT_JSON_OUTPUT_NAME="$out/playwright.json" npx playwright test --reporter=list,json
+    if [ -f "$out/playwright.json" ]; then
+      read -r p f < <(node -e 'const s=require(process.argv[1]).stats;console.log(s.expected + s.flaky, s.unexpected)' "$out/playwright.json")
+      add "$p" "$f"
+    else
+      add 0 1
+    fi
+  fi
+}
+
+# The checks of the TypeScript beside the client build, which the host embeds.
+lane "type check" type_check
+lane "lint" lint
+lane "web client build" client_build
+join_lanes
+
+# The ordinary host build and its tests run alone: the window tests are the ones most thrown by a
+# busy machine.
+stage "host build"
+if scripts/build.sh; then
+  stage "host tests"
+  host_tests build/desktop "$out/ctest.log"
+else
+  add 0 1
 fi
+
+# Then the sanitizer build, its tests and fuzzing beside Vitest and the flows.
+lane "sanitizers and fuzzing" sanitizers_and_fuzzing
+lane "web client tests" web_tests
+join_lanes
 stage_end
 
 echo "== stage times"

@@ -8,9 +8,13 @@ function stripOneSlash(address: string): string {
   return address.endsWith("/") ? address.slice(0, -1) : address;
 }
 
-/** The built-in service address, a deployment setting of the build (`VITE_TOVREL_SERVER`). */
+/**
+ * The built-in service address, a deployment setting of the build (`VITE_TOVREL_SERVER`). A build
+ * that a service started on a port of its own choosing serves (each flow worker's dev-service)
+ * cannot know that port, so `{port}` in the setting stands for the port the page was served from.
+ */
 export const DEFAULT_SERVER = stripOneSlash(
-  (import.meta.env.VITE_TOVREL_SERVER as string | undefined) || "https://tovrel.app",
+  ((import.meta.env.VITE_TOVREL_SERVER as string | undefined) || "https://tovrel.app").replace("{port}", () => window.location.port),
 );
 
 let publicSession = false;

@@ -1,0 +1,20 @@
+// Builds the client once before any worker starts; every worker's dev-service serves this build.
+// Its service address is `{port}`-relative: the page talks to the service on 127.0.0.1 at the port
+// it was served from, whichever worker's service that is (and whatever host name the page used).
+import { spawnSync } from "node:child_process";
+import type { FullConfig } from "@playwright/test";
+import type { ServiceOptions } from "./fixtures.ts";
+
+export default function buildClient(config: FullConfig): void {
+  const { dist, benchBuild } = config.projects[0].use as Partial<ServiceOptions>;
+  if (!dist) throw new Error("the config names no client build (`use.dist`)");
+  const built = spawnSync(
+    "npx",
+    ["vite", "build", "--outDir", dist, "--emptyOutDir", "--logLevel", "warn", ...(benchBuild ? ["--minify", "false"] : [])],
+    {
+      stdio: "inherit",
+      env: { ...process.env, VITE_TOVREL_SERVER: "http://127.0.0.1:{port}", ...(benchBuild ? { VITE_TOVREL_BENCH: "1" } : {}) },
+    },
+  );
+  if (built.status !== 0) throw new Error(`the client build failed (exit ${built.status})`);
+}
