@@ -67,5 +67,14 @@ TEST(EmbeddedAssets, HashSourcesAreTheScriptsSha256) {
   EXPECT_FALSE(expected.empty());
 }
 
+TEST(EmbeddedAssets, PagePolicyIsTheOneTheBuildWrote) {
+  const fs::path dist = TOVREL_DIST_DIR;
+  const std::string policy = framework::content_policy(tovrel_embedded_assets());
+  EXPECT_EQ(policy, test::read_file(dist / std::string(framework::kContentPolicyKey).substr(1)));
+  for (const char* directive : {"script-src 'self'", "object-src 'none'", "base-uri 'none'"}) {
+    EXPECT_NE(policy.find(directive), std::string::npos) << directive;
+  }
+}
+
 }  // namespace
 }  // namespace tovrel

@@ -37,6 +37,13 @@ std::expected<AssetResponse, std::string> serve_asset(const AssetTable& table, s
 
 std::string mime_type_for(std::string_view key);
 
+// The key of the page's Content-Security-Policy, which the client's build writes beside its files.
+inline constexpr std::string_view kContentPolicyKey = "/content-security-policy.txt";
+
+// The policy every page answer carries. A table without a usable one gets a policy that runs and
+// loads nothing, so a build that lost the file shows as broken rather than unguarded.
+std::string content_policy(const AssetTable& table);
+
 std::optional<std::string> brotli_decompress(std::span<const unsigned char> packed);
 
 }  // namespace tovrel::framework

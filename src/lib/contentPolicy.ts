@@ -1,0 +1,26 @@
+// The page's Content-Security-Policy. Anything the client shows comes from people and agents, so
+// nothing but the client's own files may run in its origin (where the desktop bridge answers):
+// no inline script, no plug-ins, no base address a note could move. Frames, requests and media
+// go to any web address, as a person may sign in to a server of their own. Styles stay inline
+// for React's style attributes; fonts (KaTeX) and images come as files, data and blobs.
+//
+// Written once here: the build puts it beside the client as CONTENT_POLICY_FILE, which the
+// desktop host embeds and sends with every page answer, and dev-service sends the same text.
+export const CONTENT_POLICY = [
+  "default-src 'self'",
+  "script-src 'self'",
+  "worker-src 'self' blob:",
+  "style-src 'self' 'unsafe-inline'",
+  "img-src 'self' data: blob: http: https:",
+  "media-src 'self' data: blob: http: https:",
+  "font-src 'self' data:",
+  "connect-src 'self' http: https: ws: wss: blob: data:",
+  "frame-src 'self' http: https: blob:",
+  "object-src 'none'",
+  "base-uri 'none'",
+].join("; ");
+
+export const CONTENT_POLICY_FILE = "content-security-policy.txt";
+
+/** The element a share page's data rides in: JSON the client parses, never a script it runs. */
+export const PUBLIC_DATA_ELEMENT = "tovrel-public-data";
