@@ -214,3 +214,50 @@ describe("highlightCode", () => {
     expect(highlightCode('{"a":1}', "JSON")).toBe(highlightJson('{"a":1}'));
   });
 });
+
+// Shapes where one rule's syntax sits inside another's. Each rule reads only the source, so the
+// result is well-formed markup whose attributes hold exactly the text written between the brackets.
+describe("renderMarkdownInline, rules inside each other", () => {
+  const a = (href: string, inner: string) => `<a href="${href}" target="_blank" rel="noopener">${inner}</a>`;
+  const img = (src: string, alt: string) => `<img src="${src}" alt="${alt}" class="markdown-image" loading="lazy" decoding="async">`;
+  const shapes: [string, string, string][] = [
+    ["an image address holding a link", "![x](/a[y](/b onerror=alert(1)//))", `${img("/a[y](/b onerror=alert(1", "x")}//))`],
+    ["an image address holding a link and text after", "![x](/a.png?[y](/b) c)", `${img("/a.png?[y](/b", "x")} c)`],
+    ["an image alt holding a link", "![[y](/b)](/a.png)", `${img("/b", "[y")}](/a.png)`],
+    ["a link whose text is an image", "[![i](/a.png)](https://x.test)", a("https://x.test", img("/a.png", "i"))],
+    ["an unsafe link around an image leaves the image", "[![i](/a.png)](javascript:x)", img("/a.png", "i")],
+    ["an unsafe image inside a link empties its text", "[![i](javascript:x)](https://x.test)", `[](${a("https://x.test)", "https://x.test)")}`],
+    ["a link address holding an image", "[a](/b![i](/c.png))", `[a](/b${img("/c.png", "i")})`],
+    ["nested brackets", "[[a]](https://x.test)", `[[a]](${a("https://x.test)", "https://x.test)")}`],
+    ["brackets inside a link text", "[a [b] c](https://x.test)", `[a [b] c](${a("https://x.test)", "https://x.test)")}`],
+    ["an unclosed address", "[a](https://x.test/(b)", a("https://x.test/(b", "a")],
+    ["parentheses inside an address end at the first", "[a](https://x.test/a_(b))", `${a("https://x.test/a_(b", "a")})`],
+    ["an unclosed text", "[a(https://x.test)", `[a(${a("https://x.test)", "https://x.test)")}`],
+    ["an unclosed image", "![a](/b.png", "![a](/b.png"],
+    ["a doubled closing bracket", "[a]](https://x.test)", `[a]](${a("https://x.test)", "https://x.test)")}`],
+    ["an address in angle brackets is not an address", "[a](<https://x.test>)", "a"],
+    ["double quotes inside a link address", '[a](https://x.test/"onmouseover="x)', a("https://x.test/&quot;onmouseover=&quot;x", "a")],
+    ["single quotes inside an image address", "![a](/b.png'onerror='x)", img("/b.png&#039;onerror=&#039;x", "a")],
+    ["entities inside an address stay text", "[a](https://x.test/&quot;x&#39;)", a("https://x.test/&amp;quot;x&amp;#39;", "a")],
+    ["an entity does not spell a scheme", "[a](&#106;avascript:x)", "a"],
+    ["a bare address inside an image alt", "![see https://x.test/a](/b.png)", img("/b.png", "see https://x.test/a")],
+    ["quotes after a bare address inside an image alt", '![a https://x.test/" onerror="x](/b.png)', img("/b.png", "a https://x.test/&quot; onerror=&quot;x")],
+    ["a bare address before link syntax", "see https://x.test/[a](https://y.test)", `see ${a("https://x.test/", "https://x.test/")}${a("https://y.test", "a")}`],
+    ["a bare address after an inner parenthesis", "(https://x.test/(https://y.test", `(${a("https://x.test/(https://y.test", "https://x.test/(https://y.test")}`],
+    ["strong around a link", "**[a](https://x.test)**", `<strong>${a("https://x.test", "a")}</strong>`],
+    ["emphasis around an image", "*![i](/a.png)*", `<em>${img("/a.png", "i")}</em>`],
+    ["code around a link", "`[a](https://x.test)`", `<code>${a("https://x.test", "a")}</code>`],
+    ["strong opened outside and closed inside a link text", "**a [b** c](https://x.test)", `**a ${a("https://x.test", "b** c")}`],
+    ["emphasis closed inside an image alt", "*a ![b*](/c.png)", `*a ${img("/c.png", "b*")}`],
+    ["emphasis marks inside an address", "[a](https://x.test/*b*)", a("https://x.test/*b*", "a")],
+    ["code marks inside an image address", "![x](/a`b`.png)", img("/a&#096;b&#096;.png", "x")],
+    ["deletion around a bare address", "~~https://x.test~~", "<del>https://x.test</del>"],
+    ["a bare address after a space inside code", "` https://x.test`", `<code> ${a("https://x.test", "https://x.test")}</code>`],
+    ["strong across an emphasis", "**a *b** c*", "<strong>a *b</strong> c*"],
+    ["the node mark in the source is text", "*a\uFFFCb* [\uFFFC](/c)", `<em>a\uFFFCb</em> ${a("/c", "\uFFFC")}`],
+    ["a blob address written in content", "[a](blob:https://x.test/1) ![b](blob:https://x.test/2)", "a "],
+  ];
+  it.each(shapes)("%s", (_name, source, html) => {
+    expect(renderMarkdownInline(source)).toBe(html);
+  });
+});
