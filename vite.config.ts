@@ -2,7 +2,7 @@
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
-import { CONTENT_POLICY, CONTENT_POLICY_FILE } from "./src/lib/contentPolicy.ts";
+import { CONTENT_POLICY, CONTENT_POLICY_FILE, FRAME_SHELL_POLICY, FRAME_SHELL_POLICY_FILE } from "./src/lib/contentPolicy.ts";
 
 export default defineConfig({
   plugins: [
@@ -14,6 +14,7 @@ export default defineConfig({
       apply: "build",
       generateBundle() {
         this.emitFile({ type: "asset", fileName: CONTENT_POLICY_FILE, source: CONTENT_POLICY });
+        this.emitFile({ type: "asset", fileName: FRAME_SHELL_POLICY_FILE, source: FRAME_SHELL_POLICY });
       },
     },
   ],

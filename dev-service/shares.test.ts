@@ -5,7 +5,7 @@ import path from "node:path";
 import { describe, expect, it } from "vitest";
 import { createApp } from "./app.ts";
 import { scriptJson } from "./shares.ts";
-import { CONTENT_POLICY, PUBLIC_DATA_ELEMENT } from "../src/lib/contentPolicy.ts";
+import { CONTENT_POLICY, FRAME_SHELL_PATH, FRAME_SHELL_POLICY, PUBLIC_DATA_ELEMENT } from "../src/lib/contentPolicy.ts";
 
 function setup(distDir = "/nonexistent") {
   const { app } = createApp({ dev: true, test: true, distDir, peerAddress: () => "127.0.0.1" });
@@ -80,10 +80,12 @@ describe("share links", () => {
     expect(JSON.parse(scriptJson({ s: "</script>&\u2028" }))).toEqual({ s: "</script>&\u2028" });
   });
 
-  it("the built client is served with the page's policy", async () => {
+  it("the built client is served with the page's policy, the frame shell with its own", async () => {
     const dir = mkdtempSync(path.join(tmpdir(), "client-"));
     writeFileSync(path.join(dir, "index.html"), "<!doctype html><html><head></head><body></body></html>");
+    writeFileSync(path.join(dir, "content-frame.html"), "<!doctype html>");
     const { get } = setup(dir);
     for (const address of ["/", "/home", "/index.html"]) expect((await get(address)).headers.get("content-security-policy")).toBe(CONTENT_POLICY);
+    expect((await get(FRAME_SHELL_PATH)).headers.get("content-security-policy")).toBe(FRAME_SHELL_POLICY);
   });
 });

@@ -64,7 +64,8 @@ TEST(AssetRequest, TableWithoutPageFailsWithThePath) {
 }
 
 TEST(AssetRequest, TableWithoutPolicyGetsOneThatRunsNothing) {
-  EXPECT_EQ(content_policy(AssetTable{}), "default-src 'none'");
+  EXPECT_EQ(content_policy(AssetTable{}, "/index.html"), "default-src 'none'");
+  EXPECT_EQ(content_policy(AssetTable{}, std::string(kFrameShellKey)), "default-src 'none'");
 }
 
 TEST(AssetRequest, MimeTypesFollowTheExtension) {

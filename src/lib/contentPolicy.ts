@@ -24,3 +24,21 @@ export const CONTENT_POLICY_FILE = "content-security-policy.txt";
 
 /** The element a share page's data rides in: JSON the client parses, never a script it runs. */
 export const PUBLIC_DATA_ELEMENT = "tovrel-public-data";
+
+// Documents that run their own scripts (a cell's experience page, a kept view) cannot be frames
+// of the page's own text: such a frame inherits the policy above. They go into the frame shell,
+// a file of the client's whose own policy lets their scripts run but keeps it in an opaque
+// origin whoever frames it; the frame's sandbox attribute narrows that further.
+export const FRAME_SHELL_PATH = "/content-frame.html";
+export const FRAME_SHELL_POLICY =
+  "sandbox allow-scripts allow-forms allow-popups allow-popups-to-escape-sandbox allow-modals allow-downloads; object-src 'none'";
+export const FRAME_SHELL_POLICY_FILE = "content-frame-policy.txt";
+
+/** The policy a file of the built client is served with. */
+export function policyFor(path: string): string {
+  return path === FRAME_SHELL_PATH ? FRAME_SHELL_POLICY : CONTENT_POLICY;
+}
+
+/** The shell's messages: it asks for its document once it is ready, and takes one. */
+export const FRAME_SHELL_READY = "tovrel:frameShellReady";
+export const FRAME_SHELL_DOCUMENT = "tovrel:frameDocument";

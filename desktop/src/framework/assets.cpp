@@ -44,9 +44,9 @@ std::optional<std::string> AssetTable::get(std::string_view key) const {
   return brotli_decompress(*packed);
 }
 
-std::string content_policy(const AssetTable& table) {
+std::string content_policy(const AssetTable& table, std::string_view served_key) {
   static constexpr std::string_view kNothing = "default-src 'none'";
-  auto policy = table.get(kContentPolicyKey);
+  auto policy = table.get(served_key == kFrameShellKey ? kFrameShellPolicyKey : kContentPolicyKey);
   if (!policy) return std::string(kNothing);
   while (!policy->empty() && (policy->back() == '\n' || policy->back() == ' ')) policy->pop_back();
   // A header value of one line of visible text, or none at all.

@@ -31,7 +31,6 @@ struct AppState {
 
   // Main thread only.
   WebKitWebContext* web_context = nullptr;
-  std::string content_policy;  // sent with every answer of the asset scheme
   std::map<std::string, std::unique_ptr<Window>> windows;
   int exit_code = 0;
   bool quitting = false;

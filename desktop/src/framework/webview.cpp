@@ -42,7 +42,8 @@ void serve_app_scheme(WebKitURISchemeRequest* request, gpointer data) {
   soup_message_headers_append(headers, "Content-Type", answer->mime_type.c_str());
   soup_message_headers_append(headers, "Access-Control-Allow-Origin", std::string(kAppOrigin).c_str());
   // Notes, mail and cells reach this page; only the client's own files may run in it.
-  soup_message_headers_append(headers, "Content-Security-Policy", state->content_policy.c_str());
+  soup_message_headers_append(headers, "Content-Security-Policy",
+                              content_policy(state->context.assets, answer->key).c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
@@ -118,7 +119,6 @@ WebKitWebContext* web_context(const AppHandle& app) {
   g_object_unref(data_manager);
 
   const std::string scheme(kAppScheme);
-  state.content_policy = content_policy(state.context.assets);
   webkit_web_context_register_uri_scheme(state.web_context, scheme.c_str(), serve_app_scheme, &state, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(state.web_context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
