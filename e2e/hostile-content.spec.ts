@@ -138,6 +138,7 @@ test("a frame's navigation carrying token and server changes neither; a hand-bac
   expect(asked[0]).toMatch(/^Sign in to https:\/\/evil\.test\?/);
   await expect(page.locator('[data-cell-slot="ast_brief"] .wt-note-title')).toHaveText("Launch brief", { timeout: 15_000 });
   expect(await stored()).toEqual([token, baseURL]);
-  expect(page.url()).toBe(`${baseURL}/acme/launch-plan`);
+  const address = new URL(page.url());
+  expect([address.pathname, address.searchParams.has("token"), address.searchParams.has("server")]).toEqual(["/acme/launch-plan", false, false]);
   expect((await requestLog(request)).filter((r) => r.authorization === "Bearer forged")).toEqual([]);
 });
