@@ -46,14 +46,16 @@ TEST(WindowEmbeddedHostile, AHostileNoteReachesNoHostCommandUnderThePagePolicy) 
         const std::string token = service.post("/__test/token", json::object())["token"];
         ASSERT_TRUE(test::open_signed_in(app, service.base(), token, "home"));
         // Written through the service's own cell route, as a member or an agent would.
-        const std::string create = "window.__noteId = null; const answer = await fetch(" +
-                                   json(service.base() + "/api/scenes/scn_launch/assets").dump() +
-                                   ", {method: 'POST', headers: {'Content-Type': 'application/json', Authorization: " +
-                                   json("Bearer " + token).dump() +
-                                   "}, body: JSON.stringify({type: 'tovrel/note', name: 'Hostile note', metadata: "
-                                   "{content: " +
-                                   json(hostile_note(from_note.string())).dump() +
-                                   "}})}); window.__noteId = (await answer.json()).id; return window.__noteId;";
+        const std::string create =
+            "window.__noteId = null; const answer = await fetch(" +
+            json(service.base() + "/api/scenes/scn_launch/assets").dump() +
+            ", {method: 'POST', headers: {'Content-Type': 'application/json', Authorization: " +
+            json("Bearer " + token).dump() +
+            "}, body: JSON.stringify({type: 'tovrel/note', name: 'Hostile note', view_config: {widget_size: 4, "
+            "widget_rows: 2}, metadata: "
+            "{content: " +
+            json(hostile_note(from_note.string())).dump() +
+            "}})}); window.__noteId = (await answer.json()).id; return window.__noteId;";
         const auto id = test::eval_js(app, create, "main", 30s);
         ASSERT_TRUE(id && json::parse(*id).is_string()) << text_of(id);
         const std::string note = json::parse(*id).get<std::string>();
