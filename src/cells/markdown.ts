@@ -1,6 +1,8 @@
-// The light Markdown of notes, documents, list bodies and sheet items. Its HTML is the only HTML
-// the client sets into the page, so every piece of source text is escaped before any rule runs,
-// only this module's own tags appear in the result, and every address passes `safeMediaUrl`.
+// The light Markdown of notes, documents, list bodies and sheet items, drawn as HTML text. The
+// renderers never read their own output: the inline one turns the source into nodes (images,
+// links, emphasis, deletion, code) and writes markup once, at the end, from escaped text and from
+// addresses that passed `markdownAddress`; the highlighter escapes each token it wraps. The sinks
+// set that HTML into the page only through the sanitiser holding the renderer's allow-list.
 
 import { htmlSanitizer, type HtmlAllowList } from "../lib/sanitizeHtml";
 

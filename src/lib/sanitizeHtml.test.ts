@@ -23,10 +23,10 @@ describe("htmlSanitizer", () => {
     expect(sanitize(html)).toBe(clean);
   });
 
-  it("keeps a drawing inside its svg and drops what closes it early", () => {
+  it("parses a drawing inside an svg, as the page's glyph does, and drops what would leave it", () => {
     const drawing = htmlSanitizer({ elements: { path: { d: /^[M\d ]+$/ } }, svg: true });
     expect(drawing('<path d="M1 2"/><path d="M3 4" onclick="x"/>')).toBe('<path d="M1 2"></path><path d="M3 4"></path>');
-    expect(drawing('<path d="M1 2"/></svg><img src=x onerror=alert(1)><path d="M3 4"/>')).toBe('<path d="M1 2"></path>');
+    expect(drawing('<path d="M1 2"/></svg><img src=x onerror=alert(1)><path d="M3 4"/>')).toBe('<path d="M1 2"></path><path d="M3 4"></path>');
     expect(drawing('<foreignObject><img src=x onerror=alert(1)></foreignObject><script>x</script>')).toBe("");
   });
 });

@@ -21,18 +21,24 @@ const SVG_NAMESPACE = "http://www.w3.org/2000/svg";
 export function htmlSanitizer(allow: HtmlAllowList): HtmlSanitizer {
   const tags = Object.keys(allow.elements);
   const attributes = [...new Set(tags.flatMap((tag) => Object.keys(allow.elements[tag])))];
+  // The markup is parsed into a holder of an inert document of our own (nothing in it loads or
+  // runs) and cleaned in place there; DOMPurify would otherwise build a new document per call.
+  const holderTag = allow.svg ? "svg" : "span";
   const config: Config = {
-    ALLOWED_TAGS: allow.svg ? [...tags, "svg"] : tags,
+    ALLOWED_TAGS: [...tags, holderTag],
     ALLOWED_ATTR: attributes,
     ALLOW_DATA_ATTR: false,
     ALLOW_ARIA_ATTR: false,
     ADD_DATA_URI_TAGS: allow.dataAddresses ?? [],
+    IN_PLACE: true,
   };
   let purify: ReturnType<typeof DOMPurify> | null = null;
+  let inert: Document | null = null;
   const instance = () => {
     if (purify) return purify;
     // An instance of its own: hooks are per instance and this one belongs to one allow-list.
     purify = DOMPurify(window);
+    purify.setConfig(config);
     purify.addHook("uponSanitizeAttribute", (node, data) => {
       const pattern = allow.elements[node.nodeName.toLowerCase()]?.[data.attrName];
       if (!pattern?.test(data.attrValue)) data.keepAttr = false;
@@ -41,11 +47,15 @@ export function htmlSanitizer(allow: HtmlAllowList): HtmlSanitizer {
   };
 
   return (html) => {
-    if (!allow.svg) return instance().sanitize(html, config);
-    // The wrapper gives the drawing its namespace; only what stays inside it is answered, so
-    // markup that closes the wrapper early is dropped with everything after it.
-    const fragment = instance().sanitize(`<svg>${html}</svg>`, { ...config, RETURN_DOM_FRAGMENT: true });
-    const drawing = fragment?.firstChild;
-    return drawing instanceof Element && drawing.namespaceURI === SVG_NAMESPACE ? drawing.innerHTML : "";
+    // Without "<" the markup can only be text.
+    if (!html.includes("<")) return html;
+    inert ??= document.implementation.createHTMLDocument("");
+    // Inside an `svg` holder the drawing is parsed in its namespace, as in the page's glyph.
+    const holder = allow.svg ? inert.createElementNS(SVG_NAMESPACE, "svg") : inert.createElement(holderTag);
+    holder.innerHTML = html;
+    instance().sanitize(holder);
+    // The holder's tag is allowed only as the holder.
+    if (!(holderTag in allow.elements)) for (const extra of holder.querySelectorAll(holderTag)) extra.replaceWith(...extra.childNodes);
+    return holder.innerHTML;
   };
 }
