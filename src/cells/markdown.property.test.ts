@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import fc from "fast-check";
-import { renderMarkdownInline } from "./markdown";
+import { renderMarkdownInline, sanitizeInlineHtml } from "./markdown";
 
 // Generated Markdown made of the syntax of every inline rule mixed with the texts an attacker
 // would try to get into an attribute or an address. Whatever the mix, the output parses to only
@@ -43,6 +43,7 @@ const MADE: Record<string, Record<string, RegExp>> = {
 
 /** The scheme the browser reads from an address (tabs and line breaks dropped), or null for a relative one. */
 function scheme(value: string): string | null {
+  // eslint-disable-next-line no-control-regex -- address parsing strips C0 controls and spaces at both ends
   const cleaned = value.replace(/^[\u0000-\u0020]+|[\u0000-\u0020]+$/g, "").replace(/[\t\n\r]/g, "");
   return /^([a-z][a-z0-9+.-]*):/i.exec(cleaned)?.[1].toLowerCase() ?? null;
 }
@@ -87,6 +88,25 @@ describe("renderMarkdownInline on generated Markdown", () => {
         expect(foreignParts(renderMarkdownInline(source)), source).toEqual([]);
       }),
       { numRuns: 10_000 },
+    );
+  }, 120_000);
+
+  // The sinks' allow-list is exactly what the renderer makes: nothing of a fault-free output is lost.
+  // DOMPurify trims attribute values (white space around an alt is not seen), and its own check
+  // drops any attribute whose value holds a closing tag or a comment's end, which only hostile text
+  // writes into an alt or an address. Fewer runs: the sanitiser parses a new document for each.
+  it("passes the sanitiser of its sinks unchanged", () => {
+    fc.assert(
+      fc.property(markdown, (source) => {
+        fc.pre(!/<\/|--!?>|\]>/.test(source));
+        const html = renderMarkdownInline(source);
+        inert.innerHTML = html;
+        for (const element of inert.querySelectorAll("*")) for (const attribute of element.attributes) attribute.value = attribute.value.trim();
+        const drawn = inert.innerHTML;
+        inert.innerHTML = sanitizeInlineHtml(html);
+        expect(inert.innerHTML, source).toBe(drawn);
+      }),
+      { numRuns: 500 },
     );
   }, 120_000);
 

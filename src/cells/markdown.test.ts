@@ -10,6 +10,8 @@ import {
   parseMarkdownBlocks,
   renderMarkdownInline,
   safeMediaUrl,
+  sanitizeCodeHtml,
+  sanitizeInlineHtml,
   unescapeHtml,
   type MarkdownBlock,
 } from "./markdown";
@@ -259,5 +261,52 @@ describe("renderMarkdownInline, rules inside each other", () => {
   ];
   it.each(shapes)("%s", (_name, source, html) => {
     expect(renderMarkdownInline(source)).toBe(html);
+  });
+});
+
+// The sinks' last step: what the renderers make passes unchanged, anything else is stripped.
+describe("the Markdown sinks' sanitisers", () => {
+  /** The markup as the page would hold it without a sanitiser. */
+  const parsed = (html: string) => {
+    const holder = document.createElement("div");
+    holder.innerHTML = html;
+    return holder.innerHTML;
+  };
+
+  it("change nothing the renderers make", () => {
+    const inline = renderMarkdownInline(
+      "***a*** **b** *c* ~~d~~ `e` [f](https://x.test/?a=1&b='2') ![g \"h\"](/i.png) ![j](data:image/png;base64,AA) [k](./l) https://m.test/n <o>",
+    );
+    expect(inline.match(/<[a-z]+/g)).toEqual(["<strong", "<em", "<strong", "<em", "<del", "<code", "<a", "<img", "<img", "<a", "<a"]);
+    expect(parsed(sanitizeInlineHtml(inline))).toBe(parsed(inline));
+    const code = highlightCode('// c\nconst s: String = "x" + 1;\nf(a.b, { k: 2 })', "ts") + highlightJson('{"a": [true, null]}');
+    expect(new Set(code.match(/mh-[a-z]+/g))).toEqual(
+      new Set(["mh-comment", "mh-keyword", "mh-type", "mh-string", "mh-number", "mh-function", "mh-property", "mh-punctuation"]),
+    );
+    expect(parsed(sanitizeCodeHtml(code))).toBe(parsed(code));
+  });
+
+  const img = 'src="/a.png" alt="a" class="markdown-image" loading="lazy" decoding="async"';
+  it.each([
+    ["a script", "<script>alert(1)</script>x", "x"],
+    ["a handler on an image", `<img ${img} onerror="alert(1)">`, `<img ${img}>`],
+    ["a javascript: link", '<a href="javascript:alert(1)" target="_blank" rel="noopener">x</a>', '<a target="_blank" rel="noopener">x</a>'],
+    ["a blob image", '<img src="blob:https://x.test/1" alt="a">', '<img alt="a">'],
+    ["a data page as an image", '<img src="data:text/html,x" alt="a">', '<img alt="a">'],
+    ["another target, rel or class", '<a href="/x" target="_top" rel="opener" class="y">x</a>', '<a href="/x">x</a>'],
+    ["a style", '<em style="color:red">x</em>', "<em>x</em>"],
+    ["foreign elements, keeping their text", "<b>x</b><iframe src=/x></iframe><svg onload=alert(1)><p>y</p></svg>", "xy"],
+    ["the highlighter's span", '<span class="mh-string">x</span>', "x"],
+    ["an alt holding a closing tag (DOMPurify's own check)", renderMarkdownInline("![</script>](/a.png)"), '<img src="/a.png" class="markdown-image" loading="lazy" decoding="async">'],
+  ])("inline Markdown strips %s", (_name, html, clean) => {
+    expect(sanitizeInlineHtml(html)).toBe(clean);
+  });
+
+  it.each([
+    ["another class", '<span class="mh-string x">a</span><span class="evil">b</span>', "<span>a</span><span>b</span>"],
+    ["a handler and a style", '<span class="mh-number" onclick="x" style="color:red">1</span>', '<span class="mh-number">1</span>'],
+    ["inline Markdown's elements", '<a href="https://x.test">a</a><strong>b</strong><img src="/a.png">', "ab"],
+  ])("highlighted code strips %s", (_name, html, clean) => {
+    expect(sanitizeCodeHtml(html)).toBe(clean);
   });
 });

@@ -1,6 +1,10 @@
-// The light Markdown of notes, documents, list bodies and sheet items. Its HTML is the only HTML
-// the client sets into the page, so every piece of source text is escaped before any rule runs,
-// only this module's own tags appear in the result, and every address passes `safeMediaUrl`.
+// The light Markdown of notes, documents, list bodies and sheet items, drawn as HTML text. The
+// renderers never read their own output: the inline one turns the source into nodes (images,
+// links, emphasis, deletion, code) and writes markup once, at the end, from escaped text and from
+// addresses that passed `markdownAddress`; the highlighter escapes each token it wraps. The sinks
+// set that HTML into the page only through the sanitiser holding the renderer's allow-list.
+
+import { htmlSanitizer, type HtmlAllowList } from "../lib/sanitizeHtml";
 
 export type TaskState = "open" | "checked";
 export type ListItemMeta = { depth: number; task?: TaskState };
@@ -48,6 +52,7 @@ export function unescapeHtml(text: string): string {
 }
 
 const SAFE_PREFIXES = ["http:", "https:", "data:image/", "blob:", "/", "./", "../"];
+const MARKDOWN_PREFIXES = SAFE_PREFIXES.filter((prefix) => prefix !== "blob:");
 
 /** The address trimmed when it may be used as a link or image source, else "". */
 export function safeMediaUrl(text: string): string {
@@ -262,8 +267,34 @@ const NODE_MARK = "\uFFFC";
  */
 export function markdownAddress(text: string): string {
   const safe = safeMediaUrl(text);
-  return safe.toLowerCase().startsWith("blob:") ? "" : safe;
+  return MARKDOWN_PREFIXES.some((prefix) => safe.toLowerCase().startsWith(prefix)) ? safe : "";
 }
+
+const MARKDOWN_ADDRESS = new RegExp(`^(${MARKDOWN_PREFIXES.map((prefix) => prefix.replace(/[./]/g, "\\$&")).join("|")})`, "i");
+
+/** Exactly what `renderMarkdownInline` makes, for the sanitiser at its sinks. */
+export const INLINE_HTML: HtmlAllowList = {
+  elements: {
+    strong: {},
+    em: {},
+    del: {},
+    code: {},
+    a: { href: MARKDOWN_ADDRESS, target: /^_blank$/, rel: /^noopener$/ },
+    img: { src: MARKDOWN_ADDRESS, alt: /^/, class: /^markdown-image$/, loading: /^lazy$/, decoding: /^async$/ },
+  },
+  dataAddresses: ["a", "img"],
+};
+
+/** Exactly what `highlightCode` and `highlightJson` make. */
+export const CODE_HTML: HtmlAllowList = {
+  elements: { span: { class: /^mh-(comment|string|number|keyword|type|property|function|punctuation)$/ } },
+};
+
+export const sanitizeInlineHtml = htmlSanitizer(INLINE_HTML);
+export const sanitizeCodeHtml = htmlSanitizer(CODE_HTML);
+
+/** The props that set inline Markdown into an element: the renderer's HTML, through its sanitiser. */
+export const inlineHtmlProps = (markup: string) => ({ dangerouslySetInnerHTML: { __html: sanitizeInlineHtml(markup) } });
 
 const nodeLength = (node: Inline) => (node.kind === "text" ? node.text.length : 1);
 
@@ -309,7 +340,7 @@ function rewrite(sequence: Inline[], pattern: RegExp, make: (part: Part) => Inli
   for (let match = pattern.exec(flat); match; match = pattern.exec(flat)) {
     const found = match;
     const part: Part = (group) => {
-      const [start, end] = found.indices![group]!;
+      const [start, end] = found.indices![group];
       return { text: flat.slice(start, end), nodes: slice(sequence, start, end) };
     };
     const made = make(part);
