@@ -63,6 +63,7 @@ import { ChatPageArea, mountChatPages } from "./chatPages.ts";
 import { mountSearch, SearchArea } from "./search.ts";
 import { mountWidgets, WidgetArea } from "./widgets.ts";
 import { mountShareApi, mountSharePages, ShareArea } from "./shares.ts";
+import { CONTENT_POLICY, policyFor } from "../src/lib/contentPolicy.ts";
 
 export interface AppOptions {
   // Enables the developer sign-ins (/dev/login and the /login page).
@@ -444,13 +445,18 @@ async function serveClient(c: Context, distDir: string): Promise<Response> {
   if (file.startsWith(root + path.sep) && (await isFile(file))) {
     const type = MIME[path.extname(file).toLowerCase()] ?? "application/octet-stream";
     const cache = file.includes(`${path.sep}assets${path.sep}`) ? "public, max-age=31536000, immutable" : "no-cache";
-    return c.body(await readFile(file), 200, { "Content-Type": type, "Cache-Control": cache });
+    const policy = policyFor(`/${path.relative(root, file).split(path.sep).join("/")}`);
+    return c.body(await readFile(file), 200, { "Content-Type": type, "Cache-Control": cache, "Content-Security-Policy": policy });
   }
   // A missing asset is a real 404; a missing page is a client route.
   if (path.extname(relative)) return c.json({ error: "not found" }, 404);
   const index = path.join(root, "index.html");
   if (!(await isFile(index))) return c.json({ error: `the web client is not built (no ${index})` }, 404);
-  return c.body(await readFile(index), 200, { "Content-Type": MIME[".html"], "Cache-Control": "no-cache" });
+  return c.body(await readFile(index), 200, {
+    "Content-Type": MIME[".html"],
+    "Cache-Control": "no-cache",
+    "Content-Security-Policy": CONTENT_POLICY,
+  });
 }
 
 async function isFile(file: string): Promise<boolean> {

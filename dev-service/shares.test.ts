@@ -5,6 +5,7 @@ import path from "node:path";
 import { describe, expect, it } from "vitest";
 import { createApp } from "./app.ts";
 import { scriptJson } from "./shares.ts";
+import { CONTENT_POLICY, FRAME_SHELL_PATH, FRAME_SHELL_POLICY, PUBLIC_DATA_ELEMENT } from "../src/lib/contentPolicy.ts";
 
 function setup(distDir = "/nonexistent") {
   const { app } = createApp({ dev: true, test: true, distDir, peerAddress: () => "127.0.0.1" });
@@ -53,21 +54,38 @@ describe("share links", () => {
     expect((await ask("/ast_ops_runbook")).status).toBe(404);
   });
 
-  it("the page carries the data in a script element that published text cannot close", async () => {
+  it("the page carries the data as JSON that published text can neither close nor turn into replacement patterns", async () => {
     const dir = mkdtempSync(path.join(tmpdir(), "share-page-"));
     writeFileSync(path.join(dir, "index.html"), "<!doctype html><html><head><title>t</title></head><body></body></html>");
     const { post, get, app } = setup(dir);
     const { token: session } = await post("/__test/token", {});
+    const name = "</script><script>alert(1)</script> $` $' $& $$ $1";
     await app.request("http://127.0.0.1/api/scenes/scn_launch", {
       method: "PUT",
-      body: JSON.stringify({ name: "</script><script>alert(1)</script>" }),
+      body: JSON.stringify({ name }),
       headers: { "Content-Type": "application/json", Authorization: `Bearer ${session}` },
     });
     const { token } = await post("/__test/share", { sceneId: "scn_launch" });
-    const html = await (await get(`/share/scene/scn_launch/${token}`)).text();
-    expect(html.match(/<script>/g)).toHaveLength(1);
-    expect(html).toContain("window.__TOVREL_PUBLIC__ = {");
+    const answer = await get(`/share/scene/scn_launch/${token}`);
+    expect(answer.headers.get("content-security-policy")).toBe(CONTENT_POLICY);
+    const html = await answer.text();
+    expect(html.match(/<script\b/g)).toHaveLength(1);
+    expect(html).toContain(`<script type="application/json" id="${PUBLIC_DATA_ELEMENT}">`);
     expect(html).toContain("\\u003c/script\\u003e");
+    // The page around the data is the built page, once, and the data reads back whole.
+    expect(html.match(/<title>t<\/title>/g)).toHaveLength(1);
+    expect(html.endsWith("</head><body></body></html>")).toBe(true);
+    const data = /<script type="application\/json" id="[^"]+">(.*?)<\/script>/.exec(html)?.[1] ?? "";
+    expect((JSON.parse(data) as { name: string }).name).toBe(name);
     expect(JSON.parse(scriptJson({ s: "</script>&\u2028" }))).toEqual({ s: "</script>&\u2028" });
+  });
+
+  it("the built client is served with the page's policy, the frame shell with its own", async () => {
+    const dir = mkdtempSync(path.join(tmpdir(), "client-"));
+    writeFileSync(path.join(dir, "index.html"), "<!doctype html><html><head></head><body></body></html>");
+    writeFileSync(path.join(dir, "content-frame.html"), "<!doctype html>");
+    const { get } = setup(dir);
+    for (const address of ["/", "/home", "/index.html"]) expect((await get(address)).headers.get("content-security-policy")).toBe(CONTENT_POLICY);
+    expect((await get(FRAME_SHELL_PATH)).headers.get("content-security-policy")).toBe(FRAME_SHELL_POLICY);
   });
 });

@@ -5,6 +5,7 @@ import { readFile } from "node:fs/promises";
 import path from "node:path";
 import type { Env, Hono } from "hono";
 import { streamSSE, type SSEStreamingApi } from "hono/streaming";
+import { CONTENT_POLICY, PUBLIC_DATA_ELEMENT } from "../src/lib/contentPolicy.ts";
 import type { Json } from "./records.ts";
 import { BadRequest, newId, NotFound, type Store } from "./store.ts";
 
@@ -137,8 +138,9 @@ async function sharePage(distDir: string, data: Json): Promise<string | null> {
   } catch {
     return null;
   }
-  const global = `<script>window.__TOVREL_PUBLIC__ = ${scriptJson(data)};</script>`;
-  return html.includes("</head>") ? html.replace("</head>", `${global}</head>`) : global + html;
+  const element = `<script type="application/json" id="${PUBLIC_DATA_ELEMENT}">${scriptJson(data)}</script>`;
+  // A function, not a replacement string: "$&", "$'" and "$`" in published text stay text.
+  return html.includes("</head>") ? html.replace("</head>", () => `${element}</head>`) : element + html;
 }
 
 /** The share page and its JSON; mounted at the root, ahead of the client's own pages. */
@@ -150,7 +152,7 @@ export function mountSharePages<E extends Env>(app: Hono<E>, area: ShareArea, st
     if (c.req.query("format") === "json") return c.json(data, 200, { "Cache-Control": "no-store" });
     const page = await sharePage(distDir, data);
     if (page === null) return c.json({ error: "the web client is not built" }, 404);
-    return c.html(page, 200, { "Cache-Control": "no-store" });
+    return c.html(page, 200, { "Cache-Control": "no-store", "Content-Security-Policy": CONTENT_POLICY });
   });
 }
 

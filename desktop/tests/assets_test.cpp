@@ -63,6 +63,11 @@ TEST(AssetRequest, TableWithoutPageFailsWithThePath) {
   EXPECT_EQ(answer.error(), "asset not found: missing/file.js");
 }
 
+TEST(AssetRequest, TableWithoutPolicyGetsOneThatRunsNothing) {
+  EXPECT_EQ(content_policy(AssetTable{}, "/index.html"), "default-src 'none'");
+  EXPECT_EQ(content_policy(AssetTable{}, std::string(kFrameShellKey)), "default-src 'none'");
+}
+
 TEST(AssetRequest, MimeTypesFollowTheExtension) {
   const std::pair<const char*, const char*> cases[] = {
       {"/a.html", "text/html"},

@@ -67,5 +67,19 @@ TEST(EmbeddedAssets, HashSourcesAreTheScriptsSha256) {
   EXPECT_FALSE(expected.empty());
 }
 
+TEST(EmbeddedAssets, PagePolicyIsTheOneTheBuildWrote) {
+  const fs::path dist = TOVREL_DIST_DIR;
+  const auto& table = tovrel_embedded_assets();
+  const std::string page = framework::content_policy(table, "/index.html");
+  EXPECT_EQ(page, test::read_file(dist / std::string(framework::kContentPolicyKey).substr(1)));
+  EXPECT_EQ(framework::content_policy(table, "/assets/x.js"), page);
+  for (const char* directive : {"script-src 'self'", "object-src 'none'", "base-uri 'none'"}) {
+    EXPECT_NE(page.find(directive), std::string::npos) << directive;
+  }
+  const std::string shell = framework::content_policy(table, framework::kFrameShellKey);
+  EXPECT_EQ(shell, test::read_file(dist / std::string(framework::kFrameShellPolicyKey).substr(1)));
+  EXPECT_TRUE(shell.starts_with("sandbox allow-scripts")) << shell;
+}
+
 }  // namespace
 }  // namespace tovrel

@@ -121,7 +121,8 @@ TEST(WindowEmbeddedClient, ShowsTheSignInPageAndSignsInThroughTheRealBridge) {
       });
 }
 
-// A kept cell view is someone's HTML; the client draws it in a frame sandboxed to scripts only.
+// A kept cell view is someone's HTML; the client draws it in its frame shell, sandboxed to scripts
+// only (a srcdoc frame would inherit the page's policy, which runs no inline script).
 // Such a view asks the host to write a file through itself, its parent and the top page: none of
 // the three reaches the bridge, while the client's own page does.
 constexpr const char* kStoredView = R"(<p>a stored view</p><script>
@@ -157,13 +158,15 @@ TEST(WindowEmbeddedClient, AStoredViewCannotWriteThroughTheHost) {
 
         std::string view = kStoredView;
         view.replace(view.find("PATH"), 4, nlohmann::json(escaped.string()).dump());
-        ASSERT_TRUE(
-            test::eval_js(app,
-                          "window.__viewReports = []; window.addEventListener('message', (e) => "
-                          "window.__viewReports.push(e.data)); const frame = document.createElement('iframe'); "
-                          "frame.setAttribute('sandbox', 'allow-scripts'); frame.setAttribute('referrerpolicy', "
-                          "'no-referrer'); frame.title = 'Version preview'; frame.srcdoc = " +
-                              nlohmann::json(view).dump() + "; document.body.append(frame); return 1;"));
+        ASSERT_TRUE(test::eval_js(
+            app, "window.__viewReports = []; const view = " + nlohmann::json(view).dump() +
+                     "; const frame = document.createElement('iframe'); window.addEventListener('message', "
+                     "(e) => { if (e.source === frame.contentWindow && e.data?.type === "
+                     "'tovrel:frameShellReady') frame.contentWindow.postMessage({type: "
+                     "'tovrel:frameDocument', html: view}, '*'); else window.__viewReports.push(e.data); }); "
+                     "frame.setAttribute('sandbox', 'allow-scripts'); frame.setAttribute('referrerpolicy', "
+                     "'no-referrer'); frame.title = 'Version preview'; frame.src = '/content-frame.html'; "
+                     "document.body.append(frame); return 1;"));
         ASSERT_TRUE(test::wait_for_js(app, "window.__viewReports.some((r) => r && r.tries)"));
         EXPECT_EQ(text_of(test::eval_js(app, "return window.__viewReports.find((r) => r.tries).tries;")),
                   R"(["self:none","parent:SecurityError","top:SecurityError"])");

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { AppRoot } from "./AppRoot";
+import { PUBLIC_DATA_ELEMENT } from "../lib/contentPolicy";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { getSessionToken, setSessionToken } from "../lib/server";
 
@@ -10,14 +11,18 @@ vi.mock("./SignedInApp", () => ({ SignedInApp: () => <p>signed-in client</p> }))
 describe("root selection", () => {
   beforeEach(() => localStorage.clear());
   afterEach(() => {
-    delete window.__TOVREL_PUBLIC__;
+    document.getElementById(PUBLIC_DATA_ELEMENT)?.remove();
   });
 
   // Before the demo: the demo's fence stays up for the rest of the page's life.
   it("shows a server-rendered public scene first and stops sending the stored token", () => {
     setSessionToken("T");
     window.history.replaceState({}, "", "/share/scene/scn_1/tok?v2chat=scn_1");
-    window.__TOVREL_PUBLIC__ = { id: "scn_1", name: "Shared board", assets: [] };
+    const element = document.createElement("script");
+    element.type = "application/json";
+    element.id = PUBLIC_DATA_ELEMENT;
+    element.textContent = JSON.stringify({ id: "scn_1", name: "Shared board", assets: [] });
+    document.head.append(element);
     expect(getSessionToken()).toBe("T");
     render(<AppRoot />);
     expect(screen.getByRole("heading", { name: "Shared board" })).toBeInTheDocument();

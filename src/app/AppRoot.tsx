@@ -7,10 +7,19 @@ import { SignedInApp } from "./SignedInApp";
 import { UpdatePill } from "./UpdatePill";
 import { useQueryParam } from "../lib/urlState";
 import { useState } from "react";
+import { PUBLIC_DATA_ELEMENT } from "../lib/contentPolicy";
 
-declare global {
-  interface Window {
-    __TOVREL_PUBLIC__?: unknown;
+/**
+ * A published scene's data, read as data from its JSON element: the page runs no inline script,
+ * and text in the data is never markup or code here.
+ */
+export function publicPageData(): unknown {
+  const element = document.getElementById(PUBLIC_DATA_ELEMENT);
+  if (!(element instanceof HTMLScriptElement) || element.type !== "application/json") return null;
+  try {
+    return JSON.parse(element.textContent ?? "") as unknown;
+  } catch {
+    return null;
   }
 }
 
@@ -18,7 +27,7 @@ export function AppRoot() {
   const [chatScene] = useQueryParam("v2chat");
   // Whether this page is the demo is decided once, at load: it then never reaches the service.
   const [demo] = useState(isDemoMode);
-  const publicData = window.__TOVREL_PUBLIC__;
+  const [publicData] = useState(publicPageData);
 
   if (publicData !== undefined && publicData !== null) {
     markPublicSession();

@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import flameUrl from "../assets/tovrel-flame.png";
 import { serverName } from "../lib/accounts";
+import { noteSignInStarted } from "../lib/handoff";
 import { hostErrorText, invokeHost, isDesktopHost } from "../lib/host";
 import { openLocation } from "../lib/navigation";
 import { DEFAULT_SERVER, getServerBase, setServerBase, setSessionToken } from "../lib/server";
@@ -58,6 +59,7 @@ export function SignInPage({ onAuthed }: { onAuthed: () => unknown }) {
   const signInWith = async (method: SignInMethod) => {
     if (!beginAttempt()) return;
     if (!isDesktopHost()) {
+      noteSignInStarted();
       openLocation(browserSignInUrl(method));
       return;
     }

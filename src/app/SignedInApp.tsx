@@ -8,7 +8,7 @@ import { blueprintIdFrom, recordAccount, removeAccount } from "../lib/accounts";
 import { openAddressOnLoad } from "../lib/addresses";
 import { meApi } from "../lib/api/people";
 import { BlueprintPage } from "./BlueprintPage";
-import { loginRedirectUrl, takeUrlHandoff } from "../lib/handoff";
+import { loginRedirectUrl, noteSignInStarted, takeUrlHandoff } from "../lib/handoff";
 import { isDesktopHost } from "../lib/host";
 import { registerMacControl } from "../lib/macControl";
 import { replaceLocation } from "../lib/navigation";
@@ -67,7 +67,9 @@ export function SignedInApp() {
 
   const browserLogin = gate.state === "login" && !isDesktopHost();
   useEffect(() => {
-    if (browserLogin) replaceLocation(loginRedirectUrl(handoffError.current));
+    if (!browserLogin) return;
+    noteSignInStarted();
+    replaceLocation(loginRedirectUrl(handoffError.current));
   }, [browserLogin]);
 
   const signOut = useCallback(() => {

@@ -2,6 +2,7 @@
 // agents and mail, so it runs nothing: no scripts (sandbox and policy), no refresh, and a link
 // opens only outside the app, as an outside address.
 import { useRef } from "react";
+import { withoutHandback } from "../lib/contentAddress";
 import { openExternal } from "../lib/openExternal";
 
 const MARK = "data-tovrel";
@@ -70,7 +71,7 @@ export function HtmlMessageFrame({ html, onEdit }: { html: string; onEdit?: (htm
       const link = (click.target as Element | null)?.closest?.("a[href], area[href]");
       if (!link) return;
       click.preventDefault();
-      if (!editable) void openExternal(link.getAttribute("href") ?? "");
+      if (!editable) void openExternal(withoutHandback(link.getAttribute("href") ?? ""));
     });
     if (!editable) return;
     document.designMode = "on";

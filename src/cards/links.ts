@@ -1,5 +1,6 @@
 // Links, copying and sharing from cards. Addresses come from agents and providers, so a link
 // opens only when its scheme is one a person expects a card to open.
+import { withoutHandback } from "../lib/contentAddress";
 import { invokeHost, isDesktopHost } from "../lib/host";
 import { openExternal } from "../lib/openExternal";
 
@@ -52,10 +53,11 @@ function schemeOf(url: string): string | undefined {
  * scheme is checked before anything else, also before a native shell sees the link, and the
  * desktop host always opens through the system, never by moving this page.
  */
-export function launchLink(url: string, options: { fromTemplate?: boolean } = {}): boolean {
-  const scheme = schemeOf(url);
+export function launchLink(link: string, options: { fromTemplate?: boolean } = {}): boolean {
+  const scheme = schemeOf(link);
   const allowed = scheme !== undefined && (WEB_AND_MAIL.includes(scheme) || (options.fromTemplate === true && MESSAGING.includes(scheme)));
   if (!allowed) return false;
+  const url = WEB_AND_MAIL.includes(scheme) ? withoutHandback(link) : link;
   const native = nativeHandler();
   if (native) {
     native.postMessage({ action: "openLink", url });

@@ -24,6 +24,7 @@ import { FRAME_SANDBOX, postToFrame, useFrameMessages, type FrameMessage } from 
 import { readFindReport, type FindResult, type FindTarget } from "./pageFinder";
 import { serviceFetch } from "../lib/server";
 import { FromService } from "../ui/FromService";
+import { ScriptedFrame } from "../ui/ScriptedFrame";
 
 type Props = {
   asset: Cell;
@@ -298,7 +299,7 @@ function ExperiencePage(props: Props) {
   return (
     <div className={className ? `wt-experience-wrap ${className}` : "wt-experience-wrap"} data-size={size}>
       {doc ? (
-        <iframe key={doc} ref={frame} className="wt-experience-frame" title={asset.name} srcDoc={doc} sandbox={FRAME_SANDBOX} />
+        <ScriptedFrame frameRef={frame} className="wt-experience-frame" title={asset.name} html={doc} sandbox={FRAME_SANDBOX} />
       ) : (
         <div className="wt-experience-loading">{failed ? "Could not load." : null}</div>
       )}

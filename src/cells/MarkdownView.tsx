@@ -1,18 +1,21 @@
 import { useMemo, type ReactElement } from "react";
 import {
   highlightCode,
+  inlineHtmlProps,
   normalizeCodeLanguage,
   parseMarkdownBlocks,
   renderMarkdownInline,
   safeMediaUrl,
+  sanitizeCodeHtml,
   type ListVariant,
   type MarkdownBlock,
 } from "./markdown";
 import { FromService } from "../ui/FromService";
 
-// Inline HTML reaches the page only through `html()`, and only as `renderMarkdownInline` or the
-// highlighter made it: escaped source text and this module's own tags.
-const html = (markup: string) => ({ dangerouslySetInnerHTML: { __html: markup } });
+// HTML reaches the page only through these two, each as its renderer made it (escaped source text
+// and the renderer's own tags) and then through the sanitiser holding that renderer's allow-list.
+const html = inlineHtmlProps;
+const codeHtml = (markup: string) => ({ dangerouslySetInnerHTML: { __html: sanitizeCodeHtml(markup) } });
 
 function ListBlock({ block, variant }: { block: MarkdownBlock & { type: "list" }; variant: ListVariant }) {
   const items = block.items.map((text, index) => {
@@ -48,7 +51,7 @@ function Block({ block, variant }: { block: MarkdownBlock; variant: ListVariant 
       const language = block.language ? normalizeCodeLanguage(block.language).replace(/[^a-z0-9_-]/g, "") : "";
       return (
         <pre className="markdown-code" data-lang={block.language ?? ""}>
-          <code className={block.language ? `language-${language}` : undefined} {...html(highlightCode(block.content, block.language))} />
+          <code className={block.language ? `language-${language}` : undefined} {...codeHtml(highlightCode(block.content, block.language))} />
         </pre>
       );
     }

@@ -1,10 +1,10 @@
 import { useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { CellSize } from "./cellSize";
+import { inlineHtmlProps as html } from "./markdown";
 import { renderMarkdownBlocks } from "./MarkdownView";
 import { noteLayout } from "./noteTile";
 
 const MAX_BODY_BLOCKS = 40;
-const html = (markup: string) => ({ dangerouslySetInnerHTML: { __html: markup } });
 
 function fitLeaves(parent: Element): Element[] {
   const leaves: Element[] = [];

@@ -1,4 +1,5 @@
 import { useEffect, useRef, type RefObject } from "react";
+import { withoutHandback } from "../lib/contentAddress";
 import { isPlainRecord } from "../lib/records";
 
 // Frames that show cell content run in a sandbox without same-origin: their documents have an
@@ -38,7 +39,7 @@ export function useFrameMessages(frame: FrameRef, onMessage: (data: FrameMessage
 export function frameLinkTarget(url: string): string | null {
   try {
     const target = new URL(url, window.location.href);
-    if (target.protocol === "http:" || target.protocol === "https:" || target.origin === window.location.origin) return target.href;
+    if (target.protocol === "http:" || target.protocol === "https:" || target.origin === window.location.origin) return withoutHandback(target.href);
   } catch {
     // not an address
   }

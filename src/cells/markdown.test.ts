@@ -10,6 +10,8 @@ import {
   parseMarkdownBlocks,
   renderMarkdownInline,
   safeMediaUrl,
+  sanitizeCodeHtml,
+  sanitizeInlineHtml,
   unescapeHtml,
   type MarkdownBlock,
 } from "./markdown";
@@ -212,5 +214,99 @@ describe("highlightCode", () => {
     const html = '<span class="mh-punctuation">{</span><span class="mh-property">"a"</span><span class="mh-punctuation">:</span> <span class="mh-number">-1.5E3</span><span class="mh-punctuation">,</span><span class="mh-string">"b"</span> <span class="mh-keyword">true</span> trueish<span class="mh-punctuation">}</span>';
     expect(highlightJson('{"a": -1.5E3,"b" true trueish}').replace(/&quot;/g, '"')).toBe(html);
     expect(highlightCode('{"a":1}', "JSON")).toBe(highlightJson('{"a":1}'));
+  });
+});
+
+// Shapes where one rule's syntax sits inside another's. Each rule reads only the source, so the
+// result is well-formed markup whose attributes hold exactly the text written between the brackets.
+describe("renderMarkdownInline, rules inside each other", () => {
+  const a = (href: string, inner: string) => `<a href="${href}" target="_blank" rel="noopener">${inner}</a>`;
+  const img = (src: string, alt: string) => `<img src="${src}" alt="${alt}" class="markdown-image" loading="lazy" decoding="async">`;
+  const shapes: [string, string, string][] = [
+    ["an image address holding a link", "![x](/a[y](/b onerror=alert(1)//))", `${img("/a[y](/b onerror=alert(1", "x")}//))`],
+    ["an image address holding a link and text after", "![x](/a.png?[y](/b) c)", `${img("/a.png?[y](/b", "x")} c)`],
+    ["an image alt holding a link", "![[y](/b)](/a.png)", `${img("/b", "[y")}](/a.png)`],
+    ["a link whose text is an image", "[![i](/a.png)](https://x.test)", a("https://x.test", img("/a.png", "i"))],
+    ["an unsafe link around an image leaves the image", "[![i](/a.png)](javascript:x)", img("/a.png", "i")],
+    ["an unsafe image inside a link empties its text", "[![i](javascript:x)](https://x.test)", `[](${a("https://x.test)", "https://x.test)")}`],
+    ["a link address holding an image", "[a](/b![i](/c.png))", `[a](/b${img("/c.png", "i")})`],
+    ["nested brackets", "[[a]](https://x.test)", `[[a]](${a("https://x.test)", "https://x.test)")}`],
+    ["brackets inside a link text", "[a [b] c](https://x.test)", `[a [b] c](${a("https://x.test)", "https://x.test)")}`],
+    ["an unclosed address", "[a](https://x.test/(b)", a("https://x.test/(b", "a")],
+    ["parentheses inside an address end at the first", "[a](https://x.test/a_(b))", `${a("https://x.test/a_(b", "a")})`],
+    ["an unclosed text", "[a(https://x.test)", `[a(${a("https://x.test)", "https://x.test)")}`],
+    ["an unclosed image", "![a](/b.png", "![a](/b.png"],
+    ["a doubled closing bracket", "[a]](https://x.test)", `[a]](${a("https://x.test)", "https://x.test)")}`],
+    ["an address in angle brackets is not an address", "[a](<https://x.test>)", "a"],
+    ["double quotes inside a link address", '[a](https://x.test/"onmouseover="x)', a("https://x.test/&quot;onmouseover=&quot;x", "a")],
+    ["single quotes inside an image address", "![a](/b.png'onerror='x)", img("/b.png&#039;onerror=&#039;x", "a")],
+    ["entities inside an address stay text", "[a](https://x.test/&quot;x&#39;)", a("https://x.test/&amp;quot;x&amp;#39;", "a")],
+    ["an entity does not spell a scheme", "[a](&#106;avascript:x)", "a"],
+    ["a bare address inside an image alt", "![see https://x.test/a](/b.png)", img("/b.png", "see https://x.test/a")],
+    ["quotes after a bare address inside an image alt", '![a https://x.test/" onerror="x](/b.png)', img("/b.png", "a https://x.test/&quot; onerror=&quot;x")],
+    ["a bare address before link syntax", "see https://x.test/[a](https://y.test)", `see ${a("https://x.test/", "https://x.test/")}${a("https://y.test", "a")}`],
+    ["a bare address after an inner parenthesis", "(https://x.test/(https://y.test", `(${a("https://x.test/(https://y.test", "https://x.test/(https://y.test")}`],
+    ["strong around a link", "**[a](https://x.test)**", `<strong>${a("https://x.test", "a")}</strong>`],
+    ["emphasis around an image", "*![i](/a.png)*", `<em>${img("/a.png", "i")}</em>`],
+    ["code around a link", "`[a](https://x.test)`", `<code>${a("https://x.test", "a")}</code>`],
+    ["strong opened outside and closed inside a link text", "**a [b** c](https://x.test)", `**a ${a("https://x.test", "b** c")}`],
+    ["emphasis closed inside an image alt", "*a ![b*](/c.png)", `*a ${img("/c.png", "b*")}`],
+    ["emphasis marks inside an address", "[a](https://x.test/*b*)", a("https://x.test/*b*", "a")],
+    ["code marks inside an image address", "![x](/a`b`.png)", img("/a&#096;b&#096;.png", "x")],
+    ["deletion around a bare address", "~~https://x.test~~", "<del>https://x.test</del>"],
+    ["a bare address after a space inside code", "` https://x.test`", `<code> ${a("https://x.test", "https://x.test")}</code>`],
+    ["strong across an emphasis", "**a *b** c*", "<strong>a *b</strong> c*"],
+    ["the node mark in the source is text", "*a\uFFFCb* [\uFFFC](/c)", `<em>a\uFFFCb</em> ${a("/c", "\uFFFC")}`],
+    ["a blob address written in content", "[a](blob:https://x.test/1) ![b](blob:https://x.test/2)", "a "],
+  ];
+  it.each(shapes)("%s", (_name, source, html) => {
+    expect(renderMarkdownInline(source)).toBe(html);
+  });
+});
+
+// The sinks' last step: what the renderers make passes unchanged, anything else is stripped.
+describe("the Markdown sinks' sanitisers", () => {
+  /** The markup as the page would hold it without a sanitiser. */
+  const parsed = (html: string) => {
+    const holder = document.createElement("div");
+    holder.innerHTML = html;
+    return holder.innerHTML;
+  };
+
+  it("change nothing the renderers make", () => {
+    const inline = renderMarkdownInline(
+      "***a*** **b** *c* ~~d~~ `e` [f](https://x.test/?a=1&b='2') ![g \"h\"](/i.png) ![j](data:image/png;base64,AA) [k](./l) https://m.test/n <o>",
+    );
+    expect(inline.match(/<[a-z]+/g)).toEqual(["<strong", "<em", "<strong", "<em", "<del", "<code", "<a", "<img", "<img", "<a", "<a"]);
+    expect(parsed(sanitizeInlineHtml(inline))).toBe(parsed(inline));
+    const code = highlightCode('// c\nconst s: String = "x" + 1;\nf(a.b, { k: 2 })', "ts") + highlightJson('{"a": [true, null]}');
+    expect(new Set(code.match(/mh-[a-z]+/g))).toEqual(
+      new Set(["mh-comment", "mh-keyword", "mh-type", "mh-string", "mh-number", "mh-function", "mh-property", "mh-punctuation"]),
+    );
+    expect(parsed(sanitizeCodeHtml(code))).toBe(parsed(code));
+  });
+
+  const img = 'src="/a.png" alt="a" class="markdown-image" loading="lazy" decoding="async"';
+  it.each([
+    ["a script", "<script>alert(1)</script>x", "x"],
+    ["a handler on an image", `<img ${img} onerror="alert(1)">`, `<img ${img}>`],
+    ["a javascript: link", '<a href="javascript:alert(1)" target="_blank" rel="noopener">x</a>', '<a target="_blank" rel="noopener">x</a>'],
+    ["a blob image", '<img src="blob:https://x.test/1" alt="a">', '<img alt="a">'],
+    ["a data page as an image", '<img src="data:text/html,x" alt="a">', '<img alt="a">'],
+    ["another target, rel or class", '<a href="/x" target="_top" rel="opener" class="y">x</a>', '<a href="/x">x</a>'],
+    ["a style", '<em style="color:red">x</em>', "<em>x</em>"],
+    ["foreign elements, keeping their text", "<b>x</b><iframe src=/x></iframe><svg onload=alert(1)><p>y</p></svg>", "xy"],
+    ["the highlighter's span", '<span class="mh-string">x</span>', "x"],
+    ["an alt holding a closing tag (DOMPurify's own check)", renderMarkdownInline("![</script>](/a.png)"), '<img src="/a.png" class="markdown-image" loading="lazy" decoding="async">'],
+  ])("inline Markdown strips %s", (_name, html, clean) => {
+    expect(sanitizeInlineHtml(html)).toBe(clean);
+  });
+
+  it.each([
+    ["another class", '<span class="mh-string x">a</span><span class="evil">b</span>', "<span>a</span><span>b</span>"],
+    ["a handler and a style", '<span class="mh-number" onclick="x" style="color:red">1</span>', '<span class="mh-number">1</span>'],
+    ["inline Markdown's elements", '<a href="https://x.test">a</a><strong>b</strong><img src="/a.png">', "ab"],
+  ])("highlighted code strips %s", (_name, html, clean) => {
+    expect(sanitizeCodeHtml(html)).toBe(clean);
   });
 });

@@ -1,6 +1,10 @@
-// The light Markdown of notes, documents, list bodies and sheet items. Its HTML is the only HTML
-// the client sets into the page, so every piece of source text is escaped before any rule runs,
-// only this module's own tags appear in the result, and every address passes `safeMediaUrl`.
+// The light Markdown of notes, documents, list bodies and sheet items, drawn as HTML text. The
+// renderers never read their own output: the inline one turns the source into nodes (images,
+// links, emphasis, deletion, code) and writes markup once, at the end, from escaped text and from
+// addresses that passed `markdownAddress`; the highlighter escapes each token it wraps. The sinks
+// set that HTML into the page only through the sanitiser holding the renderer's allow-list.
+
+import { htmlSanitizer, type HtmlAllowList } from "../lib/sanitizeHtml";
 
 export type TaskState = "open" | "checked";
 export type ListItemMeta = { depth: number; task?: TaskState };
@@ -48,6 +52,7 @@ export function unescapeHtml(text: string): string {
 }
 
 const SAFE_PREFIXES = ["http:", "https:", "data:image/", "blob:", "/", "./", "../"];
+const MARKDOWN_PREFIXES = SAFE_PREFIXES.filter((prefix) => prefix !== "blob:");
 
 /** The address trimmed when it may be used as a link or image source, else "". */
 export function safeMediaUrl(text: string): string {
@@ -241,49 +246,212 @@ export function parseMarkdownBlocks(text: string, variant: ListVariant = "full")
 
 // --- inline ---
 
+// The inline renderer reads only the source. Images and links are found first and become nodes;
+// the emphasis, deletion and code rules then run over each node's sequence of text, where a node
+// made before counts as one character that is none of their marks, so no rule can match inside or
+// across what another made. Markup is written once, at the end, from escaped text and from
+// addresses that passed `markdownAddress`.
+
+type Inline =
+  | { kind: "text"; text: string }
+  | { kind: "image"; src: string; alt: string }
+  | { kind: "link"; href: string; children: Inline[] }
+  | { kind: "wrap"; tags: readonly string[]; children: Inline[] };
+
+// What a made node stands as while the rules read a sequence: neither a mark nor a line break.
+const NODE_MARK = "\uFFFC";
+
+/**
+ * `safeMediaUrl` without "blob:": a blob address is one this page made for itself, so an address
+ * written in content never names one legitimately.
+ */
+export function markdownAddress(text: string): string {
+  const safe = safeMediaUrl(text);
+  return MARKDOWN_PREFIXES.some((prefix) => safe.toLowerCase().startsWith(prefix)) ? safe : "";
+}
+
+const MARKDOWN_ADDRESS = new RegExp(`^(${MARKDOWN_PREFIXES.map((prefix) => prefix.replace(/[./]/g, "\\$&")).join("|")})`, "i");
+
+/** Exactly what `renderMarkdownInline` makes, for the sanitiser at its sinks. */
+export const INLINE_HTML: HtmlAllowList = {
+  elements: {
+    strong: {},
+    em: {},
+    del: {},
+    code: {},
+    a: { href: MARKDOWN_ADDRESS, target: /^_blank$/, rel: /^noopener$/ },
+    img: { src: MARKDOWN_ADDRESS, alt: /^/, class: /^markdown-image$/, loading: /^lazy$/, decoding: /^async$/ },
+  },
+  dataAddresses: ["a", "img"],
+};
+
+/** Exactly what `highlightCode` and `highlightJson` make. */
+export const CODE_HTML: HtmlAllowList = {
+  elements: { span: { class: /^mh-(comment|string|number|keyword|type|property|function|punctuation)$/ } },
+};
+
+export const sanitizeInlineHtml = htmlSanitizer(INLINE_HTML);
+export const sanitizeCodeHtml = htmlSanitizer(CODE_HTML);
+
+/** The props that set inline Markdown into an element: the renderer's HTML, through its sanitiser. */
+export const inlineHtmlProps = (markup: string) => ({ dangerouslySetInnerHTML: { __html: sanitizeInlineHtml(markup) } });
+
+const nodeLength = (node: Inline) => (node.kind === "text" ? node.text.length : 1);
+
+function flatten(sequence: Inline[]): string {
+  return sequence.map((node) => (node.kind === "text" ? node.text : NODE_MARK)).join("");
+}
+
+function append(out: Inline[], nodes: Inline[]): void {
+  for (const node of nodes) {
+    const last = out[out.length - 1];
+    if (node.kind === "text" && last?.kind === "text") out[out.length - 1] = { kind: "text", text: last.text + node.text };
+    else if (node.kind !== "text" || node.text) out.push(node);
+  }
+}
+
+/** The part of the sequence between two offsets of its flattened text. */
+function slice(sequence: Inline[], start: number, end: number): Inline[] {
+  const out: Inline[] = [];
+  let at = 0;
+  for (const node of sequence) {
+    const length = nodeLength(node);
+    const from = Math.max(start, at);
+    const to = Math.min(end, at + length);
+    if (from < to) append(out, [node.kind === "text" ? { kind: "text", text: node.text.slice(from - at, to - at) } : node]);
+    at += length;
+    if (at >= end) break;
+  }
+  return out;
+}
+
+type Part = (group: number) => { text: string; nodes: Inline[] };
+
+/**
+ * Every match of `pattern` (flags "gd") in the flattened sequence, left to right and without
+ * overlap, replaced by what `make` answers; `null` declines the match and the search goes on one
+ * character later.
+ */
+function rewrite(sequence: Inline[], pattern: RegExp, make: (part: Part) => Inline[] | null): Inline[] {
+  const flat = flatten(sequence);
+  const out: Inline[] = [];
+  let done = 0;
+  pattern.lastIndex = 0;
+  for (let match = pattern.exec(flat); match; match = pattern.exec(flat)) {
+    const found = match;
+    const part: Part = (group) => {
+      const [start, end] = found.indices![group];
+      return { text: flat.slice(start, end), nodes: slice(sequence, start, end) };
+    };
+    const made = make(part);
+    if (!made) {
+      pattern.lastIndex = found.index + 1;
+      continue;
+    }
+    append(out, slice(sequence, done, found.index));
+    append(out, made);
+    done = found.index + found[0].length;
+  }
+  if (done === 0) return sequence;
+  append(out, slice(sequence, done, flat.length));
+  return out;
+}
+
+const IMAGE = /!\[([^\]\n]*)\]\(([^)\n]+)\)/dg;
+const LINK = /\[([^\]\n]+)\]\(([^)\n]+)\)/dg;
+
+// Shortest text that completes the match, never across a line break; emphasis runs before code,
+// so code keeps the emphasis inside it.
+const WRAPS: [string, RegExp, readonly string[]][] = [
+  ["*", /\*\*\*([^\n]+?)\*\*\*/dg, ["strong", "em"]],
+  ["*", /\*\*([^\n]+?)\*\*/dg, ["strong"]],
+  ["*", /(?<!\*)\*(?!\*)([^\n]+?)(?<!\*)\*(?!\*)/dg, ["em"]],
+  ["~~", /~~([^\n]+?)~~/dg, ["del"]],
+  ["`", /`([^`\n]+)`/dg, ["code"]],
+];
+
+/** Images, then links around text and images; an unsafe image is dropped, an unsafe link leaves its text. */
+function parseMedia(text: string): Inline[] {
+  let sequence: Inline[] = [{ kind: "text", text }];
+  if (!text.includes("](")) return sequence;
+  sequence = rewrite(sequence, IMAGE, (part) => {
+    const src = markdownAddress(part(2).text);
+    return src ? [{ kind: "image", src, alt: part(1).text }] : [];
+  });
+  return rewrite(sequence, LINK, (part) => {
+    const address = part(2);
+    if (address.nodes.some((node) => node.kind !== "text")) return null;
+    const href = markdownAddress(address.text);
+    const children = part(1).nodes;
+    return href ? [{ kind: "link", href, children }] : children;
+  });
+}
+
+/** One wrapping rule over a sequence and, first, inside every node made before it. */
+function applyWrap(sequence: Inline[], marker: string, pattern: RegExp, tags: readonly string[]): Inline[] {
+  const inner = sequence.map((node): Inline =>
+    node.kind === "link" || node.kind === "wrap" ? { ...node, children: applyWrap(node.children, marker, pattern, tags) } : node,
+  );
+  if (!inner.some((node) => node.kind === "text" && node.text.includes(marker))) return inner;
+  return rewrite(inner, pattern, (part) => [{ kind: "wrap", tags, children: part(1).nodes }]);
+}
+
 function link(address: string, inner: string): string {
   return `<a href="${escapeAttribute(address)}" target="_blank" rel="noopener">${inner}</a>`;
 }
 
-// A tag made by the steps before, or a bare address standing at the start, after white space or
-// after "(". Tags are matched whole, so nothing inside a tag or attribute can become a link.
-const TAG_OR_BARE_ADDRESS = /(<[^>]*>)|(^|[\s(])(https?:\/\/[^\s<"']+)/g;
+// A bare address after white space or "(", or at the very start of the rendered text.
+const BARE_ADDRESS = /([\s(])(https?:\/\/\S+)/g;
+const BARE_ADDRESS_OR_START = /(^|[\s(])(https?:\/\/\S+)/g;
+
+function bareAddresses(text: string, atStart: boolean): string {
+  if (!text.includes("://")) return escapeHtml(text);
+  let html = "";
+  let done = 0;
+  for (const match of text.matchAll(atStart ? BARE_ADDRESS_OR_START : BARE_ADDRESS)) {
+    const start = match.index + match[1].length;
+    const address = markdownAddress(match[2]);
+    if (!address) continue;
+    html += escapeHtml(text.slice(done, start)) + link(address, escapeHtml(match[2]));
+    done = start + match[2].length;
+  }
+  return html + escapeHtml(text.slice(done));
+}
+
+type Piece = { markup: string } | { text: string; linkable: boolean };
+
+function pieces(sequence: Inline[], insideLink: boolean, out: Piece[]): Piece[] {
+  for (const node of sequence) {
+    if (node.kind === "text") {
+      const last = out[out.length - 1];
+      if (last && "text" in last) last.text += node.text;
+      else out.push({ text: node.text, linkable: !insideLink });
+    } else if (node.kind === "image") {
+      out.push({
+        markup: `<img src="${escapeAttribute(node.src)}" alt="${escapeAttribute(node.alt)}" class="markdown-image" loading="lazy" decoding="async">`,
+      });
+    } else if (node.kind === "link") {
+      out.push({ markup: `<a href="${escapeAttribute(node.href)}" target="_blank" rel="noopener">` });
+      pieces(node.children, true, out);
+      out.push({ markup: "</a>" });
+    } else {
+      out.push({ markup: node.tags.map((tag) => `<${tag}>`).join("") });
+      pieces(node.children, insideLink, out);
+      out.push({ markup: [...node.tags].reverse().map((tag) => `</${tag}>`).join("") });
+    }
+  }
+  return out;
+}
 
 export function renderMarkdownInline(text: string): string {
-  // Each step is skipped when its marker is absent: most lines of a long note have few marks.
-  let html = escapeHtml(text);
-  if (html.includes("*")) {
-    html = html
-      .replace(/\*\*\*([^\n]+?)\*\*\*/g, "<strong><em>$1</em></strong>")
-      .replace(/\*\*([^\n]+?)\*\*/g, "<strong>$1</strong>")
-      .replace(/(?<!\*)\*(?!\*)([^\n]+?)(?<!\*)\*(?!\*)/g, "<em>$1</em>");
+  let sequence = parseMedia(text);
+  for (const [marker, pattern, tags] of WRAPS) {
+    if (text.includes(marker)) sequence = applyWrap(sequence, marker, pattern, tags);
   }
-  if (html.includes("~~")) html = html.replace(/~~([^\n]+?)~~/g, "<del>$1</del>");
-  if (html.includes("`")) html = html.replace(/`([^`\n]+)`/g, "<code>$1</code>");
-  if (html.includes("](")) {
-    html = html
-      .replace(/!\[([^\]\n]*)\]\(([^)\n]+)\)/g, (_match, alt: string, address: string) => {
-        const safe = safeMediaUrl(unescapeHtml(address));
-        if (!safe) return "";
-        return `<img src="${escapeAttribute(safe)}" alt="${escapeAttribute(unescapeHtml(alt))}" class="markdown-image" loading="lazy" decoding="async">`;
-      })
-      .replace(/\[([^\]\n]+)\]\(([^)\n]+)\)/g, (_match, inner: string, address: string) => {
-        const safe = safeMediaUrl(unescapeHtml(address));
-        return safe ? link(safe, inner) : inner;
-      });
-  }
-  if (!html.includes("://")) return html;
-  // Inside a link already made, a bare address stays text: links do not nest.
-  let insideLink = false;
-  return html.replace(TAG_OR_BARE_ADDRESS, (match, tag: string | undefined, before: string, address: string) => {
-    if (tag) {
-      if (/^<a\s/.test(tag)) insideLink = true;
-      else if (tag === "</a>") insideLink = false;
-      return tag;
-    }
-    if (insideLink) return match;
-    return before + link(unescapeHtml(address), address);
-  });
+  // Inside a link a bare address stays text: links do not nest.
+  return pieces(sequence, false, [])
+    .map((piece, index) => ("markup" in piece ? piece.markup : piece.linkable ? bareAddresses(piece.text, index === 0) : escapeHtml(piece.text)))
+    .join("");
 }
 
 // --- code ---

@@ -1,7 +1,11 @@
 // Small fixed glyphs of the sidebar and the scene page, drawn apart from the symbol table.
 import type { ReactNode } from "react";
+import { sanitizeDrawing } from "./drawingHtml";
 
-/** A line drawing on the 24-unit box in the text colour. `markup` is only ever our own table's. */
+/**
+ * A line drawing on the 24-unit box in the text colour. `markup` is only ever our own table's, and
+ * still passes the drawings' sanitiser on its way into the page.
+ */
 export function LineGlyph({
   size,
   stroke,
@@ -33,7 +37,7 @@ export function LineGlyph({
       aria-hidden={label === undefined ? true : undefined}
       role={label === undefined ? undefined : "img"}
       aria-label={label}
-      dangerouslySetInnerHTML={markup === undefined ? undefined : { __html: markup }}
+      dangerouslySetInnerHTML={markup === undefined ? undefined : { __html: sanitizeDrawing(markup) }}
     >
       {markup === undefined ? children : undefined}
     </svg>

@@ -1,4 +1,5 @@
 import { addressApi } from "./api/search";
+import { withoutHandback } from "./contentAddress";
 import { openableUrl } from "./openExternal";
 import { getSessionToken } from "./server";
 import type { AddressTarget } from "./types";
@@ -115,7 +116,7 @@ export async function resolveCurrentAddress(): Promise<void> {
 export async function openAppLink(href: string): Promise<void> {
   let link: URL;
   try {
-    link = new URL(href, window.location.href);
+    link = new URL(withoutHandback(href), window.location.href);
   } catch {
     return;
   }

@@ -1,11 +1,14 @@
-import { beforeEach, describe, expect, it } from "vitest";
-import { loginRedirectUrl, takeUrlHandoff } from "./handoff";
-import { getServerBase, DEFAULT_SERVER } from "./server";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { loginRedirectUrl, noteSignInStarted, takeUrlHandoff } from "./handoff";
+import { getServerBase, DEFAULT_SERVER, setServerBase } from "./server";
 
 const here = () => window.location.pathname + window.location.search + window.location.hash;
 
 describe("takeUrlHandoff", () => {
-  beforeEach(() => localStorage.clear());
+  beforeEach(() => {
+    localStorage.clear();
+    sessionStorage.clear();
+  });
 
   it("takes the token and removes the hand-back from the address", () => {
     window.history.replaceState({}, "", "/home?token=T&linked=1");
@@ -33,11 +36,52 @@ describe("takeUrlHandoff", () => {
     ["a javascript: server", "/home?server=javascript:alert(1)&token=T", { token: "T" }, DEFAULT_SERVER, "/home"],
     ["a file: server", "/home?server=file:///etc&token=T", { token: "T" }, DEFAULT_SERVER, "/home"],
     ["a server without a host", "/home?server=https://&token=T", { token: "T" }, DEFAULT_SERVER, "/home"],
-  ])("%s", (_name, address, handoff, base, after) => {
+  ])("%s, after this client started a sign-in", (_name, address, handoff, base, after) => {
+    noteSignInStarted();
     window.history.replaceState({}, "", address);
-    expect(takeUrlHandoff()).toEqual(handoff);
+    expect(takeUrlHandoff(() => false)).toEqual(handoff);
     expect(getServerBase()).toBe(base);
     expect(here()).toBe(after);
+  });
+});
+
+describe("a hand-back this client did not start", () => {
+  beforeEach(() => {
+    localStorage.clear();
+    sessionStorage.clear();
+    setServerBase("https://mine.test");
+  });
+
+  it.each([
+    ["another server, refused: neither server nor token is kept", "/home?token=T&server=https://evil.test/", false, {}, "https://mine.test", ["https://evil.test"]],
+    ["another server, agreed to", "/home?token=T&server=https://evil.test", true, { token: "T" }, "https://evil.test", ["https://evil.test"]],
+    ["the stored server is not asked about", "/home?token=T&server=https://mine.test/", false, { token: "T" }, "https://mine.test", []],
+    ["a token alone is not asked about", "/home?token=T", false, { token: "T" }, "https://mine.test", []],
+    ["a server that is no web address is not asked about", "/home?token=T&server=javascript:x", false, { token: "T" }, "https://mine.test", []],
+  ])("%s", (_name, address, agree, handoff, base, asked) => {
+    const confirm = vi.fn(() => agree);
+    window.history.replaceState({}, "", address);
+    expect(takeUrlHandoff(confirm)).toEqual(handoff);
+    expect(getServerBase()).toBe(base);
+    expect(confirm.mock.calls).toEqual(asked.map((server) => [server]));
+    expect(here()).toBe("/home");
+  });
+
+  it("a started sign-in covers one hand-back only", () => {
+    noteSignInStarted();
+    window.history.replaceState({}, "", "/home?token=A&server=https://other.test");
+    expect(takeUrlHandoff(() => false)).toEqual({ token: "A" });
+    window.history.replaceState({}, "", "/home?token=B&server=https://evil.test");
+    expect(takeUrlHandoff(() => false)).toEqual({});
+    expect(getServerBase()).toBe("https://other.test");
+  });
+
+  it("asks the plain question with the server's name, through the browser's own dialog", () => {
+    const confirm = vi.spyOn(window, "confirm").mockReturnValue(false);
+    window.history.replaceState({}, "", "/home?token=T&server=https://evil.test");
+    expect(takeUrlHandoff()).toEqual({});
+    expect(confirm.mock.calls[0]?.[0]).toMatch(/^Sign in to https:\/\/evil\.test\?/);
+    confirm.mockRestore();
   });
 });
 

@@ -1,4 +1,5 @@
 import { useMemo, useSyncExternalStore } from "react";
+import { HANDBACK_PARAMS } from "./contentAddress";
 
 // The address is the client's navigation state. Every change the client makes itself is
 // announced with "tovrel:urlchange"; the browser's own moves arrive as "popstate".
@@ -66,6 +67,8 @@ export function navigationTarget(current: { pathname: string; search: string; ha
     if (isEmpty(value)) params.delete(name);
     else params.set(name, value as string);
   }
+  // The client's own addresses lose the hand-back at load; a search hit must not put one back.
+  for (const name of HANDBACK_PARAMS) params.delete(name);
   let hash = current.hash;
   if (nav.hash !== undefined) hash = nav.hash === "" || nav.hash.startsWith("#") ? nav.hash : `#${nav.hash}`;
   const query = params.toString();

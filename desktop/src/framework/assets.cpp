@@ -44,6 +44,16 @@ std::optional<std::string> AssetTable::get(std::string_view key) const {
   return brotli_decompress(*packed);
 }
 
+std::string content_policy(const AssetTable& table, std::string_view served_key) {
+  static constexpr std::string_view kNothing = "default-src 'none'";
+  auto policy = table.get(served_key == kFrameShellKey ? kFrameShellPolicyKey : kContentPolicyKey);
+  if (!policy) return std::string(kNothing);
+  while (!policy->empty() && (policy->back() == '\n' || policy->back() == ' ')) policy->pop_back();
+  // A header value of one line of visible text, or none at all.
+  const bool one_line = !policy->empty() && std::ranges::all_of(*policy, [](char c) { return c >= 0x20 && c < 0x7f; });
+  return one_line ? *policy : std::string(kNothing);
+}
+
 std::optional<std::string> brotli_decompress(std::span<const unsigned char> packed) {
   BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
   if (state == nullptr) return std::nullopt;

@@ -37,6 +37,16 @@ std::expected<AssetResponse, std::string> serve_asset(const AssetTable& table, s
 
 std::string mime_type_for(std::string_view key);
 
+// The Content-Security-Policies the client's build writes beside its files: the page's, and the
+// frame shell's (where documents that run their own scripts are framed, kept in an opaque origin).
+inline constexpr std::string_view kContentPolicyKey = "/content-security-policy.txt";
+inline constexpr std::string_view kFrameShellKey = "/content-frame.html";
+inline constexpr std::string_view kFrameShellPolicyKey = "/content-frame-policy.txt";
+
+// The policy the answer for `served_key` carries. A table without a usable one gets a policy that
+// runs and loads nothing, so a build that lost the file shows as broken rather than unguarded.
+std::string content_policy(const AssetTable& table, std::string_view served_key);
+
 std::optional<std::string> brotli_decompress(std::span<const unsigned char> packed);
 
 }  // namespace tovrel::framework

@@ -41,6 +41,9 @@ void serve_app_scheme(WebKitURISchemeRequest* request, gpointer data) {
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", answer->mime_type.c_str());
   soup_message_headers_append(headers, "Access-Control-Allow-Origin", std::string(kAppOrigin).c_str());
+  // Notes, mail and cells reach this page; only the client's own files may run in it.
+  soup_message_headers_append(headers, "Content-Security-Policy",
+                              content_policy(state->context.assets, answer->key).c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);

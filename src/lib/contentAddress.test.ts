@@ -1,0 +1,60 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { frameLinkTarget } from "../cells/frameMessages";
+import { launchLink } from "../cards/links";
+import { guardFollowedLinks, withoutHandback } from "./contentAddress";
+import { navigationTarget } from "./urlState";
+
+const origin = window.location.origin;
+
+describe("addresses opened for content lose the sign-in hand-back", () => {
+  it.each([
+    ["the client's own address", "/home?token=T&server=https://evil.test&asset=a#x", `${origin}/home?asset=a#x`],
+    ["an absolute address of this client", `${origin}/?server=https://evil.test&token=T`, `${origin}/`],
+    ["only a token", "https://x.test/p?token=T", "https://x.test/p"],
+    ["only a server", "https://x.test/p?a=1&server=https://evil.test", "https://x.test/p?a=1"],
+    ["an encoded name stays a name", "https://x.test/p?%74oken=T", "https://x.test/p"],
+    ["a repeated one", "https://x.test/p?token=a&token=b", "https://x.test/p"],
+    ["an address without them, unchanged", "https://x.test/p?tokens=1&q=token", "https://x.test/p?tokens=1&q=token"],
+    ["a relative one without them, unchanged", "/w/s?asset=a", "/w/s?asset=a"],
+    ["a fragment is not a query", "https://x.test/p#token=T", "https://x.test/p#token=T"],
+  ])("%s", (_name, address, expected) => expect(withoutHandback(address)).toBe(expected));
+
+  it("on every road: frame navigation, cards, search hits", () => {
+    const hostile = `${origin}/?token=T&server=https://evil.test`;
+    expect(frameLinkTarget(hostile)).toBe(`${origin}/`);
+    expect(frameLinkTarget("https://x.test/?server=https://evil.test")).toBe("https://x.test/");
+
+    const open = vi.spyOn(window, "open").mockImplementation(() => null);
+    expect(launchLink("https://x.test/?token=T&server=https://evil.test&a=1")).toBe(true);
+    expect(open).toHaveBeenCalledWith("https://x.test/?a=1", "_blank", "noopener");
+    open.mockRestore();
+
+    const here = new URL("http://x.test/w/s1?asset=a");
+    expect(navigationTarget(here, { worldSlug: "w", sceneSlug: "s1", setParams: { token: "T", server: "https://evil.test", find: "q" } })).toBe(
+      "/w/s1?asset=a&find=q",
+    );
+  });
+
+  describe("links the browser follows", () => {
+    let stop = () => {};
+    afterEach(() => {
+      stop();
+      document.body.replaceChildren();
+    });
+
+    it("lose the hand-back as they are clicked, also inside other elements and by the middle button", () => {
+      stop = guardFollowedLinks(document);
+      document.body.innerHTML =
+        '<p><a id="a" href="/?token=T&amp;server=https://evil.test" target="_blank"><em id="inner">note</em></a></p>' +
+        '<a id="b" href="https://x.test/?server=https://evil.test&amp;k=1">b</a><a id="c" href="https://x.test/ok">c</a>';
+      // The page's own default must not run in jsdom: the check is what the browser would read.
+      document.addEventListener("click", (event) => event.preventDefault());
+      document.getElementById("inner")!.click();
+      document.getElementById("b")!.dispatchEvent(new MouseEvent("auxclick", { bubbles: true, button: 1 }));
+      document.getElementById("c")!.click();
+      expect(document.getElementById("a")!.getAttribute("href")).toBe(`${origin}/`);
+      expect(document.getElementById("b")!.getAttribute("href")).toBe("https://x.test/?k=1");
+      expect(document.getElementById("c")!.getAttribute("href")).toBe("https://x.test/ok");
+    });
+  });
+});
