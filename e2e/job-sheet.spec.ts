@@ -95,8 +95,7 @@ test("a seeded job opens on its conversation: the ask, the tool the agent used, 
   await expect(sheet(page).locator(".job-sheet-title")).toContainText("Draft launch email");
   await saidReady(page);
   const lines = (await jobFrame(page)).locator(".line");
-  await expect(lines).toHaveCount(3);
-  expect(await lines.evaluateAll((items) => items.map((item) => item.className))).toEqual(["line user", "line tool", "line agent"]);
+  await expect(lines).toHaveClass(["line user", "line tool", "line agent"]);
   await expect(lines.nth(0)).toContainText("Draft the launch email");
   await expect(lines.nth(1)).toHaveText("Read note: Launch brief");
   await expect(lines.nth(2)).toContainText("Our new site is live");
