@@ -46,11 +46,27 @@ describe("chat pages", () => {
   });
 
   it("carries the job's words as data the page's script cannot be broken out of", async () => {
-    const { raw, token, sceneJob } = await setup();
-    sceneJob("job_email")!.prompt = `</script><script>parent.postMessage("owned","*")</script>`;
-    const html = await (await raw(`/v2-job/job_email?apiKey=${token}&theme=dark`)).text();
+    const { raw, token, store } = await setup();
+    // A job with no conversation yet shows its prompt as the first line.
+    const job = store().sceneJobs("scn_ops").find((j) => j.id === "job_ops_done")!;
+    job.prompt = `</script><script>parent.postMessage("owned","*")</script>`;
+    const html = await (await raw(`/v2-job/job_ops_done?apiKey=${token}&theme=dark`)).text();
     expect(html).not.toContain("</script><script>parent");
-    expect(pageSetup(html)).toMatchObject({ kind: "v2-job", jobId: "job_email", theme: "dark", lines: [{ role: "user", text: sceneJob("job_email")!.prompt }] });
+    expect(pageSetup(html)).toMatchObject({ kind: "v2-job", jobId: "job_ops_done", theme: "dark", lines: [{ role: "user", text: job.prompt }] });
+  });
+
+  it.each(["job_email", "job_feedback"])("opens the seeded job %s on a short conversation: the ask, a tool the agent used, its answer", async (id) => {
+    const { raw, call, token } = await setup();
+    const lines = (await call("GET", `/v2/jobs/${id}/messages`)).body.lines as { role: string; text: string }[];
+    expect(lines.map((line) => line.role)).toEqual(["user", "tool", "agent"]);
+    for (const line of lines) expect(line.text.trim()).not.toBe("");
+    expect(pageSetup(await (await raw(`/v2-job/${id}?apiKey=${token}`)).text()).lines).toEqual(lines.map((line) => ({ ...line, files: [] })));
+    // A test reset brings the seeded conversation back after a follow-up.
+    await raw("/__test/chat-page", { method: "POST", body: JSON.stringify({ turnMs: 0 }) });
+    await call("POST", `/v2/jobs/${id}/messages`, { text: "Thanks" });
+    await raw("/__test/reset", { method: "POST" });
+    const { token: fresh } = (await (await raw("/__test/token", { method: "POST", body: JSON.stringify({ userId: "usr_dev" }) })).json()) as { token: string };
+    expect(await (await raw(`/v2/jobs/${id}/messages`, { headers: { Authorization: `Bearer ${fresh}` } })).json()).toMatchObject({ lines });
   });
 
   it("takes the test settings for ready and turn length into the page", async () => {

@@ -8,10 +8,12 @@ import { escapeHtml } from "./loginPage.ts";
 import type { Job, Json } from "./records.ts";
 import type { Sessions } from "./sessions.ts";
 import { BadRequest, isObject, newId, NotFound, type Store } from "./store.ts";
+import { seedTranscripts } from "./seed.ts";
 
 type Env = { Variables: { userId: string } };
 
-export type ChatLine = { role: "user" | "agent"; text: string; files: string[] };
+/** A line of a job's conversation; "tool" lines tell what the agent did between its words. */
+export type ChatLine = { role: "user" | "agent" | "tool"; text: string; files: string[] };
 
 export interface ChatPageSettings {
   readyDelayMs: number;
@@ -28,7 +30,7 @@ interface Turn {
 
 export class ChatPageArea {
   settings: ChatPageSettings = { ...DEFAULTS };
-  private lines = new Map<string, ChatLine[]>();
+  private lines = seededLines();
   private turns = new Map<string, Turn>();
   private waiting = new Map<string, (() => void)[]>();
 
@@ -53,7 +55,7 @@ export class ChatPageArea {
   reset(): void {
     for (const turn of this.turns.values()) clearTimeout(turn.timer);
     this.turns.clear();
-    this.lines.clear();
+    this.lines = seededLines();
     for (const wake of [...this.waiting.values()].flat()) wake();
     this.waiting.clear();
     this.settings = { ...DEFAULTS };
@@ -135,6 +137,8 @@ export class ChatPageArea {
     this.store().jobsChanged(sceneId);
   }
 }
+
+const seededLines = () => new Map(Object.entries(seedTranscripts()));
 
 export type ChatMessage = { text: string; files: string[]; agentId: string | null };
 
@@ -248,7 +252,7 @@ if (!setup.settings.neverReady) setTimeout(sayReady, setup.settings.readyDelayMs
 function chatPage(setup: PageSetup): string {
   return `<!doctype html>
 <html data-theme="${escapeHtml(setup.theme)}"><head><meta charset="utf-8"><title>Chat</title>
-<style>:root{color-scheme:light}:root[data-theme=dark]{color-scheme:dark;background:#1c1c1e;color:#eee}body{margin:0;padding:12px;font:14px/1.5 system-ui}ol{list-style:none;padding:0;margin:0}.line{margin:6px 0;padding:6px 10px;border-radius:10px;max-width:80%}.user{margin-left:auto;background:#8882}.agent{background:#8881}</style>
+<style>:root{color-scheme:light}:root[data-theme=dark]{color-scheme:dark;background:#1c1c1e;color:#eee}body{margin:0;padding:12px;font:14px/1.5 system-ui}ol{list-style:none;padding:0;margin:0}.line{margin:6px 0;padding:6px 10px;border-radius:10px;max-width:80%}.user{margin-left:auto;background:#8882}.agent{background:#8881}.tool{font-size:12px;opacity:.7;padding:2px 10px}.tool::before{content:"⚙ "}</style>
 </head><body>
 <ol id="log" aria-label="Messages"></ol>
 <p id="status" role="status"></p>

@@ -80,6 +80,16 @@ test("the starter leads to the grid and a provider page where ticks add and remo
   await expect(website).toHaveAttribute("aria-checked", "true");
 });
 
+test("a provider with a single cell type still shows its type as the one tab", async ({ page, request }) => {
+  await page.setViewportSize({ width: 1000, height: 900 });
+  await openEmptyScene(page, request, undefined, "?add=slack");
+  const tabs = page.getByRole("dialog", { name: "Slack" }).getByRole("tablist").getByRole("tab");
+  await expect(tabs).toHaveText(["Channel"]);
+  await expect(tabs.first()).toHaveAttribute("aria-selected", "true");
+  const icon = (await tabs.first().locator("svg").boundingBox())!;
+  expect([icon.width, icon.height]).toEqual([13, 13]);
+});
+
 test("docked beside the scene: a provider named by the address, and an item dragged onto the grid", async ({ page, request }) => {
   await page.setViewportSize({ width: 1400, height: 900 });
   const scene = await openEmptyScene(page, request);

@@ -238,3 +238,25 @@ test("account cell: who may use it, a refusal that keeps the choice, and a move 
   await expect(page.locator('[data-cell-slot="ast_gh"]')).toBeVisible();
   expect((await sent(request, "POST", transfer))[0].body).toMatchObject({ mode: "move" });
 });
+
+test("a medium cell's settings open in its sheet over the grid, and Done turns the sheet back at the first press", async ({ page, request }) => {
+  await page.setViewportSize({ width: 1400, height: 900 });
+  await fixtures(request, {
+    cells: [{ sceneId: SCENE, cell: { id: "ast_mid", type: "tovrel/agent", name: "Helper", view_config: { widget_size: 4, widget_rows: 2, sort_order: -1 } } }],
+  });
+  await openWebsite(page, request);
+  const tile = page.locator('[data-cell-slot="ast_mid"]');
+  await tile.hover();
+  await tile.getByRole("button", { name: "More" }).click();
+  await page.getByRole("menu").getByRole("menuitem", { name: /Settings/ }).click();
+  const sheet = page.getByRole("dialog", { name: "Helper" });
+  const done = sheet.getByRole("button", { name: "Done" });
+  await expect(done).toBeVisible();
+  await expect(sheet.locator(".cell-turn")).toHaveClass(/is-turned/);
+  // Pressed where it is drawn, as a person does: nothing scrolls it into reach first.
+  const box = (await done.boundingBox())!;
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  await expect(done).toHaveCount(0);
+  await expect(sheet.locator(".cell-turn")).not.toHaveClass(/is-turned/);
+  await expect(sheet).toBeVisible();
+});

@@ -89,6 +89,18 @@ test("a new job from the scene's composer: loader, one create after ready, job= 
   expect(jobId).toMatch(/^job_/);
 });
 
+test("a seeded job opens on its conversation: the ask, the tool the agent used, and its answer", async ({ page, request, baseURL }) => {
+  const token = await devToken(request);
+  await openOnClient(page, baseURL, token, "/acme/launch-plan?job=job_email");
+  await expect(sheet(page).locator(".job-sheet-title")).toContainText("Draft launch email");
+  await saidReady(page);
+  const lines = (await jobFrame(page)).locator(".line");
+  await expect(lines).toHaveClass(["line user", "line tool", "line agent"]);
+  await expect(lines.nth(0)).toContainText("Draft the launch email");
+  await expect(lines.nth(1)).toHaveText("Read note: Launch brief");
+  await expect(lines.nth(2)).toContainText("Our new site is live");
+});
+
 test("a follow-up typed before the page is ready is refused and kept, and goes once it is", async ({ page, request, baseURL }) => {
   const token = await devToken(request);
   // The page is held, so it cannot have said ready when the follow-up is sent.

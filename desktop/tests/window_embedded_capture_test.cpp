@@ -65,20 +65,25 @@ const char* kBlocks = R"(
     const node = new AudioWorkletNode(context, 'down16k', { numberOfInputs: 1, numberOfOutputs: 1, channelCount: 1 });
     const sizes = [];
     let loud = 0;
+    // The audio clock as each block is counted: the most blocks past any reading, over what its
+    // sound allows since the source was connected.
+    let excess = -Infinity;
+    let connected = 0;
     node.port.onmessage = (event) => {
       sizes.push(event.data.byteLength);
+      excess = Math.max(excess, sizes.length - (context.currentTime - connected) * 10);
       if (new Int16Array(event.data).some((v) => Math.abs(v) > 100)) loud++;
     };
     const silent = context.createGain();
     silent.gain.value = 0;
+    connected = context.currentTime;
     context.createMediaStreamSource(stream).connect(node).connect(silent).connect(context.destination);
     await context.resume();
-    const started = context.currentTime;
     await new Promise((resolve) => setTimeout(resolve, 2000));
-    const clock = context.currentTime - started;
+    const clock = context.currentTime - connected;
     stream.getTracks().forEach((t) => t.stop());
     await context.close();
-    return { sizes: [...new Set(sizes)], count: sizes.length, clock, loud, rate: context.sampleRate };
+    return { sizes: [...new Set(sizes)], count: sizes.length, clock, excess, loud, rate: context.sampleRate };
   } catch (error) {
     return { error: `${error.name}: ${error.message}` };
   }
@@ -103,13 +108,13 @@ TEST(EmbeddedCaptureWindow, TheAppsOwnPageCapturesAndStreamsSixteenKilohertzBloc
         const auto result = json::parse(*blocks);
         ASSERT_FALSE(result.contains("error")) << *blocks;
         EXPECT_EQ(result["sizes"], json::array({3200})) << *blocks;
-        // A block holds 0.1 s of sound, so the audio clock bounds the count: ten a second at most (two
-        // more for blocks finished around the clock's readings), where twice the rate would give twice that.
-        // The clock, not the page's timer, is the measure: a loaded machine starts the sound late and
-        // renders it slower than the wall clock.
-        const int count = result["count"].get<int>();
-        EXPECT_GE(count, 8) << *blocks;
-        EXPECT_LE(count, static_cast<int>(result["clock"].get<double>() * 10) + 2) << *blocks;
+        // A block holds 0.1 s of sound, so at every block counted the audio clock read at that moment
+        // bounds the count: ten a second since the source was connected, and two more for sound the
+        // clock has not yet told; twice the rate would pass that by a block every tenth of a second. Readings
+        // taken with the counting keep a loaded machine, which renders the sound late and in bursts,
+        // on the right side of the bound.
+        EXPECT_GE(result["count"].get<int>(), 8) << *blocks;
+        EXPECT_LE(result["excess"].get<double>(), 2.0) << *blocks;
         EXPECT_GT(result["loud"].get<int>(), 0) << "the mock microphone's sound did not come through: " << *blocks;
       },
       120s);

@@ -172,7 +172,7 @@ export function ProviderPage(props: ProviderPageProps) {
 
   return (
     <div className="add-cells-provider">
-      {types.length > 1 ? (
+      {types.length > 0 ? (
         <div className="add-cells-tabs" role="tablist">
           {types.map((t) => (
             <button key={t.id} type="button" role="tab" aria-selected={t.id === type.id} onClick={() => onType(t.id)}>

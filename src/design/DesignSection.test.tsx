@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Scene } from "../lib/types";
 import type { BrandState } from "./brandModel";
@@ -41,6 +41,8 @@ describe("DesignSection", () => {
     const save = screen.getByRole("button", { name: "Save" });
     expect(save).toBeDisabled();
     expect(screen.getByRole("button", { name: "Your own colour" })).not.toHaveClass("lit");
+    // The default accent shows as chosen without being set: nothing to save, nothing to check.
+    expect(within(screen.getByRole("group", { name: "Accent" })).getAllByRole("button", { pressed: true }).map((swatch) => swatch.getAttribute("aria-label"))).toEqual(["#315fc5"]);
     await act(() => vi.advanceTimersByTimeAsync(1000));
     expect(api.check).not.toHaveBeenCalled();
     fireEvent.change(screen.getByLabelText("Name"), { target: { value: "Acme" } });

@@ -457,13 +457,15 @@ function Accent({ copy, palette, checks, onEdit }: PartProps & { palette: string
   const [picking, setPicking] = useState(false);
   const accent = safeColour(copy.accent);
   const own = isOwnAccent(accent);
+  // With no accent of its own the world wears the default, so that swatch reads as chosen.
+  const shown = accent ?? DEFAULT_ACCENT;
   const fromLogo = logoAccents(palette);
   const swatch = (colour: string, label: string) => (
     <button
       key={colour}
       type="button"
       className="design-swatch"
-      aria-pressed={accent === colour}
+      aria-pressed={shown === colour}
       aria-label={label}
       title={colour}
       style={{ background: colour }}

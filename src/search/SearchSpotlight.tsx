@@ -51,6 +51,8 @@ export function SearchSpotlight({ open, onClose, places, onStartJob, worldName }
   const [chosenKey, setChosenKey] = useState<string | null>(null);
   const [askChosen, setAskChosen] = useState(false);
   const [starting, setStarting] = useState(false);
+  // Two presses can arrive before the page draws the first start's state.
+  const startRunning = useRef(false);
   const field = useRef<HTMLInputElement>(null);
 
   const [opened, setOpened] = useState(0);
@@ -107,12 +109,14 @@ export function SearchSpotlight({ open, onClose, places, onStartJob, worldName }
   };
 
   const startJob = async () => {
-    if (!canAsk || starting || !onStartJob) return;
+    if (!canAsk || startRunning.current || !onStartJob) return;
+    startRunning.current = true;
     session.startedJob();
     setStarting(true);
     try {
       await onStartJob(trimmed);
     } finally {
+      startRunning.current = false;
       setStarting(false);
     }
   };

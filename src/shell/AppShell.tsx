@@ -673,7 +673,7 @@ export function AppShell({ user, onLogout }: { user: User; onLogout: () => void 
           replaceQueryParam("q", null);
         }}
         places={places}
-        onStartJob={world?.slug ? (query) => void ops.startFromSearch(query) : undefined}
+        onStartJob={world?.slug ? (query) => ops.startFromSearch(query) : undefined}
         worldName={world?.name}
       />
     </div>
