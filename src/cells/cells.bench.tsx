@@ -1,6 +1,7 @@
 import { bench, describe } from "vitest";
 import { renderToString } from "react-dom/server";
 import { CELL_SIZES, CELL_SIZE_NAMES } from "./cellSize";
+import { renderMarkdownInline } from "./markdown";
 import { MarkdownView } from "./MarkdownView";
 import { packGrid, type PackItem } from "./packGrid";
 
@@ -27,10 +28,22 @@ const items: PackItem[] = Array.from({ length: 1000 }, (_, i) => {
   return { id: `c${i}`, ...CELL_SIZES[size], isIcon: size === "icon" };
 });
 
+const noteLines = note.split("\n");
+
 describe(`rich text (${Math.round(note.length / 1000)} KB note)`, () => {
-  // To HTML text: the figure is the parser, the inline steps, the highlighter and React, not jsdom.
-  bench("MarkdownView render", () => {
-    renderToString(<MarkdownView content={note} />);
+  // To HTML text: the parser, the inline steps, the highlighter, React, and the sinks' sanitiser,
+  // which parses each HTML text it is given; jsdom's parser is many times slower than a browser's,
+  // so a few runs are enough.
+  bench(
+    "MarkdownView render",
+    () => {
+      renderToString(<MarkdownView content={note} />);
+    },
+    { iterations: 3, time: 0, warmupIterations: 0, warmupTime: 0 },
+  );
+  // The inline renderer alone, on every line: no parser of jsdom in the figure.
+  bench("renderMarkdownInline, every line", () => {
+    for (const line of noteLines) renderMarkdownInline(line);
   });
 });
 

@@ -21,8 +21,9 @@ const SVG_NAMESPACE = "http://www.w3.org/2000/svg";
 export function htmlSanitizer(allow: HtmlAllowList): HtmlSanitizer {
   const tags = Object.keys(allow.elements);
   const attributes = [...new Set(tags.flatMap((tag) => Object.keys(allow.elements[tag])))];
-  // The markup is parsed into a holder of an inert document of our own (nothing in it loads or
-  // runs) and cleaned in place there; DOMPurify would otherwise build a new document per call.
+  // The markup is parsed into this sink's one holder, in an inert document of our own (nothing in
+  // it loads or runs), and cleaned in place there; DOMPurify would otherwise build a new document
+  // per call.
   const holderTag = allow.svg ? "svg" : "span";
   const config: Config = {
     ALLOWED_TAGS: [...tags, holderTag],
@@ -33,7 +34,7 @@ export function htmlSanitizer(allow: HtmlAllowList): HtmlSanitizer {
     IN_PLACE: true,
   };
   let purify: ReturnType<typeof DOMPurify> | null = null;
-  let inert: Document | null = null;
+  let holder: Element | null = null;
   const instance = () => {
     if (purify) return purify;
     // An instance of its own: hooks are per instance and this one belongs to one allow-list.
@@ -49,9 +50,11 @@ export function htmlSanitizer(allow: HtmlAllowList): HtmlSanitizer {
   return (html) => {
     // Without "<" the markup can only be text.
     if (!html.includes("<")) return html;
-    inert ??= document.implementation.createHTMLDocument("");
-    // Inside an `svg` holder the drawing is parsed in its namespace, as in the page's glyph.
-    const holder = allow.svg ? inert.createElementNS(SVG_NAMESPACE, "svg") : inert.createElement(holderTag);
+    if (!holder) {
+      const inert = document.implementation.createHTMLDocument("");
+      // Inside an `svg` holder the drawing is parsed in its namespace, as in the page's glyph.
+      holder = allow.svg ? inert.createElementNS(SVG_NAMESPACE, "svg") : inert.createElement(holderTag);
+    }
     holder.innerHTML = html;
     instance().sanitize(holder);
     // The holder's tag is allowed only as the holder.
