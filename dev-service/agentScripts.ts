@@ -3,7 +3,7 @@
 // cell (`cell`, `words`, `preview`, `effect`); pauses pace when each starts and ends.
 import { BRIEF_FIRES, FOLLOW_UP, FOLLOW_UP_MAIL, MORNING_BRIEF, REPLY_DUE, VENUE_CHECK, type PlanInput } from "./planFixtures.ts";
 import type { Json } from "./records.ts";
-import type { Step, TurnScript } from "./turnEngine.ts";
+import type { Step, TurnScript } from "./turnScripts.ts";
 
 type Timed = { at: number; step: Step };
 

@@ -4,7 +4,7 @@
 import type { Env as HonoEnv, Hono } from "hono";
 import type { Json } from "./records.ts";
 import { BadRequest, isObject, newId } from "./store.ts";
-import type { Message, Part } from "./turnEngine.ts";
+import type { Message, Part } from "./turnScripts.ts";
 
 const MAX_GENERATED = 5_000;
 

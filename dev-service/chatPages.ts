@@ -8,7 +8,6 @@ import { escapeHtml } from "./loginPage.ts";
 import type { Job, Json } from "./records.ts";
 import type { Sessions } from "./sessions.ts";
 import { BadRequest, isObject, newId, NotFound, type Store } from "./store.ts";
-import { seedTranscripts } from "./seed.ts";
 
 type Env = { Variables: { userId: string } };
 
@@ -329,4 +328,28 @@ export function mountChatPages(app: Hono<Env>, area: ChatPageArea, store: () => 
     area.sendNow(found(c).job.id);
     return c.json({ ok: true });
   });
+}
+
+// What the launch plan's two jobs have said so far, so opening one shows a conversation: the
+// person's ask, the tool the agent used, and its answer.
+export function seedTranscripts(): Record<string, ChatLine[]> {
+  const said = (role: ChatLine["role"], text: string): ChatLine => ({ role, text, files: [] });
+  return {
+    job_email: [
+      said("user", "Draft the launch email for Friday. Keep it short and link the new site."),
+      said("tool", "Read note: Launch brief"),
+      said(
+        "agent",
+        "Subject: Our new site is live\n\nHi there,\n\nOn Friday we open the new Acme Works site: clearer pricing, faster pages and a fresh look. Take a tour at acme-works.example.\n\nThe Acme Works team",
+      ),
+    ],
+    job_feedback: [
+      said("user", "Summarise this week's feedback on the beta."),
+      said("tool", "Searched messages: \"beta feedback\" (14 found)"),
+      said(
+        "agent",
+        "Three themes came up: people like the new pricing page, the sign-up form asks for too much, and two testers hit slow loading on mobile. The sign-up form came up most (6 of 14).",
+      ),
+    ],
+  };
 }

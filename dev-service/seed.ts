@@ -1,6 +1,5 @@
 // The demo workspace every start and every test reset begins from. Ids and slugs are part of the
 // contract with the web client's end-to-end tests; change them together.
-import type { ChatLine } from "./chatPages.ts";
 import type { Arrival, Cell, Job, Layer, Membership, Scene, User } from "./records.ts";
 
 export const DEV_USER_ID = "usr_dev";
@@ -441,28 +440,4 @@ export function demoSeed(now = Date.now()): Seed {
   ];
 
   return { users, scenes, arrivals };
-}
-
-// What the launch plan's two jobs have said so far, so opening one shows a conversation: the
-// person's ask, the tool the agent used, and its answer.
-export function seedTranscripts(): Record<string, ChatLine[]> {
-  const said = (role: ChatLine["role"], text: string): ChatLine => ({ role, text, files: [] });
-  return {
-    job_email: [
-      said("user", "Draft the launch email for Friday. Keep it short and link the new site."),
-      said("tool", "Read note: Launch brief"),
-      said(
-        "agent",
-        "Subject: Our new site is live\n\nHi there,\n\nOn Friday we open the new Acme Works site: clearer pricing, faster pages and a fresh look. Take a tour at acme-works.example.\n\nThe Acme Works team",
-      ),
-    ],
-    job_feedback: [
-      said("user", "Summarise this week's feedback on the beta."),
-      said("tool", "Searched messages: \"beta feedback\" (14 found)"),
-      said(
-        "agent",
-        "Three themes came up: people like the new pricing page, the sign-up form asks for too much, and two testers hit slow loading on mobile. The sign-up form came up most (6 of 14).",
-      ),
-    ],
-  };
 }

@@ -70,13 +70,11 @@ type_check() {
   check npx tsc --noEmit -p tsconfig.json
 }
 
-# The layers of the client's folders and the circles of imports: .dependency-cruiser.cjs. The
-# upward imports that predate the layers, awaiting their moves, are listed in
-# .dependency-cruiser-known-violations.json; any other violation fails the run.
+# The layers of the client's folders and the circles of imports: .dependency-cruiser.cjs.
 lint() {
   stage "lint"
   check npx eslint --max-warnings=0 src dev-service e2e
-  check npx depcruise src dev-service --output-type err --ignore-known
+  check npx depcruise src dev-service --output-type err
 }
 
 client_build() {

@@ -1,6 +1,6 @@
 import { getServerBase, getSessionToken } from "../lib/server";
-import { DockEdge } from "../shell/DockEdge";
-import { useDockPresent } from "../shell/dockStore";
+import { DockEdge } from "../ui/DockEdge";
+import { useDockPresent } from "../ui/dockStore";
 import { SheetCard } from "../ui/SheetCard";
 import { ControlGlyph } from "../icons/controlIcons";
 import { ActivityFeed } from "./ActivityFeed";

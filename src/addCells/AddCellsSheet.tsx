@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { SheetCard } from "../ui/SheetCard";
 import { useEscapeLayer } from "../ui/escapeLayers";
-import { DockEdge } from "../shell/DockEdge";
+import { DockEdge } from "../ui/DockEdge";
 import { ProviderGlyph } from "../cells/ProviderGlyph";
 import { providersApi } from "../lib/api/cells";
 import { membersApi } from "../lib/api/people";

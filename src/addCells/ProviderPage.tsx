@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState, type CSSProperties, type MouseEvent } from "react";
 import { Icon } from "../icons/Icon";
-import { hexColor } from "../shell/colors";
+import { hexColor } from "../ui/colors";
 import { cellsApi, providersApi } from "../lib/api/cells";
 import { errorText } from "../lib/apiFetch";
 import type { Cell } from "../lib/types";

@@ -1,7 +1,7 @@
 // The "Approve always…" menu beside a card's approve button: approve now and stop asking, for
 // this job or this scene, for any such call or only for the same first word of its command.
 import { useEffect, useRef, useState } from "react";
-import type { ToolCall } from "../conversation/records";
+import type { ToolCall } from "../conversationModel/records";
 import { ControlGlyph } from "../icons/controlIcons";
 import { alwaysPrefix } from "./approvals";
 import type { AlwaysRule } from "./cardRecord";

@@ -1,7 +1,7 @@
 // The cards under a turn: a row that reorders itself while the agent works, a small pile at rest
 // that opens into a grid. Cards stay in the page in the order first seen, so a reorder only moves them.
 import { useLayoutEffect, useRef, useState, type KeyboardEvent, type MouseEvent } from "react";
-import type { RenderCellFace } from "../conversation/contexts";
+import type { RenderCellFace } from "../conversationModel/contexts";
 import { prefersReducedMotion } from "../ui/motion";
 import { ControlGlyph } from "../icons/controlIcons";
 import type { LabelOf, TitleOf } from "./activity";

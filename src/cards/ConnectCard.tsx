@@ -2,8 +2,8 @@
 // signs in, the link to open or copy, and the connection's status until it is connected, failed or
 // expired. Drawn inline, so it may sit inside a paragraph of the agent's text.
 import { useCallback, useContext, useEffect, useRef, useState } from "react";
-import { ChatApiContext } from "../conversation/contexts";
-import type { ToolCall } from "../conversation/records";
+import { ChatApiContext } from "../conversationModel/contexts";
+import type { ToolCall } from "../conversationModel/records";
 import { isPlainRecord } from "../lib/records";
 import { getServerBase, serviceFetch } from "../lib/server";
 import { connectTarget, connectView, readStatus, statusAddress, type ConnectStatus } from "./connect";

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { ChatApiContext } from "../conversation/contexts";
-import type { ToolCall } from "../conversation/records";
+import { ChatApiContext } from "../conversationModel/contexts";
+import type { ToolCall } from "../conversationModel/records";
 import { jsonResponse, requestUrl } from "../lib/testSupport";
 import { CredentialCard } from "./CredentialCard";
 

@@ -2,9 +2,9 @@
 // straight to the service, never to the agent or the transcript. Values live only in this card's
 // memory until the service takes them, and leave only in that one request body.
 import { useCallback, useContext, useEffect, useRef, useState, type KeyboardEvent } from "react";
-import { ChatApiContext, MemberNamesContext, type Reject } from "../conversation/contexts";
-import { OutsideLink } from "../conversation/pieces";
-import type { ToolCall } from "../conversation/records";
+import { ChatApiContext, MemberNamesContext, type Reject } from "../conversationModel/contexts";
+import { OutsideLink } from "../ui/OutsideLink";
+import type { ToolCall } from "../conversationModel/records";
 import { isPlainRecord } from "../lib/records";
 import { getServerBase, serviceFetch } from "../lib/server";
 import {

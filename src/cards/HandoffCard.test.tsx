@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { ToolCall } from "../conversation/records";
-import { applyAnswer } from "../conversation/transcript";
+import type { ToolCall } from "../conversationModel/records";
+import { applyAnswer } from "../conversationModel/transcript";
 import type { CardActionSet, UploadFunction } from "./cardKinds";
 import type { CardSpec } from "./cardRecord";
 import { HandoffCard } from "./HandoffCard";

@@ -2,7 +2,7 @@
 // recipient's reply that the person brings back to the agent.
 import { useEffect, useRef, useState, type ClipboardEvent } from "react";
 import { LineGlyph } from "../icons/inlineIcons";
-import type { ToolCall } from "../conversation/records";
+import type { ToolCall } from "../conversationModel/records";
 import { ControlGlyph } from "../icons/controlIcons";
 import type { CardActionSet, LiveCardProps, UploadedFile, UploadFunction } from "./cardKinds";
 import { AutoGrowTextarea, CardHead, RecipientLine } from "./CardParts";

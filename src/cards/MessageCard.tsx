@@ -1,7 +1,7 @@
 // A message or mail the agent sends (or saves as a draft) for the person: shown as the recipient
 // will see it, editable before approval, then followed until it is sent.
 import { useState } from "react";
-import type { ToolCall } from "../conversation/records";
+import type { ToolCall } from "../conversationModel/records";
 import type { CardActionSet, LiveCardProps, PlannedCardProps } from "./cardKinds";
 import { AlsoLines, AttachmentChips, AutoGrowTextarea, DetailsList, OpenButton, RecipientLine, useCardRect } from "./CardParts";
 import { cardOf, cardTextKeys, cardValues, formatsOf, keyLabel, toolValueText, valueText, type AlwaysRule, type CardSpec } from "./cardRecord";

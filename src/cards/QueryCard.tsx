@@ -1,7 +1,7 @@
 // An SQL statement the agent wants to run: what it does and to which table, editable before it
 // runs, then what it did.
 import { useState } from "react";
-import type { ToolCall } from "../conversation/records";
+import type { ToolCall } from "../conversationModel/records";
 import { statementOf } from "./cardKinds";
 import type { CardActionSet, LiveCardProps, PlannedCardProps } from "./cardKinds";
 import { AutoGrowTextarea, useCardRect } from "./CardParts";

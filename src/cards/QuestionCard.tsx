@@ -1,8 +1,8 @@
 // An agent's questions, one at a time, answered all at once; afterwards the answers given.
 import { useState, type KeyboardEvent } from "react";
-import type { Approve } from "../conversation/contexts";
-import { ChatMarkdown } from "../conversation/ChatMarkdown";
-import type { ToolCall } from "../conversation/records";
+import type { Approve } from "../conversationModel/contexts";
+import { ChatMarkdown } from "./ChatMarkdown";
+import type { ToolCall } from "../conversationModel/records";
 import { ControlGlyph } from "../icons/controlIcons";
 import { answerKeys, buildAnswers, optionBadge, outputAnswers, readQuestions, type Answers, type Question } from "./questions";
 

@@ -1,7 +1,7 @@
 // Money leaving an account: a transfer through a provider, or the pay button of a checkout page an
 // agent works. The person sees what the provider or the page itself shows before approving.
 import { useState } from "react";
-import type { ToolCall } from "../conversation/records";
+import type { ToolCall } from "../conversationModel/records";
 import { awaitsApproval } from "./approvals";
 import { isTransfer, type CardActionSet, type LiveCardProps, type PlannedCardProps } from "./cardKinds";
 import { CardHead, DetailsList, RecipientLine, useCardRect, type ChipTone } from "./CardParts";

@@ -1,6 +1,6 @@
 import { act, fireEvent, render, renderHook, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
-import type { ToolCall } from "../conversation/records";
+import type { ToolCall } from "../conversationModel/records";
 import { useCardOrder, useCardWidget, useSlowRunning, useTurnBurst } from "./cardHooks";
 import { rememberCardOrigin } from "./cardOrigins";
 import { CardStack } from "./CardStack";

@@ -2,7 +2,7 @@
 // near the view, each real cell's widget, which running calls are slow enough to show, and the
 // calls of the current burst of activity.
 import { useEffect, useMemo, useRef, useState, type RefObject } from "react";
-import type { ToolCall } from "../conversation/records";
+import type { ToolCall } from "../conversationModel/records";
 import { carriedOrder, workingFirst } from "./cardLayout";
 import { isRealCell, type CellCard } from "./cellCards";
 import type { Preview } from "./faces";

@@ -1,5 +1,5 @@
 import { beforeAll, describe, expect, it } from "vitest";
-import type { ToolCall } from "../conversation/records";
+import type { ToolCall } from "../conversationModel/records";
 import { cardKinds, hasCard, hasPlannedCard, isTransfer, registerCardViews, statementOf } from "./cardKinds";
 import type { CardSpec } from "./cardRecord";
 

@@ -2,7 +2,7 @@
 // complete enough to be drawn as its kind's card, and the card views each kind registers.
 import type { ComponentType, ReactNode } from "react";
 import { createElement } from "react";
-import type { ToolCall } from "../conversation/records";
+import type { ToolCall } from "../conversationModel/records";
 import { attachmentNames, bodyKeys, cardOf, cardTextKeys, cardValues, type AlwaysRule, type CardSpec, type ToolFormats } from "./cardRecord";
 import { isPlaceholder } from "./prose";
 

@@ -1,7 +1,7 @@
 import { render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
-import type { ToolCall } from "../conversation/records";
+import type { ToolCall } from "../conversationModel/records";
 import { ApproveAlwaysMenu } from "./ApproveAlwaysMenu";
 import { AttachmentChips, RecipientLine } from "./CardParts";
 import type { CardActionSet } from "./cardKinds";

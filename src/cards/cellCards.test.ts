@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { ToolCall } from "../conversation/records";
+import type { ToolCall } from "../conversationModel/records";
 import { buildCellCards, cardGlance, cardOpenTarget, cardOpLine, cardPictures, cellFacePreview } from "./cellCards";
 import { sheetBudget } from "./glances";
 

@@ -1,12 +1,12 @@
 // The cards under a turn, one per cell the agent touched: which calls belong to which cell, the
 // one line under each card, and what each card (or its sheet) shows of the cell's latest result.
-import type { ToolCall } from "../conversation/records";
+import type { ToolCall } from "../conversationModel/records";
 import { buildActivitySentence, failureSentence, sentenceText, type LabelOf, type TitleOf, type ToolCell } from "./activity";
 import { cardOf } from "./cardRecord";
 import { isWebPreview, resultFace, type Preview, type ResultFace } from "./faces";
 import { cardBudget, glanceToPreview, mapPlaces, previewGlance, sheetBudget, type Glance, type GlanceBudget, type GlancePicture } from "./glances";
 import { analyzeSql } from "./sql";
-import { previewOf } from "../conversation/preview";
+import { previewOf } from "../conversationModel/preview";
 import { safeMediaUrl } from "../cells/markdown";
 
 export type CellCard = {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { ToolCall } from "../conversation/records";
+import type { ToolCall } from "../conversationModel/records";
 import { CARD_FIELDS, credentialFieldKey, credentialRecord, formsFromItems, missingRequired, requestBody, requestToken, securePage, type CredentialForm } from "./credentials";
 
 describe("credentialFieldKey", () => {

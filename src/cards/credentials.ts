@@ -1,6 +1,6 @@
 // Credential requests: the forms an agent's request becomes, where the card may send what a person
 // types, and the one line a settled request leaves in the conversation.
-import type { ToolCall } from "../conversation/records";
+import type { ToolCall } from "../conversationModel/records";
 import { isPlainRecord } from "../lib/records";
 
 export type CredentialField = {

@@ -2,7 +2,7 @@
 // sheet while the person may approve, a held sheet where someone else must, a settled card after,
 // and a planned card for a plan step that has not run.
 import { useRef, useState, type ComponentType } from "react";
-import type { ToolCall } from "../conversation/records";
+import type { ToolCall } from "../conversationModel/records";
 import { ApproveAlwaysMenu } from "./ApproveAlwaysMenu";
 import { awaitsApproval } from "./approvals";
 import type { CardActionSet, LiveCardProps, PlanOutcome } from "./cardKinds";

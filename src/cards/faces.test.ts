@@ -1,5 +1,5 @@
 import { beforeAll, describe, expect, it } from "vitest";
-import type { ToolCall } from "../conversation/records";
+import type { ToolCall } from "../conversationModel/records";
 import { registerCardViews } from "./cardKinds";
 import { isWebPreview, registerFaceReaders, resultFace, resultFaces, type Preview } from "./faces";
 

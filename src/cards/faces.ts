@@ -1,7 +1,7 @@
 // The faces of a turn's finished calls: a caption, an optional badge and a preview of what the
 // call produced (a message sent, a transfer made, a statement run, a thing read or changed).
-import type { AssetRef, Preview as ViewPreview } from "../conversation/preview";
-import type { ToolCall } from "../conversation/records";
+import type { AssetRef, Preview as ViewPreview } from "../conversationModel/preview";
+import type { ToolCall } from "../conversationModel/records";
 import { hasNamedPreview, isReadStep, messagesOf, wordsOf, type LabelOf } from "./activity";
 import { hasCard, isTransfer } from "./cardKinds";
 import { bodyKeys, cardOf, cardValues, valueText } from "./cardRecord";

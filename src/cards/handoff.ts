@@ -1,6 +1,6 @@
 // Reading a handoff: a message the agent drafted that a person sends by hand, and the reply that
 // person brings back.
-import type { ToolCall } from "../conversation/records";
+import type { ToolCall } from "../conversationModel/records";
 import { bodyKeys, cardOf, toolValueText, trimmedText, type HandoffApp } from "./cardRecord";
 import type { ChipTone } from "./CardParts";
 

@@ -21,6 +21,13 @@ describe("fillLinkTemplate", () => {
 });
 
 describe("launchLink", () => {
+  it("opens a card's address without the sign-in hand-back", () => {
+    const open = vi.spyOn(window, "open").mockImplementation(() => null);
+    expect(launchLink("https://x.test/?token=T&server=https://evil.test&a=1")).toBe(true);
+    expect(open).toHaveBeenCalledWith("https://x.test/?a=1", "_blank", "noopener");
+    open.mockRestore();
+  });
+
   afterEach(() => {
     vi.unstubAllGlobals();
     vi.restoreAllMocks();

@@ -4,7 +4,7 @@ import { withoutHandback } from "../lib/contentAddress";
 import { invokeHost, isDesktopHost } from "../lib/host";
 import { openExternal } from "../lib/openExternal";
 
-export { linkifyText, type TextRun } from "../conversation/text";
+export { linkifyText, type TextRun } from "../conversationModel/text";
 
 const WEB_AND_MAIL = ["http", "https", "mailto"];
 /** Messaging apps, reached only through the link templates of handoff apps. */

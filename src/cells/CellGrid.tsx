@@ -4,7 +4,7 @@ import type { Cell } from "../lib/types";
 import { useEscapeLayer } from "../ui/escapeLayers";
 import { useContextKeyBinding, useShiftHeldAttribute, type KeyContext } from "../ui/keymap";
 import { useToast } from "../ui/ToastHost";
-import type { Anchor } from "./anchors";
+import type { Anchor } from "../conversationModel/anchors";
 import type { CellMenuActions } from "./CellMenu";
 import { CellTile } from "./CellTile";
 import { CELL_SIZES, cellSizeOf, sizeForSpan, type CellSize } from "./cellSize";

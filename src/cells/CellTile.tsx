@@ -1,7 +1,7 @@
 import { useMemo, type HTMLAttributes } from "react";
 import type { Cell } from "../lib/types";
-import { CellSettings } from "../settings/CellSettings";
-import type { Anchor } from "./anchors";
+import { CellSettings } from "./CellSettings";
+import type { Anchor } from "../conversationModel/anchors";
 import { CellContext } from "./CellContext";
 import { CellMenu, type CellMenuActions } from "./CellMenu";
 import type { CellSize } from "./cellSize";

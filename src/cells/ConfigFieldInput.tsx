@@ -1,7 +1,7 @@
 import { Icon } from "../icons/Icon";
 import { providersApi } from "../lib/api/cells";
 import { openExternal } from "../lib/openExternal";
-import { hexColor } from "../shell/colors";
+import { hexColor } from "../ui/colors";
 import { fieldText, type ConfigField } from "./configFields";
 import { ProviderGlyph, type Provider } from "./ProviderGlyph";
 

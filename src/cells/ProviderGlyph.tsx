@@ -2,7 +2,7 @@ import { useState } from "react";
 import { Icon } from "../icons/Icon";
 import { hasIcon } from "../icons/iconFor";
 import { getServerBase, isDemoSession } from "../lib/server";
-import { hexColor } from "../shell/colors";
+import { hexColor } from "../ui/colors";
 
 /** A provider as the service lists it; only what the glyph and the forms read is named. */
 export type Provider = {

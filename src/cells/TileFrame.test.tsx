@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import type { Cell } from "../lib/types";
 import { CellContext, type CellContextValue } from "./CellContext";
-import type { Anchor } from "./anchors";
+import type { Anchor } from "../conversationModel/anchors";
 import { TileFrame } from "./TileFrame";
 
 const table: Cell = { id: "ast_t", type: "tovrel/table", name: "Milestones" };

@@ -2,7 +2,7 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import type { Cell } from "../lib/types";
 import { useCanvasLanguage } from "./canvasLanguage";
 import { cellFrameUrl, isRenderAddress, keepsOwnNavigation, withQueryParam } from "./cellFrame";
-import type { Anchor } from "./anchors";
+import type { Anchor } from "../conversationModel/anchors";
 import { useCellContext } from "./CellContext";
 import type { CellSize } from "./cellSize";
 import { useFrameLinks } from "./frameChrome";

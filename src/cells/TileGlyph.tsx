@@ -1,7 +1,7 @@
 import { Icon } from "../icons/Icon";
 import { typeInitials } from "../icons/iconFor";
 import type { Cell } from "../lib/types";
-import { cellColor } from "../shell/colors";
+import { cellColor } from "../ui/colors";
 
 const DARK_BELOW = 0.22;
 

@@ -2,7 +2,7 @@ import { useRef, type CSSProperties, type HTMLAttributes, type KeyboardEvent, ty
 import { Icon } from "../icons/Icon";
 import { isPlainRecord } from "../lib/records";
 import type { Cell } from "../lib/types";
-import type { Anchor } from "./anchors";
+import type { Anchor } from "../conversationModel/anchors";
 import { isFramedCell } from "./cellFrame";
 import { isTitleHidden, shortRelativeTime } from "./cellFacts";
 import { useCellContext } from "./CellContext";

@@ -2,7 +2,7 @@ import type { CSSProperties } from "react";
 import { SceneIcon } from "../icons/Icon";
 import { isPlainRecord } from "../lib/records";
 import type { Cell } from "../lib/types";
-import { sameAnchor, type Anchor } from "./anchors";
+import { sameAnchor, type Anchor } from "../conversationModel/anchors";
 import { shortRelativeTime } from "./cellFacts";
 import { SimpleMarkdownView } from "./MarkdownView";
 import { badgeStyle } from "./WidgetTile";

@@ -1,6 +1,6 @@
 import { useMemo, type ReactElement } from "react";
 import { openAppLink } from "../lib/addresses";
-import { uploadsApi } from "../lib/api/cells";
+import { uploadsApi } from "../uploads";
 import { useResolvedTheme } from "../lib/appearance";
 import { getServerBase, getSessionToken } from "../lib/server";
 import type { Cell } from "../lib/types";

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { defaultAnchorName, sameAnchor } from "./anchors";
+import { defaultAnchorName, sameAnchor } from "../conversationModel/anchors";
 import { cutAtParagraph, readDocument, readImage, readListRows, readRecord, readStat, readTable, subtitleFor } from "./widgetData";
 
 describe("readers", () => {

@@ -1,8 +1,7 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ClipboardEvent, type DragEvent, type KeyboardEvent } from "react";
-import { defaultAnchorName, type Anchor } from "../cells/anchors";
+import { defaultAnchorName, type Anchor } from "../conversationModel/anchors";
 import { ControlGlyph } from "../icons/controlIcons";
 import { agentsApi, scheduleApi } from "../lib/api/scenes";
-import { uploadsApi } from "../lib/api/cells";
 import { transcribeApi } from "../lib/api/search";
 import { errorText } from "../lib/apiFetch";
 import { draftKeyFor } from "../lib/drafts";
@@ -11,7 +10,7 @@ import { SchedulePicker, type SchedulePreview } from "../schedules/SchedulePicke
 import { scheduleShortLabel } from "../schedules/schedule";
 import { usePopoverEdge } from "../schedules/usePopoverEdge";
 import { useEscapeLayer } from "../ui/escapeLayers";
-import { folderFromDrop, folderFromPicker, type FolderListing, type FolderSource } from "../uploads";
+import { folderFromDrop, folderFromPicker, uploadsApi, type FolderListing, type FolderSource } from "../uploads";
 import { chordLabel } from "../ui/keymap";
 import { AgentChip } from "./AgentChip";
 import { agentLabel, agentMatching, agentMenuRows, chooseAgent, EMPTY_AGENTS, readAgentList, type AgentList } from "./agentChoice";

@@ -1,10 +1,10 @@
 // A cell-shaped result in two tabs: the cell as the host draws it, and the data behind it.
 import { useId, useState } from "react";
-import type { RenderAssetPreview } from "./contexts";
+import type { RenderAssetPreview } from "../conversationModel/contexts";
 import { OpDetail } from "./OpDetail";
-import { CopyButton } from "./pieces";
-import type { Preview } from "./preview";
-import type { ToolCall } from "./records";
+import { CopyButton } from "../cards/pieces";
+import type { Preview } from "../conversationModel/preview";
+import type { ToolCall } from "../conversationModel/records";
 
 export type AssetPreviewTabsProps = {
   preview: Preview;

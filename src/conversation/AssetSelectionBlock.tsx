@@ -3,9 +3,9 @@
 import { hasIcon } from "../icons/iconFor";
 import { Icon } from "../icons/Icon";
 import { AssetPreviewTabs } from "./AssetPreviewTabs";
-import type { RenderAssetPreview } from "./contexts";
-import type { MessagePart } from "./records";
-import { normalizePreview, type Preview } from "./preview";
+import type { RenderAssetPreview } from "../conversationModel/contexts";
+import type { MessagePart } from "../conversationModel/records";
+import { normalizePreview, type Preview } from "../conversationModel/preview";
 import { toolInitials } from "./toolTexts";
 
 export type AssetSelectionBlockProps = {

@@ -4,8 +4,8 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { registerCardViews, type LiveCardProps, type UploadedFile } from "../cards/cardKinds";
 import { jsonResponse } from "../lib/testSupport";
 import { CardActions } from "./CardActions";
-import { CardActionsContext, ChatApiContext } from "./contexts";
-import type { ToolCall } from "./records";
+import { CardActionsContext, ChatApiContext } from "../conversationModel/contexts";
+import type { ToolCall } from "../conversationModel/records";
 
 const call: ToolCall = { id: "q1", name: "run_sql", input: { sql: "select 1" }, status: "suspended", card: { as: "query" } };
 

@@ -4,9 +4,9 @@ import { useContext, useMemo } from "react";
 import { renderCard, type CardActionSet, type UploadFunction } from "../cards/cardKinds";
 import "../cards/cardViews";
 import { runFileUpload } from "../uploads";
-import { CardActionsContext, ChatApiContext } from "./contexts";
-import type { ToolCall } from "./records";
-import type { Answer } from "./transcript";
+import { CardActionsContext, ChatApiContext } from "../conversationModel/contexts";
+import type { ToolCall } from "../conversationModel/records";
+import type { Answer } from "../conversationModel/transcript";
 
 export { hasCard } from "../cards/cardKinds";
 

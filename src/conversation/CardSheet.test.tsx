@@ -2,7 +2,7 @@ import { fireEvent, render, screen, within } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 import { buildCellCards } from "../cards/cellCards";
 import { CardSheet } from "./CardSheet";
-import type { ToolCall } from "./records";
+import type { ToolCall } from "../conversationModel/records";
 import { toolLabel } from "./toolLabel";
 
 const cell = { id: "ast_shots", name: "Shots", type: "demo/cell" };

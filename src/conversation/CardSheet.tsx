@@ -11,11 +11,11 @@ import { changeText, sheetBudget, type Glance, type GlanceField } from "../cards
 import { prefersReducedMotion } from "../ui/motion";
 import { useEscapeLayer } from "../ui/escapeLayers";
 import { CardActions } from "./CardActions";
-import { CellFaceContext, ChatApiContext, type RenderAssetPreview, type RenderCellFace } from "./contexts";
-import { webUrl } from "./listHelpers";
+import { CellFaceContext, ChatApiContext, type RenderAssetPreview, type RenderCellFace } from "../conversationModel/contexts";
+import { webUrl } from "../cards/listHelpers";
 import { MailThreadView } from "./MailThreadView";
 import { OpDetail } from "./OpDetail";
-import type { ToolCall } from "./records";
+import type { ToolCall } from "../conversationModel/records";
 import { toolLabel } from "./toolLabel";
 import { TurnLine } from "./TurnLine";
 

@@ -2,7 +2,7 @@
 // the composer.
 import { useEffect, useMemo, useRef, type ReactNode } from "react";
 import { ChatComposer } from "./ChatComposer";
-import { ChatApiContext, type CellReference, type RenderAssetPreview, type RenderCellFace } from "./contexts";
+import { ChatApiContext, type CellReference, type RenderAssetPreview, type RenderCellFace } from "../conversationModel/contexts";
 import { CreditsCard, ErrorCard } from "./ErrorCards";
 import { MessageList } from "./MessageList";
 import { useTovrelChat, type ChatOptions } from "./useTovrelChat";

@@ -6,9 +6,9 @@ import { HtmlMessageFrame } from "../cards/HtmlMessageFrame";
 import { htmlProseField, showPlaceholders } from "../cards/prose";
 import { ControlGlyph } from "../icons/controlIcons";
 import { distinctFaces, doneSummary, pickedTime, quickTimes, stepColor, stepGlyph } from "./comingUp";
-import type { PlanControls } from "./contexts";
+import type { PlanControls } from "../conversationModel/contexts";
 import { clockTime, interpretPlan, isYourTurn, personFromAddress, quoteText, type PlanStep } from "./planModel";
-import type { ToolCall } from "./records";
+import type { ToolCall } from "../conversationModel/records";
 
 /** The time now, redrawn at the given interval while the component lives. */
 export function useNow(intervalMs: number): number {

@@ -1,7 +1,7 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 import { asListedStep, LiveStepList } from "./LiveStepList";
-import type { ToolCall } from "./records";
+import type { ToolCall } from "../conversationModel/records";
 
 const call = (id: string, name: string, fields: Partial<ToolCall> = {}): ToolCall => ({ id, name, input: {}, status: "completed", ...fields });
 const rowNames = (container: HTMLElement) => [...container.querySelectorAll(".tovrel-chat-step .tovrel-chat-op-name")].map((element) => element.textContent);

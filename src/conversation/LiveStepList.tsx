@@ -1,10 +1,10 @@
 // Steps known only from their calls, one row per run of repeats: the steps of a plan whose program
 // is not known, and the calls a turn's foot lists while the turn runs.
-import type { Approve, RenderAssetPreview } from "./contexts";
+import type { Approve, RenderAssetPreview } from "../conversationModel/contexts";
 import { planTitle } from "./planModel";
 import { isArmRow, liveStepRows } from "./planSteps";
 import { StepRow, StepWindow } from "./PlanSteps";
-import type { ToolCall } from "./records";
+import type { ToolCall } from "../conversationModel/records";
 
 export type LiveStepListProps = {
   tools: readonly ToolCall[];

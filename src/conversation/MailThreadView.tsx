@@ -4,7 +4,7 @@ import { useLayoutEffect, useRef, useState } from "react";
 import { messagesOf } from "../cards/activity";
 import { AttachmentChips, OpenButton } from "../cards/CardParts";
 import { addressNamesText, initialOf, sameThread, shortMailDate, splitQuoted, type ToolMessage } from "../cards/mail";
-import type { ToolCall } from "./records";
+import type { ToolCall } from "../conversationModel/records";
 
 export type MailMessage = ToolMessage & { cc?: string; bcc?: string; attachments?: unknown; url?: string };
 

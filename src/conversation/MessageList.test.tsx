@@ -1,7 +1,7 @@
 import { render, screen, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { MessageList } from "./MessageList";
-import type { ChatMessage } from "./records";
+import type { ChatMessage } from "../conversationModel/records";
 import { renderCounts } from "./renderParts";
 
 afterEach(() => vi.useRealTimers());

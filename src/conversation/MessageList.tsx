@@ -18,15 +18,15 @@ import {
   type Reject,
   type RenderAssetPreview,
   type RenderCellFace,
-} from "./contexts";
-import { dayKey, dayLabel, parseTime, supersededFailures, webUrl } from "./listHelpers";
-import { CopyButton, MessageTime } from "./pieces";
+} from "../conversationModel/contexts";
+import { dayKey, dayLabel, parseTime, supersededFailures, webUrl } from "../cards/listHelpers";
+import { CopyButton, MessageTime } from "../cards/pieces";
 import { hasComingUp, planTitle, programOf } from "./planModel";
 import { PlanRanLine } from "./ComingUpPanel";
 import { QueuedMessageList } from "./QueuedMessageList";
-import type { ChatMessage, MessagePart, QueuedMessage, ToolCall } from "./records";
+import type { ChatMessage, MessagePart, QueuedMessage, ToolCall } from "../conversationModel/records";
 import { renderParts } from "./renderParts";
-import { countPeople } from "./text";
+import { countPeople } from "../conversationModel/text";
 import { ToolOpRow } from "./ToolOpRow";
 import { TurnFoot } from "./TurnFoot";
 import { findInterstitials, groupTurns, mergeReasoning, type TurnGroup } from "./turnGroups";

@@ -1,9 +1,9 @@
 // What an opened call shows: who let it run, what it was asked, and what came back or went wrong.
 import { useContext } from "react";
-import { MemberNamesContext } from "./contexts";
+import { MemberNamesContext } from "../conversationModel/contexts";
 import { ErrorCard } from "./ErrorCards";
-import { jsonText } from "./listHelpers";
-import type { ToolCall } from "./records";
+import { jsonText } from "../cards/listHelpers";
+import type { ToolCall } from "../conversationModel/records";
 import { approvalCaption, readApproval } from "./toolTexts";
 
 const hasKeys = (input: unknown): boolean =>

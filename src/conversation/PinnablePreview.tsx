@@ -10,8 +10,8 @@ import { Icon } from "../icons/Icon";
 import { cellsApi } from "../lib/api/cells";
 import type { Cell } from "../lib/types";
 import { previewAsCell, previewFields } from "./pinning";
-import type { Preview } from "./preview";
-import type { ToolCall } from "./records";
+import type { Preview } from "../conversationModel/preview";
+import type { ToolCall } from "../conversationModel/records";
 
 const spanOf = (value: unknown, fallback: number) => (typeof value === "number" && Number.isFinite(value) ? value : fallback);
 const tileSize = (cell: Cell) => sizeForSpan(spanOf(cell.view_config?.widget_size, 4), spanOf(cell.view_config?.widget_rows, 1));

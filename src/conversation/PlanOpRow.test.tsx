@@ -1,10 +1,10 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { BelowPlansContext, PlanControlsContext, SupersededFailuresContext } from "./contexts";
+import { BelowPlansContext, PlanControlsContext, SupersededFailuresContext } from "../conversationModel/contexts";
 import { MailThreadView } from "./MailThreadView";
 import { HeldCallEditor } from "./PlanSteps";
 import { QueuedMessageList } from "./QueuedMessageList";
-import type { ToolCall } from "./records";
+import type { ToolCall } from "../conversationModel/records";
 import { ToolOpRow } from "./ToolOpRow";
 
 const call = (id: string, name: string, status: ToolCall["status"], more: Partial<ToolCall> = {}): ToolCall => ({ id, name, status, input: {}, ...more });

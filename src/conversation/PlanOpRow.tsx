@@ -5,15 +5,15 @@ import { showsProgramApproval } from "../cards/approvals";
 import { CredentialCard } from "../cards/CredentialCard";
 import { QuestionCard } from "../cards/QuestionCard";
 import { ComingUpPanel, type ComingUpRender } from "./ComingUpPanel";
-import { BelowPlansContext, PlanControlsContext, SupersededFailuresContext, type Approve, type Reject, type RenderAssetPreview } from "./contexts";
+import { BelowPlansContext, PlanControlsContext, SupersededFailuresContext, type Approve, type Reject, type RenderAssetPreview } from "../conversationModel/contexts";
 import { lastStepResult, programResult } from "./errorTitles";
-import { isEarlyProgramFailure } from "./listHelpers";
-import { Chevron } from "./pieces";
+import { isEarlyProgramFailure } from "../cards/listHelpers";
+import { Chevron } from "../cards/pieces";
 import { hasComingUp, planTitle, programOf } from "./planModel";
 import { LiveStepList } from "./LiveStepList";
 import { HeldCallView, PlannedParams, ProgramStepList } from "./PlanSteps";
 import { flattenProgram, isArmRow, isFinishedStatus, onlyHeldIsCard, type ProgramStep } from "./planSteps";
-import type { ToolCall } from "./records";
+import type { ToolCall } from "../conversationModel/records";
 import { approveLabel, callDuration, formatDuration, rejectLabel, statusWord, toolDisplayName } from "./toolTexts";
 
 export type PlanOpRowProps = {

@@ -12,12 +12,12 @@ import { proseFields, type ProseField } from "../cards/prose";
 import { QuestionCard } from "../cards/QuestionCard";
 import { CallBody } from "./CallBody";
 import { CardActions } from "./CardActions";
-import { renderMarkdown } from "./ChatMarkdown";
-import type { Approve, RenderAssetPreview } from "./contexts";
-import { Chevron, JsonText } from "./pieces";
+import { renderMarkdown } from "../cards/ChatMarkdown";
+import type { Approve, RenderAssetPreview } from "../conversationModel/contexts";
+import { Chevron, JsonText } from "../cards/pieces";
 import { frontierOf, isArmRow, matchStepRows, windowRows, type MatchedRow, type ProgramStep } from "./planSteps";
-import { previewOf } from "./preview";
-import type { ToolCall } from "./records";
+import { previewOf } from "../conversationModel/preview";
+import type { ToolCall } from "../conversationModel/records";
 import { toolDisplayName } from "./toolTexts";
 
 type Drawing = { onApprove?: Approve; renderAssetPreview?: RenderAssetPreview };

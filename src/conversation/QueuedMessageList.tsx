@@ -5,7 +5,7 @@ import { chordLabel } from "../ui/keymap";
 import { ControlGlyph } from "../icons/controlIcons";
 import { queueRowText, stepColor } from "./comingUp";
 import { TimePicker, useNow } from "./ComingUpPanel";
-import type { QueuedMessage } from "./records";
+import type { QueuedMessage } from "../conversationModel/records";
 import { LinkifiedText } from "./renderParts";
 
 export type QueuedMessageListProps = {

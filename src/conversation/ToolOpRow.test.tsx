@@ -1,7 +1,7 @@
 import { fireEvent, render, screen, within } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
-import { ClientToolsHereContext, MemberNamesContext, SupersededFailuresContext } from "./contexts";
-import type { ToolCall } from "./records";
+import { ClientToolsHereContext, MemberNamesContext, SupersededFailuresContext } from "../conversationModel/contexts";
+import type { ToolCall } from "../conversationModel/records";
 import { renderToolRuns } from "./renderParts";
 import { ToolOpRow } from "./ToolOpRow";
 

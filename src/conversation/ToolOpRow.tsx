@@ -3,16 +3,16 @@
 import { useContext, useState } from "react";
 import { inputGist, messagesOf, threadTitle, wordsOf } from "../cards/activity";
 import { showsProgramApproval } from "../cards/approvals";
-import { ClientToolsHereContext, SupersededFailuresContext, type Approve, type Reject, type RenderAssetPreview } from "./contexts";
+import { ClientToolsHereContext, SupersededFailuresContext, type Approve, type Reject, type RenderAssetPreview } from "../conversationModel/contexts";
 import { errorTitle, programResult, summarizeValue } from "./errorTitles";
 import { DeviceOnlyNotice } from "./OpDetail";
-import { Chevron } from "./pieces";
+import { Chevron } from "../cards/pieces";
 import { planHasSteps, PlanOpRow } from "./PlanOpRow";
 import { planTitle, programOf } from "./planModel";
-import { previewOf } from "./preview";
+import { previewOf } from "../conversationModel/preview";
 import { CallBody } from "./CallBody";
 import { ProgramTree } from "./ProgramTree";
-import type { ToolCall } from "./records";
+import type { ToolCall } from "../conversationModel/records";
 import { callDuration, formatDuration, statusWord, toolDisplayName } from "./toolTexts";
 
 export type ToolOpRowProps = {

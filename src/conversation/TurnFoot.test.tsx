@@ -2,8 +2,8 @@ import { act, fireEvent, render, renderHook, screen } from "@testing-library/rea
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { Glance } from "../cards/glances";
 import { SheetGlance } from "./CardSheet";
-import { OpenCellContext } from "./contexts";
-import type { ChatMessage, ToolCall } from "./records";
+import { OpenCellContext } from "../conversationModel/contexts";
+import type { ChatMessage, ToolCall } from "../conversationModel/records";
 import { quietFailures, TurnFoot, useSteadyText } from "./TurnFoot";
 import type { TurnGroup } from "./turnGroups";
 

@@ -6,7 +6,7 @@ import { useHostHarness } from "../lib/hostHarness";
 import { getServerBase, getSessionToken } from "../lib/server";
 import { readQueryParam } from "../lib/urlState";
 import { ChatSurface } from "./ChatSurface";
-import type { RenderAssetPreview } from "./contexts";
+import type { RenderAssetPreview } from "../conversationModel/contexts";
 import { PinnablePreview, renderCellFace } from "./PinnablePreview";
 import { programModeFrom } from "./pinning";
 import type { ProgramMode } from "./useTovrelChat";

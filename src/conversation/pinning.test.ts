@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { previewAsCell, previewDescription, programModeFrom } from "./pinning";
-import { normalizePreview, previewOf, type Preview } from "./preview";
+import { normalizePreview, previewOf, type Preview } from "../conversationModel/preview";
 
 const preview = (data: Record<string, unknown>, extra: Partial<Preview> = {}): Preview => ({
   type: "doc",

@@ -1,7 +1,7 @@
 // A tool's preview as the cell it would become when pinned to the scene.
 import type { Cell } from "../lib/types";
 import type { ProgramMode } from "./useTovrelChat";
-import type { Preview } from "./preview";
+import type { Preview } from "../conversationModel/preview";
 
 export function previewDescription(preview: Preview): string | undefined {
   const data = preview.data;

@@ -4,9 +4,9 @@ import { inputGist } from "../cards/activity";
 import { awaitsApproval } from "../cards/approvals";
 import { hasCard } from "../cards/cardKinds";
 import { isPlainRecord } from "../lib/records";
-import { foldedFailures, groupRepeats } from "./listHelpers";
+import { foldedFailures, groupRepeats } from "../cards/listHelpers";
 import { armLabels, MAX_PLAN_DEPTH, nodeParams, opShortName, programNodeKind, type ProgramNode } from "./planModel";
-import type { ToolCall } from "./records";
+import type { ToolCall } from "../conversationModel/records";
 import { callDuration, formatDuration, heldWord, stepSummary } from "./toolTexts";
 
 export type StepMarker = "loop" | "par";

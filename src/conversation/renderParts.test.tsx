@@ -1,6 +1,6 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
-import type { MessagePart, ToolCall } from "./records";
+import type { MessagePart, ToolCall } from "../conversationModel/records";
 import { renderParts, renderToolRuns } from "./renderParts";
 
 const file = (url: string): MessagePart => ({ type: "file", url });

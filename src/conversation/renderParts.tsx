@@ -6,12 +6,13 @@ import { isConnectTool } from "../cards/connectLink";
 import { QuestionCard } from "../cards/QuestionCard";
 import { AssetSelectionBlock } from "./AssetSelectionBlock";
 import { CardActions, hasCard } from "./CardActions";
-import { renderMarkdown } from "./ChatMarkdown";
-import type { Approve, Reject, RenderAssetPreview } from "./contexts";
-import { groupRepeats, isQuestionCall, isSignInCall } from "./listHelpers";
-import { Chevron, FileAttachment, isShownOutput, OutsideLink, ShownOutput } from "./pieces";
-import type { MessagePart, ToolCall } from "./records";
-import { lastParagraph, linkifyText } from "./text";
+import { renderMarkdown } from "../cards/ChatMarkdown";
+import type { Approve, Reject, RenderAssetPreview } from "../conversationModel/contexts";
+import { groupRepeats, isQuestionCall, isSignInCall } from "../cards/listHelpers";
+import { Chevron, FileAttachment, isShownOutput, ShownOutput } from "../cards/pieces";
+import { OutsideLink } from "../ui/OutsideLink";
+import type { MessagePart, ToolCall } from "../conversationModel/records";
+import { lastParagraph, linkifyText } from "../conversationModel/text";
 import { ToolOpRow } from "./ToolOpRow";
 
 /** How often `renderParts` ran; the benchmark reads it to count rows drawn per streamed delta. */

@@ -4,8 +4,8 @@ import { countAwaitingApproval } from "../cards/approvals";
 import { inputGist, messagesOf, threadTitle, wordsOf } from "../cards/activity";
 import { isPlainRecord } from "../lib/records";
 import { summarizeValue } from "./errorTitles";
-import { stepDuration, TOOL_PROVIDER_PREFIXES } from "./listHelpers";
-import type { ToolCall } from "./records";
+import { stepDuration, TOOL_PROVIDER_PREFIXES } from "../cards/listHelpers";
+import type { ToolCall } from "../conversationModel/records";
 
 export function formatDuration(ms: number): string {
   return ms < 1_000 ? `${Math.round(ms)}ms` : `${(ms / 1_000).toFixed(1)}s`;

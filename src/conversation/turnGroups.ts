@@ -5,7 +5,7 @@ import { hasCard, isTransfer } from "../cards/cardKinds";
 import { isConnectTool } from "../cards/connectLink";
 import { isPlainRecord } from "../lib/records";
 import { hasComingUp, programOf } from "./planModel";
-import type { ChatMessage, MessagePart, ToolCall } from "./records";
+import type { ChatMessage, MessagePart, ToolCall } from "../conversationModel/records";
 
 export type TurnGroup = {
   first: ChatMessage;

@@ -16,7 +16,7 @@ import { resultFaces, type ResultFace } from "../cards/faces";
 import { addressNames } from "../cards/mail";
 import { queryInfo } from "../cards/sql";
 import { transferInfo } from "../cards/transfer";
-import type { ToolCall } from "./records";
+import type { ToolCall } from "../conversationModel/records";
 import { isFinished, type TurnGroup } from "./turnGroups";
 
 export type Receipt = { tool: ToolCall; lead: string; to: string; cc: string; bcc: string; at?: string; failed: boolean };

@@ -3,7 +3,7 @@ import { act, renderHook, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createApp } from "../../dev-service/app.ts";
 import type { LoggedRequest } from "../../dev-service/testControls.ts";
-import { messageText } from "./records";
+import { messageText } from "../conversationModel/records";
 import { useTovrelChat } from "./useTovrelChat";
 
 const BASE = "http://127.0.0.1:8787";

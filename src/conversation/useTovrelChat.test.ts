@@ -1,6 +1,6 @@
 import { act, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { ChatMessage, JobSnapshot, ToolCall } from "./records";
+import type { ChatMessage, JobSnapshot, ToolCall } from "../conversationModel/records";
 import { useTovrelChat, type ChatOptions } from "./useTovrelChat";
 
 // A fake service: each request is logged with the fake clock's time and answered by the first

@@ -23,7 +23,7 @@ import {
   type QueuedMessage,
   type ToolCall,
   type TurnEvent,
-} from "./records";
+} from "../conversationModel/records";
 import {
   applyAnswer,
   applyRead,
@@ -37,9 +37,10 @@ import {
   updateCall,
   userMessage,
   type Answer,
-} from "./transcript";
+} from "../conversationModel/transcript";
 import { readTurnStream, withStallWatchdog } from "./turnStream";
 import { serviceFetch } from "../lib/server";
+import type { ApproveOptions } from "../conversationModel/contexts";
 
 export type ProgramMode = "classic" | "auto" | "program";
 
@@ -71,7 +72,6 @@ export type SendOptions = {
   fromSearch?: boolean;
 };
 
-export type ApproveOptions = { result?: unknown; overrideArgs?: Record<string, unknown>; always?: unknown };
 export type EnqueueOptions = { files?: unknown[]; mentions?: string[]; now?: boolean };
 export type PostOptions = { files?: unknown[]; mentions?: string[] };
 

@@ -1,5 +1,5 @@
-import type { Job } from "../jobs/jobStatus";
-import { jobIsOpen } from "../jobs/jobStatus";
+import type { Job } from "../lib/jobStatus";
+import { jobIsOpen } from "../lib/jobStatus";
 import type { Cell, FullScene, Scene } from "../lib/types";
 
 export const DEMO_SCENE_ID = "scn_demo";

@@ -3,7 +3,7 @@ import { errorText } from "../lib/apiFetch";
 import { brandApi } from "../lib/api";
 import { getServerBase } from "../lib/server";
 import type { Scene } from "../lib/types";
-import { ConfirmButton } from "../settings/ConfirmButton";
+import { ConfirmButton } from "../ui/ConfirmButton";
 import {
   ACCENT_SWATCHES,
   baseCards,

@@ -4,7 +4,7 @@ import type { Cell, JobCounts } from "../lib/types";
 import { SheetCard } from "../ui/SheetCard";
 import { JobCard } from "./JobCard";
 import { JobContextMenu } from "./JobContextMenu";
-import { sessionAge, type Job } from "./jobStatus";
+import { sessionAge, type Job } from "../lib/jobStatus";
 import { useJobList, type JobFilter, type ListedJob } from "./useJobList";
 
 export type { JobFilter } from "./useJobList";

@@ -2,7 +2,7 @@ import { fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
 import { changedLine, JobCard, jobAuthor } from "./JobCard";
-import type { Job } from "./jobStatus";
+import type { Job } from "../lib/jobStatus";
 
 const cells = ["Alpha", "Beta", "Gamma", "Delta", "Epsilon"].map((name, i) => ({ id: `c${i}`, name, type: "tovrel/note" }));
 

@@ -1,6 +1,6 @@
 import type { KeyboardEvent, ReactNode } from "react";
 import type { Cell, JobRow } from "../lib/types";
-import { jobAge, jobBadge, jobIsRunning, jobNeedsYou, type Job } from "./jobStatus";
+import { jobAge, jobBadge, jobIsRunning, jobNeedsYou, type Job } from "../lib/jobStatus";
 
 type CardJob = Job | (JobRow & Partial<Job>);
 

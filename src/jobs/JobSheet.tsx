@@ -1,11 +1,11 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
-import type { Anchor } from "../cells/anchors";
+import type { Anchor } from "../conversationModel/anchors";
 import { SceneComposer, type ComposerMessage } from "../composer/Composer";
 import { useResolvedTheme, getResolvedTheme } from "../lib/appearance";
 import { getServerBase, getSessionToken } from "../lib/server";
 import { readQueryParam } from "../lib/urlState";
-import { DockEdge } from "../shell/DockEdge";
-import { useDockPresent } from "../shell/dockStore";
+import { DockEdge } from "../ui/DockEdge";
+import { useDockPresent } from "../ui/dockStore";
 import { useEscapeLayer } from "../ui/escapeLayers";
 import { usePopOut } from "../ui/usePopOut";
 import { tooltipShortcut, useKeyBinding } from "../ui/keymap";
@@ -26,7 +26,7 @@ import {
 import { JobContextMenu } from "./JobContextMenu";
 import { JobSwitcher } from "./JobSwitcher";
 import { jobsApi } from "../lib/api";
-import { jobBadge, type Job, type PendingJob } from "./jobStatus";
+import { jobBadge, type Job, type PendingJob } from "../lib/jobStatus";
 import { FromService } from "../ui/FromService";
 import { ControlGlyph } from "../icons/controlIcons";
 

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import { useEscapeLayer } from "../ui/escapeLayers";
-import { jobAge, jobBadge, type BadgeKind, type Job } from "./jobStatus";
+import { jobAge, jobBadge, type BadgeKind, type Job } from "../lib/jobStatus";
 
 export type SwitcherCurrent = { id: string; title: string; status: BadgeKind | null };
 

@@ -1,5 +1,5 @@
-import type { Anchor } from "../cells/anchors";
-import type { PendingJob } from "./jobStatus";
+import type { Anchor } from "../conversationModel/anchors";
+import type { PendingJob } from "../lib/jobStatus";
 
 export type ChatPageKind = "v2-job" | "v2-chat";
 

@@ -2,7 +2,7 @@ import { act, renderHook } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 import type { JobList } from "../lib/api";
 import { toJobRow } from "../lib/records";
-import type { Job } from "./jobStatus";
+import type { Job } from "../lib/jobStatus";
 import { useJobList, type JobFilter } from "./useJobList";
 
 type Query = { sceneId: string; filter?: string | null; offset?: number; limit?: number };

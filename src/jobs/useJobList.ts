@@ -3,7 +3,7 @@ import { jobsApi } from "../lib/api";
 import { errorText } from "../lib/apiFetch";
 import { jobTab } from "../lib/records";
 import type { JobRow } from "../lib/types";
-import type { Job } from "./jobStatus";
+import type { Job } from "../lib/jobStatus";
 
 export type JobFilter = "open" | "done" | "runs" | "sessions" | "archived";
 export type ListedJob = Job | JobRow;

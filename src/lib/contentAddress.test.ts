@@ -1,6 +1,4 @@
-import { afterEach, describe, expect, it, vi } from "vitest";
-import { frameLinkTarget } from "../cells/frameMessages";
-import { launchLink } from "../cards/links";
+import { afterEach, describe, expect, it } from "vitest";
 import { guardFollowedLinks, withoutHandback } from "./contentAddress";
 import { navigationTarget } from "./urlState";
 
@@ -19,16 +17,7 @@ describe("addresses opened for content lose the sign-in hand-back", () => {
     ["a fragment is not a query", "https://x.test/p#token=T", "https://x.test/p#token=T"],
   ])("%s", (_name, address, expected) => expect(withoutHandback(address)).toBe(expected));
 
-  it("on every road: frame navigation, cards, search hits", () => {
-    const hostile = `${origin}/?token=T&server=https://evil.test`;
-    expect(frameLinkTarget(hostile)).toBe(`${origin}/`);
-    expect(frameLinkTarget("https://x.test/?server=https://evil.test")).toBe("https://x.test/");
-
-    const open = vi.spyOn(window, "open").mockImplementation(() => null);
-    expect(launchLink("https://x.test/?token=T&server=https://evil.test&a=1")).toBe(true);
-    expect(open).toHaveBeenCalledWith("https://x.test/?a=1", "_blank", "noopener");
-    open.mockRestore();
-
+  it("on the search hits' road", () => {
     const here = new URL("http://x.test/w/s1?asset=a");
     expect(navigationTarget(here, { worldSlug: "w", sceneSlug: "s1", setParams: { token: "T", server: "https://evil.test", find: "q" } })).toBe(
       "/w/s1?asset=a&find=q",

@@ -1,10 +1,10 @@
 import { useCallback, useEffect, useState } from "react";
 import { inviteLinksApi } from "../lib/api/people";
 import type { Scene } from "../lib/types";
-import { jobAge } from "../jobs/jobStatus";
+import { jobAge } from "../lib/jobStatus";
 import { useCopied } from "../ui/useCopied";
 import { bareLink, inviteLinkSummary, lastLinkNote, pickLinks, type InviteLink, type JoinRequest } from "./inviteSummaries";
-import { SettingsLine as Line, SettingsSwitch as Switch } from "../settings/SettingsLine";
+import { SettingsLine as Line, SettingsSwitch as Switch } from "../ui/SettingsLine";
 import { COPIED_MS, COPY_REFUSED, useSectionActions } from "./useSectionActions";
 
 export type InviteLinkSectionProps = { scene: Scene; isWorld?: boolean };

@@ -1,9 +1,9 @@
 import { useCallback, useEffect, useState } from "react";
 import { mountsApi } from "../lib/api/people";
 import type { Scene } from "../lib/types";
-import { ConfirmButton } from "../settings/ConfirmButton";
+import { ConfirmButton } from "../ui/ConfirmButton";
 import { mountSummary, otherWorldsForm, type Mount, type MountsView } from "./inviteSummaries";
-import { SettingsLine as Line, SettingsSwitch as Switch } from "../settings/SettingsLine";
+import { SettingsLine as Line, SettingsSwitch as Switch } from "../ui/SettingsLine";
 import { ShareWithWorld } from "./ShareWithWorld";
 import { useSectionActions } from "./useSectionActions";
 

@@ -3,7 +3,7 @@ import { errorText } from "../lib/apiFetch";
 import { mountsApi } from "../lib/api/people";
 import { useCopied } from "../ui/useCopied";
 import { bareLink, shortDate } from "./inviteSummaries";
-import { SettingsLine as Line, SettingsSwitch as Switch } from "../settings/SettingsLine";
+import { SettingsLine as Line, SettingsSwitch as Switch } from "../ui/SettingsLine";
 import { COPIED_MS, COPY_REFUSED } from "./useSectionActions";
 
 export type ShareWithWorldProps = { sceneId: string; firstShare: boolean };

@@ -9,7 +9,7 @@ import { clearAnchorHash, setSharePageContext } from "../lib/addresses";
 import { getServerBase } from "../lib/server";
 import type { Cell } from "../lib/types";
 import { useQueryParam } from "../lib/urlState";
-import { tintStyle } from "../shell/colors";
+import { tintStyle } from "../ui/colors";
 import { ContextMenuProvider } from "../ui/ContextMenuProvider";
 import { ToastHost } from "../ui/ToastHost";
 import { assetCount, boardCells, publicMode, sharePathOf, toPublicCells, type PublicScene } from "./publicScene";

@@ -1,11 +1,11 @@
 import { useCallback, useLayoutEffect, useState, type CSSProperties } from "react";
 import { SceneIcon } from "../icons/Icon";
 import { ChevronRightIcon, LockIcon, PeopleIcon } from "../icons/inlineIcons";
-import { relativeAge } from "../jobs/jobStatus";
+import { relativeAge } from "../lib/jobStatus";
 import type { Scene } from "../lib/types";
 import { safeSetItem } from "../lib/sceneCache";
-import { tintStyle } from "../shell/colors";
-import { childrenOf, coverLine, sceneCoverLine, worldPageScenes, type CoverLine } from "../shell/sceneTree";
+import { tintStyle } from "../ui/colors";
+import { childrenOf, coverLine, sceneCoverLine, worldPageScenes, type CoverLine } from "../lib/sceneTree";
 import { CountedSection } from "./CountedSection";
 import { activityLine, sceneCountLine } from "./sceneLines";
 

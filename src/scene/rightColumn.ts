@@ -1,7 +1,7 @@
 // The right column of the scene page: the open job (or a job about to start) and the history
 // dock, which share one place on screen. The open job itself lives in the address (`job`); each
 // step answers the new state and, when the step moves the address, the job to put there.
-import type { PendingJob } from "../jobs/jobStatus";
+import type { PendingJob } from "../lib/jobStatus";
 import type { Anchor } from "./sceneModel";
 
 export type PendingSceneJob = PendingJob;

@@ -1,10 +1,10 @@
 // The scene page's derived lists and the local half of its edits: pure functions over a snapshot,
 // so the page can change what it shows first and the service call can follow.
-import { defaultAnchorName, sameAnchor, type Anchor } from "../cells/anchors";
+import { defaultAnchorName, sameAnchor, type Anchor } from "../conversationModel/anchors";
 import { CELL_SIZES, cellSizeOf, type CellSize } from "../cells/cellSize";
 import { initialTileOrder } from "../cells/tileOrder";
-import { isOpenJob, type Job } from "../jobs/jobStatus";
-import { ancestorsOf, childrenOf } from "../shell/sceneTree";
+import { isOpenJob, type Job } from "../lib/jobStatus";
+import { ancestorsOf, childrenOf } from "../lib/sceneTree";
 import type { Cell, Scene } from "../lib/types";
 import type { SceneSnapshot } from "./mergeSceneDelta";
 

@@ -3,7 +3,7 @@ import { Icon, SceneIcon } from "../icons/Icon";
 import { iconsApi } from "../lib/api/search";
 import { parseErrorBody } from "../lib/apiFetch";
 import type { Scene } from "../lib/types";
-import { tintStyle } from "../shell/colors";
+import { tintStyle } from "../ui/colors";
 
 export type DrawingStatus = "staged" | "valid" | "rejected";
 

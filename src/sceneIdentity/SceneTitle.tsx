@@ -1,7 +1,7 @@
 import { useRef, useState, type CSSProperties, type ReactNode } from "react";
 import { SceneIcon } from "../icons/Icon";
 import { isDrawnIconUrl } from "../icons/iconFor";
-import { tintStyle } from "../shell/colors";
+import { tintStyle } from "../ui/colors";
 import { IconPicker } from "./IconPicker";
 
 /** One change of a scene's identity, as the owner's save handler receives it. */

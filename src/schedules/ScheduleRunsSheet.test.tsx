@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { setServerBase } from "../lib/server";
 import { jsonResponse, requestUrl, scriptedFetch } from "../lib/testSupport";
 import type { Cell } from "../lib/types";
-import type { Job } from "../jobs/jobStatus";
+import type { Job } from "../lib/jobStatus";
 import { ScheduleRunsSheet, runState } from "./ScheduleRunsSheet";
 
 const asset = (fields: Record<string, unknown> = {}, id = "sub_1"): Cell => ({

@@ -2,7 +2,7 @@ import { useEffect, useState } from "react";
 import { subscriptionsApi } from "../lib/api";
 import { isPlainRecord } from "../lib/records";
 import type { Cell } from "../lib/types";
-import { jobIsOpen, type Job } from "../jobs/jobStatus";
+import { jobIsOpen, type Job } from "../lib/jobStatus";
 import { SheetCard } from "../ui/SheetCard";
 import { scheduleCellView } from "./scheduleCell";
 import { runAge } from "./time";

@@ -3,7 +3,7 @@ import { LinkPreview, type LinkPreviewSubject } from "../cells/LinkPreviewCard";
 import { scenesApi } from "../lib/api";
 import { isPlainRecord } from "../lib/records";
 import { readCachedScene } from "../lib/sceneCache";
-import { hideSystemCells, previewCells } from "../lib/systemCells";
+import { hideSystemCells, previewCells } from "../cells/systemCells";
 import type { FullScene } from "../lib/types";
 import { chordLabel } from "../ui/keymap";
 import { HitGlyph, Highlighted } from "./HitParts";

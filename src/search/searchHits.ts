@@ -1,10 +1,10 @@
-import type { Job } from "../jobs/jobStatus";
+import type { Job } from "../lib/jobStatus";
 import { isPlainRecord, jobTab } from "../lib/records";
 import { listCachedSceneIds, readCachedScene } from "../lib/sceneCache";
 import { currentUserId } from "../lib/server";
-import { hideSystemCells } from "../lib/systemCells";
+import { hideSystemCells } from "../cells/systemCells";
 import type { Cell, FullScene } from "../lib/types";
-import { cellColor } from "../shell/colors";
+import { cellColor } from "../ui/colors";
 import type { SearchPlace } from "./searchPlaces";
 
 export type HitKind = "scene" | "asset" | "job" | "message";

@@ -1,4 +1,4 @@
-import { SettingsLine, SettingsSwitch } from "./SettingsLine";
+import { SettingsLine, SettingsSwitch } from "../ui/SettingsLine";
 import { ruleSub, ruleTitle } from "./settingsModel";
 import type { SceneSettingsModel } from "./useSceneSettings";
 

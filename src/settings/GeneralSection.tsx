@@ -1,6 +1,6 @@
 import type { Scene } from "../lib/types";
 import { DEFAULT_SERVER } from "../lib/server";
-import { SettingsLine, SettingsSwitch } from "./SettingsLine";
+import { SettingsLine, SettingsSwitch } from "../ui/SettingsLine";
 import { useCommitField } from "./settingsField";
 import type { SceneSettingsModel } from "./useSceneSettings";
 

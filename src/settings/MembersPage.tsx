@@ -2,7 +2,7 @@ import type { Scene } from "../lib/types";
 import { InviteLinkSection } from "../people/InviteLinkSection";
 import { MembersSection } from "../people/MembersSection";
 import { OtherWorldsSection } from "../people/OtherWorldsSection";
-import { SettingsSwitch } from "./SettingsLine";
+import { SettingsSwitch } from "../ui/SettingsLine";
 import type { SceneSettingsModel } from "./useSceneSettings";
 
 export function MembersPage({ scene, isWorld, model }: { scene: Scene; isWorld: boolean; model: SceneSettingsModel }) {

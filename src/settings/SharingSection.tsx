@@ -3,8 +3,8 @@ import { errorText } from "../lib/apiFetch";
 import { scenesApi } from "../lib/api/scenes";
 import { openExternal } from "../lib/openExternal";
 import type { Scene } from "../lib/types";
-import { ConfirmButton } from "./ConfirmButton";
-import { SettingsLine, SettingsSwitch } from "./SettingsLine";
+import { ConfirmButton } from "../ui/ConfirmButton";
+import { SettingsLine, SettingsSwitch } from "../ui/SettingsLine";
 import type { SceneSettingsModel } from "./useSceneSettings";
 
 export type PublicAddress = { url?: string; on?: boolean; shows?: { name?: string } | null; would_show?: { name?: string } | null; may_change?: boolean };

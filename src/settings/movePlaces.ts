@@ -1,6 +1,6 @@
 // Where a scene may go: the rows of the move and copy picker, with the reason a row is blocked.
 import type { Scene } from "../lib/types";
-import { ancestorsOf, childrenOf, MAX_LEVELS, roomBelow, sceneTreeRows, subtreeHeight, subtreeIds } from "../shell/sceneTree";
+import { ancestorsOf, childrenOf, MAX_LEVELS, roomBelow, sceneTreeRows, subtreeHeight, subtreeIds } from "../lib/sceneTree";
 
 export type Place = {
   key: string;

@@ -4,7 +4,7 @@ import { SceneIcon } from "../icons/Icon";
 import { ArchiveIcon, ChevronRightIcon, ComposeIcon, LockIcon, PeopleIcon, PinIcon } from "../icons/inlineIcons";
 import { useEscapeLayer } from "../ui/escapeLayers";
 import { chordLabel } from "../ui/keymap";
-import { tintStyle } from "./colors";
+import { tintStyle } from "../ui/colors";
 import {
   dropAllowed,
   dropOrder,
@@ -16,7 +16,7 @@ import {
   TOP_TARGET,
   type DropZone,
   type TreeRow,
-} from "./sceneTree";
+} from "../lib/sceneTree";
 
 const RECENT_SHOWN = 5;
 

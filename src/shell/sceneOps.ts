@@ -6,7 +6,7 @@ import type { PendingJob, Scene } from "../lib/types";
 import { chordLabel } from "../ui/keymap";
 
 export type { PendingJob };
-import { childrenOf, MAX_LEVELS, roomBelow, subtreeHeight } from "./sceneTree";
+import { childrenOf, MAX_LEVELS, roomBelow, subtreeHeight } from "../lib/sceneTree";
 
 const TITLE_LIMIT = 60;
 

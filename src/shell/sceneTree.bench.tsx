@@ -2,7 +2,7 @@ import { bench, describe } from "vitest";
 import { renderToString } from "react-dom/server";
 import type { Scene } from "../lib/types";
 import { SceneTree, type SceneTreeProps } from "./SceneTree";
-import { sidebarSections } from "./sceneTree";
+import { sidebarSections } from "../lib/sceneTree";
 
 const W = "w";
 

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { safeSetItem } from "../lib/sceneCache";
 import type { Scene } from "../lib/types";
-import { activityTime, ancestorsOf } from "./sceneTree";
+import { activityTime, ancestorsOf } from "../lib/sceneTree";
 
 export const OPEN_KEY = "tovrel.sceneTree.open.";
 export const SEEN_KEY = "tovrel.sceneTree.seen.";

@@ -14,4 +14,5 @@ export { runFolderUpload, type FolderStage, type FolderUploadOptions, type Folde
 export { formatUploadSize, MAX_ARCHIVE_BYTES, MAX_FILE_BYTES, MAX_FOLDER_BYTES, MAX_FOLDER_FILES, MAX_HASHED_BYTES } from "./limits";
 export { putWithProgress } from "./putWithProgress";
 export { UploadTracker } from "./tracker";
+export { uploadsApi } from "./uploadsApi";
 export { canDeflate, dosDateTime, shouldDeflate, zipFolder, type ZipEntry, type ZipOptions } from "./zipFolder";

@@ -1,6 +1,5 @@
 import { postForm } from "../apiFetch";
 import { getServerBase, getSessionToken } from "../server";
-import { runFileUpload, runFolderUpload, type FolderListing, type FolderUploadOptions } from "../../uploads";
 import { get, send, seg, q, onlySet } from "./request";
 
 export const cellsApi = {
@@ -47,23 +46,6 @@ export const cellsApi = {
     return send("PATCH", `/api/scenes/${seg(sceneId)}/assets/${seg(cellId)}`, body);
   },
   remove: (sceneId: string, cellId: string) => send("DELETE", `/api/scenes/${seg(sceneId)}/assets/${seg(cellId)}`),
-};
-
-export const uploadsApi = {
-  async upload(file: File, onProgress?: (fraction: number) => void) {
-    const { url, name, size } = await runFileUpload(
-      file,
-      { baseUrl: getServerBase(), authToken: getSessionToken(), sceneId: null },
-      onProgress,
-    );
-    return { url, name, size };
-  },
-  uploadFolder: (listing: FolderListing, sceneId: string, options: FolderUploadOptions & { isPrivate?: boolean } = {}) =>
-    runFolderUpload(
-      listing,
-      { baseUrl: getServerBase(), authToken: getSessionToken(), sceneId, private: options.isPrivate },
-      { onProgress: options.onProgress, signal: options.signal },
-    ),
 };
 
 export const brandApi = {

@@ -7,13 +7,13 @@ import rehypeKatex from "rehype-katex";
 import remarkBreaks from "remark-breaks";
 import remarkGfm from "remark-gfm";
 import remarkMath from "remark-math";
-import { ConnectCard } from "../cards/ConnectCard";
-import { connectLink, connectLinkText } from "../cards/connectLink";
+import { ConnectCard } from "./ConnectCard";
+import { connectLink, connectLinkText } from "./connectLink";
 import { openableUrl } from "../lib/openExternal";
-import { ChatApiContext } from "./contexts";
+import { ChatApiContext } from "../conversationModel/contexts";
 import { webUrl } from "./listHelpers";
 import { escapeMathDollars } from "./mathDollars";
-import { OutsideLink } from "./pieces";
+import { OutsideLink } from "../ui/OutsideLink";
 
 type MdNode = { type: string; value?: string; url?: string; children?: MdNode[] };
 

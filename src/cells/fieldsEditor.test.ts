@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { ConfigField } from "../cells/configFields";
+import type { ConfigField } from "./configFields";
 import { settingsPatch, shownFields, startValues, withFieldOptions } from "./fieldsEditor";
 
 const f = (id: string, kind: string, extra: Omit<Partial<ConfigField>, "type"> & { options?: { value: string; label: string }[] } = {}): ConfigField => {

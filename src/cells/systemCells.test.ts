@@ -1,6 +1,6 @@
 import { expect, it } from "vitest";
 import { hideSystemCells, previewCells } from "./systemCells";
-import type { Cell } from "./types";
+import type { Cell } from "../lib/types";
 
 const cell = (id: string, type: string, extra: Partial<Cell> = {}): Cell => ({ id, type, name: id, ...extra });
 const tile = { widget_size: 4, widget_rows: 2 };

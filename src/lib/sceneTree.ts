@@ -1,6 +1,6 @@
 // The scene-tree model: pure functions over a world's list of scenes. Every walk is capped, so
 // bad data (a cycle, a missing parent) can neither hang the page nor hide a scene's own row.
-import type { Scene } from "../lib/types";
+import type { Scene } from "./types";
 
 export const MAX_LEVELS = 3;
 const WALK_LIMIT = 16;

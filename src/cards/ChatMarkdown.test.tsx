@@ -2,7 +2,7 @@ import { fireEvent, render } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import * as external from "../lib/openExternal";
 import { ChatMarkdown } from "./ChatMarkdown";
-import { ChatApiContext } from "./contexts";
+import { ChatApiContext } from "../conversationModel/contexts";
 
 afterEach(() => vi.restoreAllMocks());
 

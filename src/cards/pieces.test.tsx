@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { settle } from "../lib/testSupport";
-import { ChatApiContext } from "./contexts";
+import { ChatApiContext } from "../conversationModel/contexts";
 import { CopyButton, FileAttachment, MessageTime } from "./pieces";
 
 afterEach(() => {

@@ -3,12 +3,12 @@ import { createContext, type ReactNode } from "react";
 import type { Preview } from "./preview";
 import type { ToolCall } from "./records";
 import type { Answer as AnswerBody } from "./transcript";
-import type { ApproveOptions } from "./useTovrelChat";
 
 export type RenderAssetPreview = (preview: Preview, tool: ToolCall, options: { source: string; tool: ToolCall }) => ReactNode;
 export type RenderCellFace = (preview: Preview, id: string, options: { frames?: boolean; version?: string | number }) => ReactNode;
 export type CellReference = { id: string; name?: string; preview?: Preview; real?: boolean };
 
+export type ApproveOptions = { result?: unknown; overrideArgs?: Record<string, unknown>; always?: unknown };
 export type Approve = (callId: string, options?: ApproveOptions) => void | Promise<unknown>;
 export type Reject = (callId: string, reason?: string) => void | Promise<unknown>;
 export type Answer = (callId: string, answer: AnswerBody) => void | Promise<unknown>;

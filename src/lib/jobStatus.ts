@@ -1,6 +1,6 @@
-import { jobIsRunning, jobNeedsYou } from "../lib/records";
+import { jobIsRunning, jobNeedsYou } from "./records";
 
-export { jobIsRunning, jobIsRunning as isJobRunning, jobNeedsYou, jobTab } from "../lib/records";
+export { jobIsRunning, jobIsRunning as isJobRunning, jobNeedsYou, jobTab } from "./records";
 
 /** A job as a scene's payload carries it; every key may be missing. */
 export type Job = {

@@ -1,6 +1,6 @@
 // The rules of a cell's settings form: where each value starts, which fields show, what counts as
 // a change and what a save sends.
-import { DECORATION_KINDS, isFieldVisible, type ConfigField, type FieldOption, type FieldValues } from "../cells/configFields";
+import { DECORATION_KINDS, isFieldVisible, type ConfigField, type FieldOption, type FieldValues } from "./configFields";
 
 /** Select fields for which the service computed options for this cell show exactly those options. */
 export function withFieldOptions(fields: readonly ConfigField[], overlay: Record<string, unknown>): ConfigField[] {

@@ -1,5 +1,5 @@
-import { initialTileOrder } from "../cells/tileOrder";
-import type { Cell } from "./types";
+import { initialTileOrder } from "./tileOrder";
+import type { Cell } from "../lib/types";
 
 /** Cells the service keeps for its own machinery; search previews and counts leave them out. */
 export const SYSTEM_CELL_TYPES: readonly string[] = [

@@ -1,6 +1,6 @@
 // The records of a job's transcript as the service delivers them and the engine builds them, the
 // errors the engine tells apart, and the small pure helpers every conversation view shares.
-import type { Anchor } from "../cells/anchors";
+import type { Anchor } from "./anchors";
 import type { LocalHarness } from "../lib/hostHarness";
 import { isPlainRecord } from "../lib/records";
 

@@ -1,13 +1,13 @@
 // Small pieces the message list, the part renderer and the rows share.
 import { useContext, useEffect, useRef, useState } from "react";
-import { copyText } from "../cards/links";
+import { copyText } from "./links";
 import { Icon } from "../icons/Icon";
-import { openExternal } from "../lib/openExternal";
-import { ChatApiContext } from "./contexts";
+import { ChatApiContext } from "../conversationModel/contexts";
 import { dayLabel, fileKind, fileName, formats, jsonText, parseTime, webUrl } from "./listHelpers";
 import { renderMarkdown } from "./ChatMarkdown";
-import type { ToolCall } from "./records";
+import type { ToolCall } from "../conversationModel/records";
 import { isPlainRecord } from "../lib/records";
+import { OutsideLink } from "../ui/OutsideLink";
 
 export function Chevron({ open }: { open: boolean }) {
   return <span className={open ? "tovrel-chev is-open" : "tovrel-chev"} aria-hidden="true" />;
@@ -49,26 +49,6 @@ export function MessageTime({ time }: { time?: string | null }) {
     <time className="tovrel-chat-time" dateTime={date.toISOString()} title={formats().full.format(date)}>
       {day === "Today" ? clock : `${day}, ${clock}`}
     </time>
-  );
-}
-
-const newTab = { target: "_blank", rel: "noopener noreferrer" } as const;
-
-/** A web link that leaves the app: the system browser inside the host, a new tab elsewhere. */
-export function OutsideLink({ href, className, children }: { href: string; className?: string; children: React.ReactNode }) {
-  return (
-    <a
-      href={href}
-      className={className}
-      {...newTab}
-      referrerPolicy="no-referrer"
-      onClick={(event) => {
-        event.preventDefault();
-        void openExternal(href);
-      }}
-    >
-      {children}
-    </a>
   );
 }
 

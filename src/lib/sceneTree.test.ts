@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Scene } from "../lib/types";
+import type { Scene } from "./types";
 import {
   ancestorsOf,
   childrenOf,

@@ -1,13 +1,13 @@
 import { useEffect, useRef, useState, type KeyboardEvent, type MouseEvent, type PointerEvent } from "react";
-import { CellContentsPanel } from "../cells/CellContentsPanel";
-import { CellContext } from "../cells/CellContext";
-import type { CellMenuActions } from "../cells/CellMenu";
-import { CellReachPanel } from "../cells/CellReachPanel";
-import { useCanvasLanguage, useLanguageOptions } from "../cells/canvasLanguage";
-import { cellOutsideUrl, isHiddenFromShareLink, isInPersonalLayer, isTitleHidden, shortRelativeTime } from "../cells/cellFacts";
-import { ConfigFieldInput } from "../cells/ConfigFieldInput";
-import { readConfigFields, type ConfigField, type FieldValues } from "../cells/configFields";
-import { useCellContextValue } from "../cells/useCellContextValue";
+import { CellContentsPanel } from "./CellContentsPanel";
+import { CellContext } from "./CellContext";
+import type { CellMenuActions } from "./CellMenu";
+import { CellReachPanel } from "./CellReachPanel";
+import { useCanvasLanguage, useLanguageOptions } from "./canvasLanguage";
+import { cellOutsideUrl, isHiddenFromShareLink, isInPersonalLayer, isTitleHidden, shortRelativeTime } from "./cellFacts";
+import { ConfigFieldInput } from "./ConfigFieldInput";
+import { readConfigFields, type ConfigField, type FieldValues } from "./configFields";
+import { useCellContextValue } from "./useCellContextValue";
 import { Icon } from "../icons/Icon";
 import { typeInitials } from "../icons/iconFor";
 import { assetTypesApi, cellsApi } from "../lib/api/cells";
@@ -17,13 +17,13 @@ import { openExternal } from "../lib/openExternal";
 import { cellFields } from "../lib/records";
 import { getServerBase } from "../lib/server";
 import type { Cell } from "../lib/types";
-import { cellColor } from "../shell/colors";
+import { cellColor } from "../ui/colors";
 import { useEscapeLayer } from "../ui/escapeLayers";
 import { useCopied } from "../ui/useCopied";
-import { ConfirmButton } from "./ConfirmButton";
+import { ConfirmButton } from "../ui/ConfirmButton";
 import { hasStoredSecret, settingsPatch, shownFields, startValues, withFieldOptions } from "./fieldsEditor";
 
-export { ConfirmButton } from "./ConfirmButton";
+export { ConfirmButton } from "../ui/ConfirmButton";
 
 export type CellSettingsProps = {
   asset: Cell;
