@@ -29,10 +29,10 @@ const theme = () => document.documentElement.getAttribute("data-theme");
 
 describe("the page's boot script", () => {
   const html = readFileSync(resolve(process.cwd(), "index.html"), "utf8");
-  const inline = /<script>([\s\S]*?)<\/script>/.exec(html)![1];
-  // The subject is the page's own inline script, so the test runs it as the page would.
+  const source = readFileSync(resolve(process.cwd(), "public/appearance.js"), "utf8");
+  // The subject is the page's own boot script, so the test runs it as the page would.
   // eslint-disable-next-line @typescript-eslint/no-implied-eval
-  const bootScript = new Function(inline) as () => void;
+  const bootScript = new Function(source) as () => void;
   const boot = () => bootScript();
 
   afterEach(() => vi.unstubAllGlobals());
@@ -63,8 +63,11 @@ describe("the page's boot script", () => {
     expect(theme()).toBe("dark");
   });
 
-  it("runs before the client's script", () => {
-    expect(html.indexOf(inline)).toBeLessThan(html.indexOf('type="module"'));
+  it("runs before the client's script, blocking, from the page's own origin", () => {
+    const tag = '<script src="/appearance.js"></script>';
+    expect(html).toContain(tag);
+    expect(html.indexOf(tag)).toBeLessThan(html.indexOf('type="module"'));
+    expect(html).not.toMatch(/<script>/);
   });
 });
 
