@@ -1,7 +1,7 @@
 // Content is hostile: a note written through the service's own cell routes, a frame's navigation
 // and a hand-back in an address, against the page's Content-Security-Policy.
 import { readFileSync } from "node:fs";
-import { expect, test, type APIRequestContext, type Page } from "@playwright/test";
+import { expect, test, type APIRequestContext, type Page } from "./fixtures.ts";
 import { devToken, requestLog, resetService, seedStorage } from "./support.ts";
 
 test.beforeEach(async ({ request }) => resetService(request));
