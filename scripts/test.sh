@@ -77,9 +77,16 @@ lint() {
   check npx depcruise src dev-service --output-type err
 }
 
-client_build() {
+# The client, then the host that embeds it, then the same host with the sanitizers: builds time
+# nothing, so they run beside the TypeScript checks. A build that worked leaves a mark for the
+# tests that need it.
+builds() {
   stage "web client build"
   if ! npm run --silent build; then add 0 1; fi
+  stage "host build"
+  if scripts/build.sh; then touch "$out/built-host"; else add 0 1; fi
+  stage "host build (sanitizers)"
+  if TOVREL_SANITIZE=1 scripts/build.sh; then touch "$out/built-asan"; else add 0 1; fi
 }
 
 # Runs one build's CTest suites under Xvfb and adds their counts; further arguments go to CTest.
@@ -107,19 +114,10 @@ host_tests() {
 #  - 200,000 files made and searched (minutes under the sanitizers);
 #  - /health answering within a second behind 2,000 idle connections.
 sanitizer_skips=(-E '^(HostSearchFiles\.StopsAtTheEntryCapOfARealTree|BridgeLimits\.IdleConnectionsCannotStarveTheProcess)$')
-sanitizers_and_fuzzing() {
-  stage "host build (sanitizers)"
-  if TOVREL_SANITIZE=1 scripts/build.sh; then
-    stage "host tests (sanitizers)"
-    ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0 \
-      LSAN_OPTIONS=suppressions=$root/desktop/tests/sanitizers/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0 \
-      UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-      host_tests build/asan "$out/ctest-sanitizers.log" "${sanitizer_skips[@]}"
-  else
-    add 0 1
-  fi
 
-  # Every committed seed once, then each target fuzzed for a short bounded time.
+# Every committed seed once, then each target fuzzed for a short bounded time (one process at a
+# time, so it can share the machine with the unit tests).
+fuzzing() {
   stage "fuzzing"
   local targets=3 bad
   scripts/fuzz.sh -t "${TOVREL_FUZZ_SECONDS:-30}"
@@ -128,7 +126,7 @@ sanitizers_and_fuzzing() {
   add $((targets - bad)) "$bad"
 }
 
-web_tests() {
+web_unit_tests() {
   stage "web client tests"
   rm -f "$out/vitest.json"
   npx vitest run --passWithNoTests --reporter=default --reporter=json --outputFile.json="$out/vitest.json"
@@ -138,40 +136,44 @@ web_tests() {
   else
     add 0 1
   fi
-
-  if compgen -G "e2e/*.spec.ts" >/dev/null; then
-    stage "end-to-end tests"
-    rm -f "$out/playwright.json"
-    PLAYWRIGHT_JSON_OUTPUT_NAME="$out/playwright.json" npx playwright test --reporter=list,json
-    if [ -f "$out/playwright.json" ]; then
-      read -r p f < <(node -e 'const s=require(process.argv[1]).stats;console.log(s.expected + s.flaky, s.unexpected)' "$out/playwright.json")
-      add "$p" "$f"
-    else
-      add 0 1
-    fi
-  fi
 }
 
-# The checks of the TypeScript beside the client build, which the host embeds.
+rm -f "$out/built-host" "$out/built-asan"
 lane "type check" type_check
 lane "lint" lint
-lane "web client build" client_build
+lane "builds" builds
 join_lanes
 
-# The ordinary host build and its tests run alone: the window tests are the ones most thrown by a
-# busy machine.
-stage "host build"
-if scripts/build.sh; then
+# Suites that wait on windows, pages and timers run with nothing heavy beside them: a busy machine
+# throws their waits, not their logic.
+if [ -f "$out/built-host" ]; then
   stage "host tests"
   host_tests build/desktop "$out/ctest.log"
-else
-  add 0 1
+fi
+if [ -f "$out/built-asan" ]; then
+  stage "host tests (sanitizers)"
+  ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0 \
+    LSAN_OPTIONS=suppressions=$root/desktop/tests/sanitizers/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0 \
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    host_tests build/asan "$out/ctest-sanitizers.log" "${sanitizer_skips[@]}"
 fi
 
-# Then the sanitizer build, its tests and fuzzing beside Vitest and the flows.
-lane "sanitizers and fuzzing" sanitizers_and_fuzzing
-lane "web client tests" web_tests
+lane "fuzzing" fuzzing
+lane "web client tests" web_unit_tests
 join_lanes
+
+# The flows, several workers each with a dev-service of its own (e2e/fixtures.ts).
+if compgen -G "e2e/*.spec.ts" >/dev/null; then
+  stage "end-to-end tests"
+  rm -f "$out/playwright.json"
+  PLAYWRIGHT_JSON_OUTPUT_NAME="$out/playwright.json" npx playwright test --reporter=list,json
+  if [ -f "$out/playwright.json" ]; then
+    read -r p f < <(node -e 'const s=require(process.argv[1]).stats;console.log(s.expected + s.flaky, s.unexpected)' "$out/playwright.json")
+    add "$p" "$f"
+  else
+    add 0 1
+  fi
+fi
 stage_end
 
 echo "== stage times"
