@@ -48,7 +48,9 @@ test("a recording whose screen and sound are uploaded arrives as an attachment",
   await openScene(page, await devToken(request));
   await sceneComposer(page).getByRole("button", { name: "Record screen + voice" }).click();
   const stop = page.getByRole("button", { name: "Stop recording" });
-  await expect(stop).toHaveText(/^0:0[1-9]$/, { timeout: 5000 });
+  // Two seconds of the fake screen: on a busy machine its first second can bring no frame, and an
+  // empty recording rightly leaves nothing to attach.
+  await expect(stop).toHaveText(/^0:0[2-9]$/, { timeout: 6000 });
   await stop.click();
   const row = sceneComposer(page).locator(".composer-attachment", { hasText: /^.*screen-\d{4}-\d\d-\d\dT\d\d-\d\d-\d\d-\d{3}\.webm/ });
   await expect(row).toBeVisible();
