@@ -14,8 +14,14 @@ test("world design: a swatch, one check for quick changes, a suggested colour, t
   const save = section.getByRole("button", { name: "Save", exact: true });
   await expect(save).toBeDisabled();
 
-  await section.getByRole("button", { name: "#a84638" }).click();
-  await section.getByRole("button", { name: "#7656c8" }).click();
+  // Two swatches 100 ms apart, inside the check's quiet time: clicked from the page itself, as two
+  // driver clicks on a busy machine can land further apart than that.
+  const first = await section.getByRole("button", { name: "#a84638" }).elementHandle();
+  const second = await section.getByRole("button", { name: "#7656c8" }).elementHandle();
+  await page.evaluate(([a, b]) => {
+    (a as HTMLElement).click();
+    setTimeout(() => (b as HTMLElement).click(), 100);
+  }, [first, second]);
   await expect.poll(async () => (await sent(request, "POST", "/api/scenes/scn_acme/brand/check")).length).toBe(1);
   await page.waitForTimeout(500);
   const checks = await sent(request, "POST", "/api/scenes/scn_acme/brand/check");
