@@ -9,9 +9,10 @@ export default defineConfig<object, ServiceOptions>({
   testDir: "e2e",
   testMatch: "*.spec.ts",
   globalSetup: "./e2e/buildClient.ts",
-  // A spec file's flows run in order in one worker; files spread over the workers, each with its
-  // own service. Four leave room on 8 cores for the browsers' renderers and the services.
-  fullyParallel: false,
+  // Flows spread over the workers one by one (each resets its worker's service first), so the
+  // long files do not end the run alone. Four leave room on 8 cores for the browsers' renderers
+  // and the services.
+  fullyParallel: true,
   workers: 4,
   retries: 0,
   timeout: 20_000,
