@@ -1,4 +1,4 @@
-import { memo, useCallback, useEffect, useId, useLayoutEffect, useMemo, useRef, useState, type CSSProperties, type PointerEvent as ReactPointerEvent } from "react";
+import { memo, startTransition, useCallback, useEffect, useId, useLayoutEffect, useMemo, useRef, useState, type CSSProperties, type PointerEvent as ReactPointerEvent } from "react";
 import { createPortal } from "react-dom";
 import type { Cell } from "../lib/types";
 import { useEscapeLayer } from "../ui/escapeLayers";
@@ -312,7 +312,9 @@ export function CellGrid(props: CellGridProps) {
         state.over.handlers.drop({ asset: cell, ...CELL_SIZES[cellSizeOf(cell)] }, event.clientX, event.clientY);
       } else {
         state.over?.handlers.leave();
-        onOrderChange?.(iconsLast(order, byId));
+        // The tiles already stand where they were dropped; the scene taking the new order draws
+        // every tile again, which on a large scene must not hold up the frame of the drop.
+        startTransition(() => onOrderChange?.(iconsLast(order, byId)));
       }
       rerender();
       return;
