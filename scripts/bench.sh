@@ -170,7 +170,8 @@ if scripts/build.sh window_bench >/dev/null 2>&1; then
     : >"$scratch/chromium.txt"
     for run in 1 2 3; do
       timeout 900 unshare -n sh -c 'ip link set lo up && exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$1"' \
-        "$build/window_bench" "$probe" >"$scratch/run.txt" 2>/dev/null || echo "window run $run failed"
+        "$build/window_bench" "$probe" >"$scratch/run.txt" 2>"$scratch/run-errors.txt" || echo "window run $run failed"
+      [ "$run" = 1 ] && grep -m1 '^\[webview\] compositing' "$scratch/run-errors.txt"
       grep -vE "$figure" "$scratch/run.txt" | head -5
       grep -E "$figure" "$scratch/run.txt" | tee -a "$scratch/window.txt" | sed "s/^/window run $run: /"
       TOVREL_SCREEN_PROBE="$probe" timeout 900 unshare -n sh -c \
