@@ -48,6 +48,13 @@ test("dragging a tile sends one reorder with only the sort orders that changed",
     await page.mouse.move(from.x + 20 + ((to.x + 10 - from.x - 20) * step) / 12, from.y + 20 + ((to.y + 10 - from.y - 20) * step) / 12);
   }
   await expect(page.locator(".cell-drag-chip")).toContainText("Visitors");
+  // While it is carried, nothing the pointer crossed is selected, and the carried tile, whose
+  // cursor the browser shows wherever a pointer it captured goes, shows the grabbing hand.
+  const carried = await page.evaluate(() => ({
+    selected: document.getSelection()?.toString() ?? "",
+    cursors: [...document.querySelectorAll("[data-layer-dragging]")].map((element) => [element.getAttribute("data-cell-slot"), getComputedStyle(element).cursor]),
+  }));
+  expect(carried).toEqual({ selected: "", cursors: [["ast_site_stats", "grabbing"]] });
   await page.mouse.up();
   await expect.poll(async () => (await sent(request, "PUT", "/api/scenes/scn_website/assets/reorder")).length).toBe(1);
   const [reorder] = await sent(request, "PUT", "/api/scenes/scn_website/assets/reorder");
@@ -55,6 +62,7 @@ test("dragging a tile sends one reorder with only the sort orders that changed",
   // Dropped before "Site pages": those two trade places; the first tile and the icon keep theirs and are not sent.
   expect(Object.fromEntries(updates.map((u) => [u.asset_id, u.view_config.sort_order]))).toEqual({ ast_site_stats: 1, ast_site_pages: 2 });
   await expect(page.locator(".cell-drag-chip")).toHaveCount(0);
+  expect(await page.locator("[data-layer-dragging]").count()).toBe(0);
 });
 
 test("pressing 2 over a tile makes it medium and says so", async ({ page, request }) => {

@@ -1,15 +1,10 @@
 // Figures for the cell grid in Chromium: a scene of 500 cells beside one of 20, the time from
 // navigation to every tile placed, and the frame times while a tile is dragged across the grid.
 import { test, type APIRequestContext, type Page } from "./fixtures.ts";
+import { grownCell } from "./screens/grownScene.ts";
 import { devToken, resetService, seedStorage } from "./support.ts";
 
 const STEPS = 120;
-const SIZES = [
-  [2, 2],
-  [4, 2],
-  [4, 1],
-  [4, 4],
-];
 
 type Window = { __tilesAt?: number; __wanted?: number; __frames?: number[]; __recording?: boolean };
 
@@ -23,13 +18,7 @@ const ms = (value: number) => `${value.toFixed(1)} ms`;
 async function growScene(request: APIRequestContext, token: string, count: number) {
   const headers = { Authorization: `Bearer ${token}` };
   const listed = (await (await request.get("/api/scenes/scn_copy/fetch", { headers })).json()) as { assets: { changed: unknown[] } };
-  for (let i = listed.assets.changed.length; i < count; i++) {
-    const [cols, rows] = SIZES[i % SIZES.length];
-    await request.post("/api/scenes/scn_copy/assets", {
-      headers,
-      data: { type: "tovrel/list", name: `Cell ${i + 1}`, externalId: "", metadata: {}, view_config: { widget_size: cols, widget_rows: rows, sort_order: i } },
-    });
-  }
+  for (let i = listed.assets.changed.length; i < count; i++) await request.post("/api/scenes/scn_copy/assets", { headers, data: grownCell(i) });
 }
 
 async function openScene(page: Page, request: APIRequestContext, count: number): Promise<number> {

@@ -27,7 +27,6 @@ async function run(page: Page, request: APIRequestContext, reduced: boolean): Pr
   await page.emulateMedia({ reducedMotion: reduced ? "reduce" : "no-preference" });
   await request.post("/__test/agent", { data: { script: "many-cells" } });
   await seedStorage(page, { "tovrel.token": await devToken(request) });
-  // The same page-side measures as the desktop window's benchmark.
   await page.addInitScript(installCardProbe);
   await page.goto("/?v2chat=scn_launch");
   const cdp = await page.context().newCDPSession(page);

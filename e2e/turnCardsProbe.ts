@@ -1,8 +1,8 @@
-// The page's own measures for the turn cards benchmarks, installed at the start of the page both
-// in Chromium and in the desktop window (which has no long-task entries and no layout counters):
-// frame intervals, the longest task, style and layout forced after each change of the page, and
-// card elements put into the page again after their first insertion. Self-contained, since it is
-// handed to the page as its source text.
+// The page's own measures for the turn cards benchmark in Chromium, installed at the start of the
+// page: frame intervals, the longest task, style and layout forced after each change of the page,
+// and card elements put into the page again after their first insertion. Self-contained, since it
+// is handed to the page as its source text. The window beside Chromium takes the turn's frames with
+// the screen probe e2e/screens/turnCards.ts.
 
 export type CardProbeFigures = { frames: number[]; longest: number; layout: number; longestFrom: string };
 export type CardProbe = { start(): void; stop(): CardProbeFigures | null; reinserted(): number };

@@ -14,6 +14,33 @@ trap 'rm -rf "$scratch"; exit 0' EXIT
 
 millis() { echo $(($(date +%s%N) / 1000000)); }
 
+# Two sides' runs, one file each of figure lines "label: number unit ...": the median of each
+# label over the runs, the first side beside the second, and their ratio.
+median_table() {
+  awk -F': ' -v left="$1" -v right="$2" '
+    function median(list,   parts, n, i, j, t) {
+      n = split(list, parts, " ")
+      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (parts[j] + 0 < parts[i] + 0) { t = parts[i]; parts[i] = parts[j]; parts[j] = t }
+      return n ? parts[int((n + 1) / 2)] : ""
+    }
+    FNR == 1 { side++ }
+    NF >= 2 && $2 ~ /^[0-9.]+ / {
+      split($2, words, " ")
+      if (!(($1) in unit)) { order[++labels] = $1; unit[$1] = words[2] }
+      values[side, $1] = values[side, $1] " " words[1]
+    }
+    END {
+      width = 40
+      for (i = 1; i <= labels; i++) if (length(order[i]) > width) width = length(order[i])
+      printf "%-*s %16s %16s %7s\n", width, "median of 3 runs", left, right, "ratio"
+      for (i = 1; i <= labels; i++) {
+        label = order[i]; l = median(values[1, label]); r = median(values[2, label])
+        ratio = (l != "" && r + 0 > 0) ? sprintf("%.2f", l / r) : "-"
+        printf "%-*s %9s %-6s %9s %-6s %7s\n", width, label, l, unit[label], r, unit[label], ratio
+      }
+    }' "$3" "$4"
+}
+
 echo "== embedded web client (asset serving; start to first paint under Xvfb)"
 if scripts/build.sh startup_bench >/dev/null 2>&1; then
   "$build/startup_bench" --assets || echo "startup_bench failed"
@@ -57,27 +84,7 @@ if scripts/build.sh bridge_bench bridge_floor_bench >/dev/null 2>&1; then
     timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bridge_floor_bench" "$answer_file" 2>/dev/null |
       tee -a "$scratch/floor.txt" | sed "s/^/floor run $run: /" || echo "bridge_floor_bench failed"
   done
-  # Each figure line is "label: number unit ..."; the median of each label, bridge beside floor.
-  awk -F': ' '
-    function median(list,   parts, n, i, j, t) {
-      n = split(list, parts, " ")
-      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (parts[j] + 0 < parts[i] + 0) { t = parts[i]; parts[i] = parts[j]; parts[j] = t }
-      return n ? parts[int((n + 1) / 2)] : ""
-    }
-    FNR == 1 { side++ }
-    NF >= 2 && $2 ~ /^[0-9.]+ / {
-      split($2, words, " ")
-      if (!(($1) in unit)) { order[++labels] = $1; unit[$1] = words[2] }
-      values[side, $1] = values[side, $1] " " words[1]
-    }
-    END {
-      printf "%-40s %12s %12s %7s\n", "median of 3 runs", "bridge", "floor", "ratio"
-      for (i = 1; i <= labels; i++) {
-        label = order[i]; b = median(values[1, label]); f = median(values[2, label])
-        ratio = (b != "" && f + 0 > 0) ? sprintf("%.2f", b / f) : "-"
-        printf "%-40s %9s %-2s %9s %-2s %7s\n", label, b, unit[label], f, unit[label], ratio
-      }
-    }' "$scratch/bridge.txt" "$scratch/floor.txt"
+  median_table bridge floor "$scratch/bridge.txt" "$scratch/floor.txt"
 else
   echo "bridge_bench did not build"
 fi
@@ -145,16 +152,37 @@ echo "== turn cards (Chromium, 60 cells under one turn: the working row, then th
 timeout 900 unshare -n sh -c 'ip link set lo up && exec npx playwright test --config playwright.bench.config.ts e2e/turnCards.bench.ts --reporter=line' 2>&1 |
   grep -E '^turn cards' || echo "turn cards benchmark failed"
 
-echo "== turn cards in the desktop window (the same turn under Xvfb against dev-service, measured by the same page script)"
-# The page probe is the Chromium benchmark's module, bundled into one script that installs itself.
-if scripts/build.sh turn_cards_bench >/dev/null 2>&1 &&
-  npx esbuild e2e/turnCardsProbe.ts --bundle --format=iife --global-name=turnCardsProbe --log-level=error \
-    --footer:js='turnCardsProbe.installCardProbe();' --outfile="$scratch/turnCardsProbe.js"; then
-  timeout 900 unshare -n sh -c 'ip link set lo up && exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$1"' \
-    "$build/turn_cards_bench" "$scratch/turnCardsProbe.js" 2>&1 |
-    grep -E '^turn cards window' || echo "turn cards window benchmark failed"
+echo "== screens in the desktop window beside Chromium (turn cards, a drag across 500 cells, typing under 1,000 messages)"
+# Each screen's page probe (e2e/screens) is bundled once and run by both: the window under Xvfb on
+# its default compositing road, Chromium with the flows' flags (--disable-gpu). Runs alternate,
+# three of each, and the table shows medians. The machine may be shared: its load comes first.
+echo "load average: $(cat /proc/loadavg)"
+if scripts/build.sh window_bench >/dev/null 2>&1; then
+  figure='^[a-z][^:]*: [0-9.]+ [a-z]+$'
+  for screen in turnCards cellGridDrag conversationTyping; do
+    echo "-- $screen"
+    probe="$scratch/$screen.js"
+    if ! npx esbuild "e2e/screens/$screen.ts" --bundle --format=iife --log-level=error --outfile="$probe"; then
+      echo "the $screen probe did not bundle"
+      continue
+    fi
+    : >"$scratch/window.txt"
+    : >"$scratch/chromium.txt"
+    for run in 1 2 3; do
+      timeout 900 unshare -n sh -c 'ip link set lo up && exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$1"' \
+        "$build/window_bench" "$probe" >"$scratch/run.txt" 2>"$scratch/run-errors.txt" || echo "window run $run failed"
+      [ "$run" = 1 ] && grep -m1 '^\[webview\] compositing' "$scratch/run-errors.txt"
+      grep -vE "$figure" "$scratch/run.txt" | head -5
+      grep -E "$figure" "$scratch/run.txt" | tee -a "$scratch/window.txt" | sed "s/^/window run $run: /"
+      TOVREL_SCREEN_PROBE="$probe" timeout 900 unshare -n sh -c \
+        'ip link set lo up && exec npx playwright test --config playwright.bench.config.ts e2e/screenPair.bench.ts --reporter=line' \
+        >"$scratch/run.txt" 2>&1 || { echo "chromium run $run failed:"; tail -20 "$scratch/run.txt"; }
+      grep -E "$figure" "$scratch/run.txt" | tee -a "$scratch/chromium.txt" | sed "s/^/chromium run $run: /"
+    done
+    median_table window chromium "$scratch/window.txt" "$scratch/chromium.txt"
+  done
 else
-  echo "turn_cards_bench did not build"
+  echo "window_bench did not build"
 fi
 
 echo "== search over a large workspace (5,000 scenes, 50,000 cells, 5,000 jobs: index build, ranking per keystroke, beside a substring filter)"

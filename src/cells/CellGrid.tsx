@@ -1,4 +1,4 @@
-import { memo, useCallback, useEffect, useId, useLayoutEffect, useMemo, useRef, useState, type CSSProperties, type PointerEvent as ReactPointerEvent } from "react";
+import { memo, startTransition, useCallback, useEffect, useId, useLayoutEffect, useMemo, useRef, useState, type CSSProperties, type PointerEvent as ReactPointerEvent } from "react";
 import { createPortal } from "react-dom";
 import type { Cell } from "../lib/types";
 import { useEscapeLayer } from "../ui/escapeLayers";
@@ -53,6 +53,7 @@ type DragState = {
   armed: boolean;
   startX: number;
   startY: number;
+  mouse: boolean;
   touchTimer?: ReturnType<typeof setTimeout>;
 };
 type Resize = { id: string; size: CellSize; originX: number; originY: number };
@@ -261,6 +262,24 @@ export function CellGrid(props: CellGridProps) {
     scrollTimer.current = null;
   };
   useEffect(() => stopScrolling, []);
+  // No text is selected while a tile is dragged: what the press began to select goes, and whatever
+  // the page would select on its way is let go as it comes.
+  const selectionGuard = useRef<(() => void) | null>(null);
+  const stopSelectionGuard = () => {
+    if (selectionGuard.current) document.removeEventListener("selectionchange", selectionGuard.current);
+    selectionGuard.current = null;
+  };
+  const startSelectionGuard = () => {
+    stopSelectionGuard();
+    const letGo = () => {
+      const selection = document.getSelection();
+      if (selection && !selection.isCollapsed) selection.removeAllRanges();
+    };
+    letGo();
+    selectionGuard.current = letGo;
+    document.addEventListener("selectionchange", letGo);
+  };
+  useEffect(() => stopSelectionGuard, []);
   const startScrolling = () => {
     if (scrollTimer.current !== null) return;
     const container = scrollParent(root.current);
@@ -279,7 +298,8 @@ export function CellGrid(props: CellGridProps) {
     if (!state || state.pointerId !== event.pointerId) return;
     clearTimeout(state.touchTimer);
     stopScrolling();
-    document.body.removeAttribute("data-layer-dragging");
+    event.currentTarget.removeAttribute("data-layer-dragging");
+    stopSelectionGuard();
     drag.current = null;
     setAway(false);
     try {
@@ -292,7 +312,9 @@ export function CellGrid(props: CellGridProps) {
         state.over.handlers.drop({ asset: cell, ...CELL_SIZES[cellSizeOf(cell)] }, event.clientX, event.clientY);
       } else {
         state.over?.handlers.leave();
-        onOrderChange?.(iconsLast(order, byId));
+        // The tiles already stand where they were dropped; the scene taking the new order draws
+        // every tile again, which on a large scene must not hold up the frame of the drop.
+        startTransition(() => onOrderChange?.(iconsLast(order, byId)));
       }
       rerender();
       return;
@@ -325,6 +347,7 @@ export function CellGrid(props: CellGridProps) {
         armed: !touch,
         startX: event.clientX,
         startY: event.clientY,
+        mouse: event.pointerType === "mouse",
       };
       drag.current = state;
       const slot = event.currentTarget;
@@ -365,7 +388,11 @@ export function CellGrid(props: CellGridProps) {
       if (!state.didMove) {
         if (step < MOVE_START) return;
         state.didMove = true;
-        document.body.setAttribute("data-layer-dragging", "1");
+        // The drag look goes on the slot that holds the pointer, not on the page: the browser takes
+        // the cursor and the text selection of a captured pointer from its capturing element, and an
+        // inherited change on the body would restyle every element of a large scene.
+        event.currentTarget.setAttribute("data-layer-dragging", "1");
+        startSelectionGuard();
         startScrolling();
         // The tile turns into its placing look and the chip appears: the one render a move
         // needs. Later moves only carry the chip, which the grid leaves to the element itself.
@@ -445,7 +472,8 @@ export function CellGrid(props: CellGridProps) {
       className={readOnly ? "widget-grid-wrap read-only" : "widget-grid-wrap"}
       data-layer-zone={layerZone}
       data-part-drop={readOnly || !onDropPart ? undefined : partId}
-      style={dragging?.armed && !readOnly ? { touchAction: "none" } : undefined}
+      // A mouse never pans, and the touch action a grid sets is inherited by every tile below it.
+      style={dragging?.armed && !dragging.mouse && !readOnly ? { touchAction: "none" } : undefined}
     >
       {assets.length === 0 && !gap && emptyLabel ? <div className="layer-empty">{emptyLabel}</div> : null}
       <div className="widget-grid" style={{ position: "relative", height }}>

@@ -104,14 +104,25 @@ export function withShareUrl(cell: Cell, url: string | null): Cell {
 
 /** The id order after moving a cell to the top or bottom of its section; null when nothing changes. */
 export function moveToSectionEdge(cells: readonly Cell[], id: string, edge: "top" | "bottom"): string[] | null {
-  const current = initialTileOrder([...cells]);
+  const { current, icons } = sectionOrder(cells);
   if (!current.includes(id)) return null;
   const rest = current.filter((other) => other !== id);
   const moved = edge === "top" ? [id, ...rest] : [...rest, id];
-  const byId = new Map(cells.map((cell) => [cell.id, cell]));
-  const isIcon = (cellId: string) => cellSizeOf(byId.get(cellId)!) === "icon";
-  const regrouped = [...moved.filter((cellId) => !isIcon(cellId)), ...moved.filter(isIcon)];
+  const regrouped = [...moved.filter((cellId) => !icons.has(cellId)), ...moved.filter((cellId) => icons.has(cellId))];
   return regrouped.every((cellId, at) => cellId === current[at]) ? null : regrouped;
+}
+
+// Every tile's menu asks for both edges each time the scene draws, so a section's order is worked
+// out once per list of cells rather than once per tile (on 500 tiles, half a second per drop).
+const sectionOrders = new WeakMap<readonly Cell[], { current: string[]; icons: Set<string> }>();
+
+function sectionOrder(cells: readonly Cell[]): { current: string[]; icons: Set<string> } {
+  let known = sectionOrders.get(cells);
+  if (!known) {
+    known = { current: initialTileOrder([...cells]), icons: new Set(cells.filter((cell) => cellSizeOf(cell) === "icon").map((cell) => cell.id)) };
+    sectionOrders.set(cells, known);
+  }
+  return known;
 }
 
 export type TransferTarget = { id: string; name: string };
