@@ -22,7 +22,9 @@ export default defineConfig<object, ServiceOptions>({
     dist: "build/e2e-dist",
     browserName: "chromium",
     launchOptions: {
-      executablePath: "/usr/bin/chromium",
+      // Chromium's headless shell: the same engine without the browser's own windows and pages,
+      // which the full browser keeps drawing beside each flow's page (a third of the run's time).
+      executablePath: "/usr/bin/chromium-headless-shell",
       args: ["--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
     },
     trace: "retain-on-failure",
