@@ -11,5 +11,12 @@ export default defineConfig<object, ServiceOptions>({
   // One benchmark at a time: figures taken beside another browser measure the neighbour too.
   workers: 1,
   // A trace snapshots the whole page around every action, which the figures would then include.
-  use: { ...base.use, dist: "build/bench-dist", benchBuild: true, trace: "off" },
+  // Figures come from the full browser, as a person would run the client in it.
+  use: {
+    ...base.use,
+    dist: "build/bench-dist",
+    benchBuild: true,
+    trace: "off",
+    launchOptions: { ...base.use?.launchOptions, executablePath: "/usr/bin/chromium" },
+  },
 });

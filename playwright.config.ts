@@ -9,9 +9,10 @@ export default defineConfig<object, ServiceOptions>({
   testDir: "e2e",
   testMatch: "*.spec.ts",
   globalSetup: "./e2e/buildClient.ts",
-  // A spec file's flows run in order in one worker; files spread over the workers, each with its
-  // own service. Four leave room on 8 cores for the browsers' renderers and the services.
-  fullyParallel: false,
+  // Flows spread over the workers one by one (each resets its worker's service first), so the
+  // long files do not end the run alone. Four leave room on 8 cores for the browsers' renderers
+  // and the services.
+  fullyParallel: true,
   workers: 4,
   retries: 0,
   timeout: 20_000,
@@ -21,7 +22,9 @@ export default defineConfig<object, ServiceOptions>({
     dist: "build/e2e-dist",
     browserName: "chromium",
     launchOptions: {
-      executablePath: "/usr/bin/chromium",
+      // Chromium's headless shell: the same engine without the browser's own windows and pages,
+      // which the full browser keeps drawing beside each flow's page (a third of the run's time).
+      executablePath: "/usr/bin/chromium-headless-shell",
       args: ["--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
     },
     trace: "retain-on-failure",

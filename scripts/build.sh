@@ -9,7 +9,8 @@ if [ -n "${TOVREL_SANITIZE:-}" ]; then
   cmake_args=(-S desktop -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVREL_SANITIZE=ON -DTOVREL_WEB_BUILD=OFF)
 else
   build=${TOVREL_BUILD_DIR:-build/desktop}
-  cmake_args=(-S desktop -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  # TOVREL_WEB_BUILD=OFF embeds the dist/ that is there, for a caller that has just built it.
+  cmake_args=(-S desktop -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DTOVREL_WEB_BUILD=${TOVREL_WEB_BUILD:-ON}")
 fi
 # The update key is a release setting: a build without TOVREL_UPDATE_PUBKEY trusts no key (its
 # update commands refuse). Passed every time, so a build folder never keeps an earlier key.

@@ -5,11 +5,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git lld
   libgtk-3-dev libwebkit2gtk-4.1-dev libegl-dev libboost1.81-dev libcurl4-openssl-dev nlohmann-json3-dev
   libsodium-dev libbrotli-dev libicu-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth minisign brotli curl procps psmisc unzip zip python3
-  chromium chromium-driver fonts-dejavu-core
+  chromium chromium-headless-shell chromium-driver fonts-dejavu-core
   clang-19 libclang-rt-19-dev
   libasan8 libubsan1
   # WebKitGTK's MediaRecorder needs its MP4 muxer and AAC encoder: voice input and screen recording.

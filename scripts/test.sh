@@ -77,16 +77,33 @@ lint() {
   check npx depcruise src dev-service --output-type err
 }
 
-# The client, then the host that embeds it, then the same host with the sanitizers: builds time
-# nothing, so they run beside the TypeScript checks. A build that worked leaves a mark for the
-# tests that need it.
+# The client, then the host that embeds it; the host built with the sanitizers embeds the same
+# client, so its lane waits for that build's mark. The two host builds share the machine with each
+# other and with the checks and unit tests beside them, so each keeps to half the processors (which
+# also bounds the memory that compiling takes).
+host_jobs=$((($(nproc) + 1) / 2))
 builds() {
   stage "web client build"
-  if ! npm run --silent build; then add 0 1; fi
+  if npm run --silent build; then touch "$out/built-web"; else add 0 1; touch "$out/built-web-failed"; return; fi
   stage "host build"
-  if scripts/build.sh; then touch "$out/built-host"; else add 0 1; fi
+  if CMAKE_BUILD_PARALLEL_LEVEL=$host_jobs TOVREL_WEB_BUILD=OFF scripts/build.sh; then
+    touch "$out/built-host"
+  else
+    add 0 1
+  fi
+}
+# The flows' own build of the client (its service address is the serving port's).
+e2e_client_build() {
+  stage "end-to-end client build"
+  if npx tsx e2e/buildClient.ts; then touch "$out/built-e2e"; else add 0 1; fi
+}
+sanitizer_build() {
   stage "host build (sanitizers)"
-  if TOVREL_SANITIZE=1 scripts/build.sh; then touch "$out/built-asan"; else add 0 1; fi
+  while [ ! -f "$out/built-web" ]; do
+    [ -f "$out/built-web-failed" ] && return
+    sleep 1
+  done
+  if CMAKE_BUILD_PARALLEL_LEVEL=$host_jobs TOVREL_SANITIZE=1 scripts/build.sh; then touch "$out/built-asan"; else add 0 1; fi
 }
 
 # Runs one build's CTest suites under Xvfb and adds their counts; further arguments go to CTest.
@@ -138,14 +155,19 @@ web_unit_tests() {
   fi
 }
 
-rm -f "$out/built-host" "$out/built-asan"
+# Whatever only needs the processor runs side by side: the checks, the unit tests, fuzzing and the
+# builds. The suites that wait on windows, pages and timers come after, one at a time, with nothing
+# heavy beside them: a busy machine throws their waits, not their logic.
+rm -f "$out"/built-*
 lane "type check" type_check
 lane "lint" lint
+lane "web client tests" web_unit_tests
+lane "fuzzing" fuzzing
 lane "builds" builds
+lane "sanitizer build" sanitizer_build
+lane "end-to-end client build" e2e_client_build
 join_lanes
 
-# Suites that wait on windows, pages and timers run with nothing heavy beside them: a busy machine
-# throws their waits, not their logic.
 if [ -f "$out/built-host" ]; then
   stage "host tests"
   host_tests build/desktop "$out/ctest.log"
@@ -158,15 +180,12 @@ if [ -f "$out/built-asan" ]; then
     host_tests build/asan "$out/ctest-sanitizers.log" "${sanitizer_skips[@]}"
 fi
 
-lane "fuzzing" fuzzing
-lane "web client tests" web_unit_tests
-join_lanes
-
 # The flows, several workers each with a dev-service of its own (e2e/fixtures.ts).
 if compgen -G "e2e/*.spec.ts" >/dev/null; then
   stage "end-to-end tests"
   rm -f "$out/playwright.json"
-  PLAYWRIGHT_JSON_OUTPUT_NAME="$out/playwright.json" npx playwright test --reporter=list,json
+  TOVREL_E2E_CLIENT_BUILT=$([ -f "$out/built-e2e" ] && echo 1) PLAYWRIGHT_JSON_OUTPUT_NAME="$out/playwright.json" \
+    npx playwright test --reporter=list,json
   if [ -f "$out/playwright.json" ]; then
     read -r p f < <(node -e 'const s=require(process.argv[1]).stats;console.log(s.expected + s.flaky, s.unexpected)' "$out/playwright.json")
     add "$p" "$f"
