@@ -156,7 +156,7 @@ web_unit_tests() {
 }
 
 # Whatever only needs the processor runs side by side: the checks, the unit tests, fuzzing and the
-# builds. The suites that wait on windows, pages and timers come after, one at a time, with nothing
+# builds. The suites that wait on windows, pages and timers come after, with nothing
 # heavy beside them: a busy machine throws their waits, not their logic.
 rm -f "$out"/built-*
 lane "type check" type_check
@@ -168,17 +168,21 @@ lane "sanitizer build" sanitizer_build
 lane "end-to-end client build" e2e_client_build
 join_lanes
 
-if [ -f "$out/built-host" ]; then
+# The two builds' suites side by side, each on half the processors.
+host_suites() {
   stage "host tests"
-  host_tests build/desktop "$out/ctest.log"
-fi
-if [ -f "$out/built-asan" ]; then
+  host_tests build/desktop "$out/ctest.log" -j"$host_jobs"
+}
+sanitizer_suites() {
   stage "host tests (sanitizers)"
   ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0 \
     LSAN_OPTIONS=suppressions=$root/desktop/tests/sanitizers/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0 \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    host_tests build/asan "$out/ctest-sanitizers.log" "${sanitizer_skips[@]}"
-fi
+    host_tests build/asan "$out/ctest-sanitizers.log" -j"$host_jobs" "${sanitizer_skips[@]}"
+}
+[ -f "$out/built-host" ] && lane "host tests" host_suites
+[ -f "$out/built-asan" ] && lane "host tests (sanitizers)" sanitizer_suites
+join_lanes
 
 # The flows, several workers each with a dev-service of its own (e2e/fixtures.ts).
 if compgen -G "e2e/*.spec.ts" >/dev/null; then
