@@ -3,15 +3,12 @@
 import { test, type APIRequestContext, type Page } from "./fixtures.ts";
 import { grownCell } from "./screens/grownScene.ts";
 import { devToken, resetService, seedStorage } from "./support.ts";
+import { percentile } from "./screens/screen.ts";
 
 const STEPS = 120;
 
 type Window = { __tilesAt?: number; __wanted?: number; __frames?: number[]; __recording?: boolean };
 
-const percentile = (values: number[], p: number) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
-};
 const ms = (value: number) => `${value.toFixed(1)} ms`;
 
 /** The seed's Copy deck grown to `count` cells of mixed sizes. */

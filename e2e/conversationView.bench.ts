@@ -2,6 +2,7 @@
 // transcript, main-thread time and rows drawn per streamed delta, and snapshot to painted list.
 import { test, type APIRequestContext, type Page } from "./fixtures.ts";
 import { devToken, resetService, seedStorage } from "./support.ts";
+import { percentile } from "./screens/screen.ts";
 
 const HISTORY = 1_000;
 const DELTAS = 60;
@@ -15,10 +16,6 @@ type Window = {
   __paintedAt?: number;
 };
 
-const percentile = (values: number[], p: number) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
-};
 const ms = (value: number) => `${value.toFixed(1)} ms`;
 
 async function open(page: Page, request: APIRequestContext) {

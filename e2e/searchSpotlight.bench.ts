@@ -4,14 +4,11 @@
 // page is the real spotlight with the service fenced off, so the list is the local ranking alone.
 import { test } from "./fixtures.ts";
 import { addPlainList, timeTyping } from "./typingBench.ts";
+import { percentile } from "./screens/screen.ts";
 
 const ROUNDS = 10;
 const BUILDS = 5;
 
-const percentile = (values: number[], p: number) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
-};
 const ms = (value: number) => `${value.toFixed(1)} ms`;
 
 // One time list per query, over every round.

@@ -5,13 +5,9 @@
 import { test, type APIRequestContext, type CDPSession, type Page } from "./fixtures.ts";
 import { devToken, requestLog, resetService, seedStorage } from "./support.ts";
 import { installCardProbe, type CardProbe, type CardProbeFigures } from "./turnCardsProbe.ts";
+import { percentile } from "./screens/screen.ts";
 
 type Window = { __cardProbe: CardProbe };
-
-const percentile = (values: number[], p: number) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted.length === 0 ? 0 : sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
-};
 
 async function layoutSeconds(cdp: CDPSession): Promise<number> {
   const { metrics } = await cdp.send("Performance.getMetrics");
