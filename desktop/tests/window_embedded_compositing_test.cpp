@@ -1,6 +1,6 @@
 // Under Xvfb OpenGL is Mesa's software rasteriser: the host composites without acceleration, says
 // so in one line, and the heavy parts of the page still reach the window: the scene's tiles, a
-// cell's frame and typeset math.
+// cell's frame, the meeting bar, drawn icons and typeset math.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -82,6 +82,21 @@ TEST(EmbeddedCompositingWindow, SoftwareOpenGLTurnsAcceleratedCompositingOffAndT
             30s);
         EXPECT_GT(note_share, 0.01) << "the note's tile is blank in the window";
         EXPECT_GT(frame_share, 0.01) << "the table's frame is blank in the window";
+
+        // A scene with a meeting: its bar, and the scene's icon drawn from the symbol table.
+        ASSERT_TRUE(test::open_signed_in(app, service.base(), token, "studio/sketches"));
+        const std::string bar = "[role=region][aria-label=\"Live meeting\"]";
+        ASSERT_TRUE(test::wait_for_js(app, "!!document.querySelector(" + json(bar).dump() + ")", 60s));
+        double bar_share = -1, icon_share = -1;
+        test::eventually(
+            [&] {
+              bar_share = drawn_share_of(app, bar);
+              icon_share = drawn_share_of(app, ".scene-icon svg");
+              return bar_share > 0.01 && icon_share > 0.05;
+            },
+            30s);
+        EXPECT_GT(bar_share, 0.01) << "the meeting bar is blank in the window";
+        EXPECT_GT(icon_share, 0.05) << "the scene's drawn icon is blank in the window";
 
         ASSERT_TRUE(test::open_signed_in(app, service.base(), token, "index.html?v2chat=scn_launch"));
         ASSERT_TRUE(test::wait_for_js(app, "document.querySelector('.tovrel-chat-input') !== null", 30s));
