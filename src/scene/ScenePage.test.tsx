@@ -145,6 +145,28 @@ describe("the scene page", () => {
     else expect(screen.queryByText(/Only you see|is with the team/)).toBeNull();
   });
 
+  it("an item dragged in from the add panel keeps its tile and its place when the stream pushes it before the add answers", async () => {
+    const made = note("ast_docs", "acme/docs", { view_config: { widget_size: 4, widget_rows: 2 } });
+    let answerAdd!: () => void;
+    const make = () => new Promise<Cell>((resolve) => (answerAdd = () => resolve(made)));
+    answers["PUT /api/scenes/scn_launch/assets/reorder"] = { ok: true };
+    const { container } = page();
+    await screen.findByText("Launch brief");
+    await waitFor(() => expect(FakeEventSource.open()).toHaveLength(1));
+    const target = partTargetAt(container.querySelector("[data-part-drop^='grid:']"));
+    expect(target).not.toBeNull();
+    act(() => target!.drop({ sourceId: "", sourceName: "GitHub", ref: "acme/docs", name: "acme/docs", becomes: "Repository", make }, 0, 0));
+
+    // The service tells the stream of the new cell before the add's own answer arrives.
+    act(() => FakeEventSource.open()[0].emit({ v: 1, kind: "delta", head: "h2", assets: { changed: [made], removed: [] } }));
+    act(() => answerAdd());
+
+    await waitFor(() => expect(requests("PUT", "/api/scenes/scn_launch/assets/reorder")).toHaveLength(1));
+    expect(container.querySelector('[data-cell-slot="ast_docs"]')).not.toBeNull();
+    const updates = (requests("PUT", "/api/scenes/scn_launch/assets/reorder")[0].body as { updates: { asset_id: string; view_config: { sort_order: number } }[] }).updates;
+    expect(Object.fromEntries(updates.map((u) => [u.asset_id, u.view_config.sort_order]))).toEqual({ ast_docs: 0, ast_brief: 1 });
+  });
+
   it("on the world page a message goes to the shell and no job or schedule is made here", async () => {
     answers["GET /api/scenes/scn_acme/fetch"] = snapshot({ scene: { name: "Acme Works" } });
     answers["GET /api/scenes/scn_acme/layer-chrome"] = { layers: [], layerDestinations: [] };

@@ -69,6 +69,7 @@ import {
   withoutCell,
   withShareUrl,
   type Anchor,
+  type ReorderUpdate,
   type SceneSummary,
   type TransferTarget,
 } from "./sceneModel";
@@ -238,10 +239,16 @@ export function ScenePage({
     );
   };
 
+  // Orders the scene as it is now, not as this render saw it: a drop orders its new cell after
+  // awaiting it, and the older snapshot laid back would lose that cell and any change the stream
+  // pushed meanwhile (setSnapshot runs the function at once, on what is shown).
   const reorder = (ids: string[]) => {
-    if (!snapshot) return;
-    const { snapshot: next, updates } = reorderCells(snapshot, ids);
-    setSnapshot(next);
+    let updates: ReorderUpdate[] = [];
+    setSnapshot((current) => {
+      const reordered = reorderCells(current, ids);
+      updates = reordered.updates;
+      return reordered.snapshot;
+    });
     if (updates.length > 0) viewsApi.setViewConfigBatch(sceneId, updates).catch(() => undefined);
   };
 

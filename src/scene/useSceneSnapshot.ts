@@ -40,14 +40,26 @@ export function useSceneSnapshot(sceneId: string, fixture: FullScene | null | un
     if (needs.known) setNeedsYou(needs.value);
   }, []);
 
+  // Counts the changes the stream brought, so a refetch can tell that one landed while it waited.
+  const pushed = useRef(0);
+
   // A refetch that follows a failed edit keeps the edit's error on screen; any other clears it.
   const refetchScene = useCallback(async ({ keepError = false }: { keepError?: boolean } = {}) => {
     if (fixture) return;
     if (!keepError) setError(null);
-    const cached = readCachedScene<SceneSnapshot>(sceneId);
     try {
-      const delta = await scenesApi.fetch(sceneId, cached?.state_hash ?? null);
-      if (!live.current) return;
+      // An answer counts only when the stream brought nothing while it was asked for: its changes
+      // run from the cached head, and laid over a newer pushed change they would put back what
+      // that change replaced. Asked again, it starts from the head the push left in the cache.
+      let cached: SceneSnapshot | null;
+      let delta: SceneDelta;
+      let seen: number;
+      do {
+        seen = pushed.current;
+        cached = readCachedScene<SceneSnapshot>(sceneId);
+        delta = await scenesApi.fetch(sceneId, cached?.state_hash ?? null);
+        if (!live.current) return;
+      } while (seen !== pushed.current);
       const merged = mergeSceneDelta(cached, delta);
       setSnapshot(merged);
       takeNeedsYou(delta);
@@ -76,6 +88,7 @@ export function useSceneSnapshot(sceneId: string, fixture: FullScene | null | un
 
   const onDelta = useCallback(
     (delta: SceneDelta) => {
+      pushed.current++;
       const merged = mergeSceneDelta(shown.current, delta);
       setSnapshot(merged);
       takeNeedsYou(delta);
