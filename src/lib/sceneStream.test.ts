@@ -77,6 +77,22 @@ describe("openSceneFeed", () => {
     expect(onFetch.mock.calls.map(([d]) => d.head)).toEqual(["new"]);
   });
 
+  it("asks again from the newer head when the scene moved on while a refetch waited", async () => {
+    const answers: ((d: SceneDelta) => void)[] = [];
+    const fetchChanges = vi.fn((_id: string, _since?: string) => new Promise<SceneDelta>((resolve) => answers.push(resolve)));
+    const { source, onFetch, state } = open(fetchChanges);
+    source.emit({ type: "pulse" });
+    await vi.advanceTimersByTimeAsync(300);
+    source.emit({ v: 1, head: "h2", assets: { changed: [], removed: [] } });
+    state.head = "h2";
+    answers[0](delta("h1"));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(fetchChanges.mock.calls.map(([, since]) => since)).toEqual(["h0", "h2"]);
+    answers[1](delta("h3"));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(onFetch.mock.calls.map(([d]) => d.head)).toEqual(["h2", "h3"]);
+  });
+
   it("drops a refetch that answers after closing and cancels a pending one", async () => {
     let answer: (d: SceneDelta) => void = () => undefined;
     const fetchChanges = vi.fn(() => new Promise<SceneDelta>((resolve) => (answer = resolve)));

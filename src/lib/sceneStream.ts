@@ -48,7 +48,14 @@ export function openSceneFeed({ sceneId, token, latest, fetchChanges = scenesApi
     const number = ++issued;
     let delta: SceneDelta;
     try {
-      delta = await fetchChanges(sceneId, latest().head ?? undefined);
+      // Changes since a head the scene has moved past (a pushed delta or the page's own refetch
+      // landed meanwhile) would lay older cells back over newer ones: ask again from the new head.
+      let since: string | null;
+      do {
+        since = latest().head;
+        delta = await fetchChanges(sceneId, since ?? undefined);
+        if (closed) return;
+      } while (latest().head !== since);
     } catch {
       return; // The next change notice tries again.
     }
