@@ -58,4 +58,20 @@ describe("the scene snapshot", () => {
     expect(result.current.snapshot?.state_hash).toBe("h2");
     expect(asked.slice(1)).toEqual(["?since=h1", "?since=h2"]);
   });
+
+  it("keeps a local change out of the cache when the stream pushes on top of it, so a refetch after its failure puts back the service's", async () => {
+    answers.push(Promise.resolve(delta("h1", "running", "snapshot")));
+    const { result } = renderHook(() => useSceneSnapshot("scn_launch", undefined));
+    await waitFor(() => expect(FakeEventSource.open()).toHaveLength(1));
+
+    // The page shows its edit at once; the service has not confirmed it when another change comes.
+    act(() => result.current.setSnapshot((current) => ({ ...current, jobs: [job("cancelled")] })));
+    act(() => FakeEventSource.open()[0].emit({ v: 1, kind: "delta", head: "h2", assets: { changed: [], removed: [] } }));
+    expect(statusOf(result.current.snapshot)).toBe("cancelled");
+
+    // The edit is refused; the refetch brings nothing new since h2.
+    answers.push(Promise.resolve({ kind: "delta", head: "h2", assets: { changed: [], removed: [] } }));
+    await act(() => result.current.refetchScene({ keepError: true }));
+    expect(statusOf(result.current.snapshot)).toBe("running");
+  });
 });

@@ -89,10 +89,13 @@ export function useSceneSnapshot(sceneId: string, fixture: FullScene | null | un
   const onDelta = useCallback(
     (delta: SceneDelta) => {
       pushed.current++;
-      const merged = mergeSceneDelta(shown.current, delta);
-      setSnapshot(merged);
+      setSnapshot(mergeSceneDelta(shown.current, delta));
       takeNeedsYou(delta);
-      writeCachedScene(sceneId, merged);
+      // The page keeps its unconfirmed changes on screen; the cache takes the push over what the
+      // service said before, or else a refetch after a refused change would start from the change.
+      // Nothing cached means the next refetch asks for the whole scene anyway.
+      const cached = readCachedScene<SceneSnapshot>(sceneId);
+      if (cached) writeCachedScene(sceneId, mergeSceneDelta(cached, delta));
     },
     [sceneId, setSnapshot, takeNeedsYou],
   );
