@@ -198,7 +198,7 @@ function Fold({ sign, label, entries, ctx }: { sign: string; label: string; entr
   return (
     <div className="activity-fold">
       <button type="button" className="activity-fold-toggle" aria-expanded={open} onClick={() => setOpen((now) => !now)}>
-        {sign} {label} {open ? "hide" : "show"}
+        <span className="activity-fold-sign">{sign}</span> {label} <span className="activity-fold-action">{open ? "hide" : "show"}</span>
       </button>
       {open ? (
         <ul className="activity-fold-list">
