@@ -5,6 +5,8 @@ import { ChatComposer } from "./ChatComposer";
 import { ChatApiContext, type CellReference, type RenderAssetPreview, type RenderCellFace } from "../conversationModel/contexts";
 import { CreditsCard, ErrorCard } from "./ErrorCards";
 import { MessageList } from "./MessageList";
+import { billingPageUrl } from "../lib/peerPages";
+import { getServerBase, getSessionToken } from "../lib/server";
 import { useTovrelChat, type ChatOptions } from "./useTovrelChat";
 
 export type ChatSurfaceProps = ChatOptions & {
@@ -21,7 +23,7 @@ export type ChatSurfaceProps = ChatOptions & {
 export function ChatSurface({ initialMessage, placeholder, emptyHint, readOnly, draftKey, renderAssetPreview, renderCellFace, onOpenCell, ...options }: ChatSurfaceProps) {
   const chat = useTovrelChat(options);
   const { send, refresh, answer } = chat;
-  const api = useMemo(() => ({ baseUrl: options.baseUrl, authToken: options.authToken, onRefresh: refresh }), [options.baseUrl, options.authToken, refresh]);
+  const api = useMemo(() => ({ baseUrl: getServerBase(), authToken: getSessionToken() ?? "", onRefresh: refresh }), [refresh]);
   const cards = useMemo(() => ({ answer }), [answer]);
 
   // Sent once per mounted view, StrictMode's second effect run included, and never into a job
@@ -59,7 +61,7 @@ export function ChatSurface({ initialMessage, placeholder, emptyHint, readOnly, 
         {chat.error && (
           <div className="tovrel-chat-error">
             {chat.errorType === "billing" ? (
-              <CreditsCard baseUrl={options.baseUrl} authToken={options.authToken} sceneId={options.scene} />
+              <CreditsCard url={billingPageUrl(options.scene)} />
             ) : (
               <ErrorCard raw={chat.error} />
             )}

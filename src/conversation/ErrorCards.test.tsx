@@ -30,14 +30,14 @@ describe("ErrorCard", () => {
 describe("CreditsCard", () => {
   it("opens the billing page through the opener and never shows its address", () => {
     const open = vi.spyOn(external, "openExternal").mockResolvedValue();
-    const { container } = render(<CreditsCard baseUrl="https://svc.example" authToken="secret-token" sceneId="scn_1" />);
+    const { container } = render(<CreditsCard url="https://svc.example/account?token=secret-token&scene_id=scn_1" />);
     expect(container.innerHTML).not.toContain("secret-token");
     fireEvent.click(screen.getByRole("button", { name: /Add credits/ }));
     expect(open).toHaveBeenCalledWith("https://svc.example/account?token=secret-token&scene_id=scn_1");
   });
 
   it("offers no link without a web address to build it on", () => {
-    render(<CreditsCard baseUrl="" authToken="t" />);
+    render(<CreditsCard url={null} />);
     expect(screen.queryByRole("button", { name: /Add credits/ })).toBeNull();
     expect(screen.getByText("Out of compute credits")).toBeInTheDocument();
   });
@@ -51,7 +51,7 @@ describe("ChatSurface", () => {
     vi.stubGlobal("fetch", fetch);
     render(
       <StrictMode>
-        <ChatSurface scene="scn" baseUrl="http://svc.example" authToken="t" initialMessage="hello" />
+        <ChatSurface scene="scn" initialMessage="hello" />
       </StrictMode>,
     );
     expect(turnRequests(fetch)).toHaveLength(1);
@@ -60,7 +60,7 @@ describe("ChatSurface", () => {
   it("never sends the initial message into an existing job", () => {
     const fetch = vi.fn(() => new Promise<Response>(() => {}));
     vi.stubGlobal("fetch", fetch);
-    render(<ChatSurface scene="scn" jobId="job_1" baseUrl="http://svc.example" authToken="t" initialMessage="hello" readOnly />);
+    render(<ChatSurface scene="scn" jobId="job_1" initialMessage="hello" readOnly />);
     expect(turnRequests(fetch)).toHaveLength(0);
     expect(screen.queryByRole("textbox")).toBeNull();
   });

@@ -2,7 +2,7 @@
 // away, or, when the world's budget is spent, the notice with a way to add credits.
 import { Icon } from "../icons/Icon";
 import { openExternal } from "../lib/openExternal";
-import { creditsUrl, errorTitle } from "./errorTitles";
+import { errorTitle } from "./errorTitles";
 
 export function ErrorCard({ raw }: { raw: string }) {
   const info = errorTitle(raw);
@@ -26,11 +26,10 @@ export function ErrorCard({ raw }: { raw: string }) {
   );
 }
 
-export type CreditsCardProps = { baseUrl?: string | null; authToken?: string | null; sceneId?: string | null };
+/** `url` is the billing page's address; it carries the session, so it is opened, never shown. */
+export type CreditsCardProps = { url: string | null };
 
-export function CreditsCard({ baseUrl, authToken, sceneId }: CreditsCardProps) {
-  // The billing page reads the session from its address; the address is opened, never shown.
-  const url = creditsUrl(baseUrl, authToken, sceneId);
+export function CreditsCard({ url }: CreditsCardProps) {
   return (
     <div className="tovrel-chat-credits" role="alert">
       <div className="tovrel-chat-credits-head">

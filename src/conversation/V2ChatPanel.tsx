@@ -3,7 +3,6 @@
 import { useCallback, useState } from "react";
 import { draftKeyFor } from "../lib/drafts";
 import { useHostHarness } from "../lib/hostHarness";
-import { getServerBase, getSessionToken } from "../lib/server";
 import { readQueryParam } from "../lib/urlState";
 import { ChatSurface } from "./ChatSurface";
 import type { RenderAssetPreview } from "../conversationModel/contexts";
@@ -15,8 +14,6 @@ type Props = { scene: string; initialMessage?: string; programMode?: ProgramMode
 
 export function V2ChatPanel({ scene, initialMessage, programMode }: Props) {
   const harness = useHostHarness();
-  const [baseUrl] = useState(getServerBase);
-  const [authToken] = useState(() => getSessionToken() ?? "");
   const [mode] = useState(() => programMode ?? programModeFrom(readQueryParam("program_mode")));
   const renderAssetPreview = useCallback<RenderAssetPreview>(
     (preview, tool) => <PinnablePreview scene={scene} preview={preview} call={tool} />,
@@ -25,8 +22,6 @@ export function V2ChatPanel({ scene, initialMessage, programMode }: Props) {
   return (
     <ChatSurface
       scene={scene}
-      baseUrl={baseUrl}
-      authToken={authToken}
       programMode={mode}
       initialMessage={initialMessage}
       emptyHint="Ask anything. Tools, approvals, results all stream live."

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { ToolCall } from "../conversationModel/records";
-import { clipText, creditsUrl, errorHeading, errorTitle, lastStepResult, programResult, summarizeValue } from "./errorTitles";
+import { creditsUrl } from "../lib/peerPages";
+import { clipText, errorHeading, errorTitle, lastStepResult, programResult, summarizeValue } from "./errorTitles";
 
 describe("errorTitle", () => {
   const quota = '[openai] 429 {"error":{"message":"You exceeded your current quota","code":"insufficient_quota"}}';

@@ -67,22 +67,6 @@ export function errorTitle(text: string | null | undefined): ErrorInfo {
   return { title: errorHeading(code, message, tag), message: message || raw, raw, isClean: false };
 }
 
-/** The address of the service's billing page; none unless the base is a web address. */
-export function creditsUrl(baseUrl: string | null | undefined, authToken?: string | null, sceneId?: string | null): string | null {
-  const base = baseUrl ?? "";
-  try {
-    const protocol = new URL(base).protocol;
-    if (protocol !== "http:" && protocol !== "https:") return null;
-  } catch {
-    return null;
-  }
-  const query = new URLSearchParams();
-  if (authToken) query.set("token", authToken);
-  if (sceneId) query.set("scene_id", sceneId);
-  const search = query.toString();
-  return `${base}/account${search ? `?${search}` : ""}`;
-}
-
 /** White space collapsed and the text cut to the limit, never inside a character. */
 export function clipText(text: string, limit = 80): string {
   const chars = Array.from(text.replace(/\s+/g, " ").trim());

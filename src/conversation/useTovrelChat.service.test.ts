@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createApp } from "../../dev-service/app.ts";
 import type { LoggedRequest } from "../../dev-service/testControls.ts";
 import { messageText } from "../conversationModel/records";
+import { setServerBase, setSessionToken } from "../lib/server";
 import { useTovrelChat } from "./useTovrelChat";
 
 const BASE = "http://127.0.0.1:8787";
@@ -15,6 +16,8 @@ beforeEach(async () => {
   call = async (path, init) => app.fetch(new Request(`${BASE}${path}`, init));
   vi.stubGlobal("fetch", (input: RequestInfo | URL, init?: RequestInit) => app.fetch(new Request(input, init)));
   token = ((await (await call("/__test/token", { method: "POST", body: "{}" })).json()) as { token: string }).token;
+  setServerBase(BASE);
+  setSessionToken(token);
 });
 
 afterEach(() => {
@@ -27,7 +30,7 @@ const requests = async () => (await (await call("/__test/requests")).json()) as 
 const inspect = async (jobId: string) => (await (await call(`/__test/jobs/${jobId}`)).json()) as { messages: { role: string; queued?: string; parts: { text?: string; tool?: { id: string; status: string; deadlineAt?: string } }[] }[] };
 
 function mountChat(onJobIdCreated = vi.fn()) {
-  return renderHook(() => useTovrelChat({ scene: "scn_launch", baseUrl: BASE, authToken: token, onJobIdCreated }));
+  return renderHook(() => useTovrelChat({ scene: "scn_launch", onJobIdCreated }));
 }
 
 describe("the queue during a turn", () => {

@@ -1,6 +1,7 @@
 import { act, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ChatMessage, JobSnapshot, ToolCall } from "../conversationModel/records";
+import { setServerBase, setSessionToken } from "../lib/server";
 import { useTovrelChat, type ChatOptions } from "./useTovrelChat";
 
 // A fake service: each request is logged with the fake clock's time and answered by the first
@@ -63,7 +64,7 @@ function snapshots(...answers: (JobSnapshot | number)[]): Route {
   };
 }
 
-const base: ChatOptions = { baseUrl: "https://svc.test", authToken: "tok" };
+const base: ChatOptions = {};
 
 function mount(options: Partial<ChatOptions>) {
   return renderHook((props: ChatOptions) => useTovrelChat(props), { initialProps: { ...base, ...options } });
@@ -72,6 +73,9 @@ function mount(options: Partial<ChatOptions>) {
 const gaps = (times: number[]) => times.slice(1).map((t, i) => t - times[i]);
 
 beforeEach(() => {
+  localStorage.clear();
+  setServerBase("https://svc.test");
+  setSessionToken("tok");
   vi.useFakeTimers({ now: new Date("2026-03-01T10:00:00Z") });
   vi.spyOn(console, "warn").mockImplementation(() => undefined);
 });

@@ -6,14 +6,12 @@ import { isPlainRecord } from "../lib/records";
 import {
   abortError,
   buildUserContent,
-  HttpError,
   isAbortError,
   isTurnLive,
   newLocalId,
   normalizeAttachments,
   StreamClosedBeforeTerminalError,
-  timezoneHeader,
-  toHttpError,
+  failureText,
   toolCallsOf,
   type Anchor,
   type ChatMessage,
@@ -39,7 +37,8 @@ import {
   type Answer,
 } from "../conversationModel/transcript";
 import { readTurnStream, withStallWatchdog } from "./turnStream";
-import { serviceFetch } from "../lib/server";
+import { conversationApi } from "../lib/api/conversation";
+import { ServiceError } from "../lib/serviceError";
 import type { ApproveOptions } from "../conversationModel/contexts";
 
 export type ProgramMode = "classic" | "auto" | "program";
@@ -47,8 +46,6 @@ export type ProgramMode = "classic" | "auto" | "program";
 export type ChatOptions = {
   scene?: string;
   jobId?: string;
-  baseUrl: string;
-  authToken: string;
   programMode?: ProgramMode;
   model?: string;
   onJobIdCreated?: (jobId: string) => void;
@@ -86,8 +83,6 @@ const JOB_ID_POLL_MS = 100;
 const JOB_ID_WAIT_MS = 60_000;
 const TAG = "[useTovrelChat]";
 
-const enc = encodeURIComponent;
-
 function sleep(ms: number, signal?: AbortSignal, wakeOnVisible = false): Promise<void> {
   return new Promise((resolve, reject) => {
     if (signal?.aborted) return reject(abortError());
@@ -113,8 +108,6 @@ function sleep(ms: number, signal?: AbortSignal, wakeOnVisible = false): Promise
     if (wakeOnVisible) document.addEventListener("visibilitychange", onVisible);
   });
 }
-
-const messageOf = (error: unknown): string => (error instanceof Error ? error.message : String(error));
 
 export function useTovrelChat(options: ChatOptions) {
   const optionsRef = useRef(options);
@@ -169,38 +162,9 @@ export function useTovrelChat(options: ChatOptions) {
     setLocalQueueState(localQueueRef.current);
   }, []);
   const showError = useCallback((failure: unknown) => {
-    setError(messageOf(failure));
-    setErrorType(failure instanceof HttpError ? (failure.errorType ?? null) : null);
+    setError(failureText(failure));
+    setErrorType(failure instanceof ServiceError ? failure.type : null);
   }, []);
-
-  // --- requests ---
-
-  const request = useCallback((path: string, init: { method?: string; body?: unknown; json?: boolean; signal?: AbortSignal } = {}) => {
-    const { baseUrl, authToken } = optionsRef.current;
-    const headers: Record<string, string> = { Authorization: `Bearer ${authToken}` };
-    if (init.json) Object.assign(headers, { "Content-Type": "application/json" }, timezoneHeader());
-    return serviceFetch(`${baseUrl}${path}`, {
-      method: init.method ?? "GET",
-      headers,
-      body: init.body === undefined ? undefined : JSON.stringify(init.body),
-      signal: init.signal,
-    });
-  }, []);
-
-  /** A POST whose failure becomes the service's `HttpError`; answers the parsed JSON, or null without one. */
-  const postChecked = useCallback(
-    async (path: string, body?: unknown, json = true): Promise<Record<string, unknown> | null> => {
-      const response = await request(path, { method: "POST", body, json });
-      if (!response.ok) throw await toHttpError(response);
-      try {
-        const value: unknown = await response.json();
-        return isPlainRecord(value) ? value : null;
-      } catch {
-        return null;
-      }
-    },
-    [request],
-  );
 
   // --- snapshots, following and re-attaching ---
 
@@ -240,11 +204,9 @@ export function useTovrelChat(options: ChatOptions) {
 
   const takeSnapshot = useCallback(
     async (jobId: string, signal: AbortSignal | undefined, isCurrent: () => boolean): Promise<boolean> => {
-      const response = await request(`/v2/jobs/${enc(jobId)}`, { signal });
-      if (!response.ok) throw await toHttpError(response);
-      return applySnapshot((await response.json()) as Partial<JobSnapshot>, isCurrent);
+      return applySnapshot(await conversationApi.job(jobId, signal), isCurrent);
     },
-    [request, applySnapshot],
+    [applySnapshot],
   );
 
   // Applies one stream's events, writing into the assistant message `assistantId` until a read
@@ -294,9 +256,7 @@ export function useTovrelChat(options: ChatOptions) {
       const started = Date.now();
       let terminal = false;
       try {
-        const seq = eventSeqRef.current;
-        const response = await request(`/v1/responses/${enc(responseId)}?stream=true&stream_detail=verbose${seq !== null ? `&after_seq=${seq}` : ""}`, { signal });
-        if (!response.ok) throw await toHttpError(response);
+        const response = await conversationApi.followTurn(responseId, eventSeqRef.current, signal);
         if (!response.body) throw new Error("no response body");
         ({ terminal } = await readTurnStream(withStallWatchdog(response.body), eventHandler("live-reattach", { own: false, showErrors: false, isCurrent })));
       } catch (failure) {
@@ -306,7 +266,7 @@ export function useTovrelChat(options: ChatOptions) {
       if (terminal || elapsed >= QUICK_REATTACH_MS) return { outcome: "closed", quickTerminal: terminal && elapsed < QUICK_REATTACH_MS };
       return { outcome: "failed", quickTerminal: false };
     },
-    [request, eventHandler],
+    [eventHandler],
   );
 
   const followJob = useCallback(
@@ -327,7 +287,7 @@ export function useTovrelChat(options: ChatOptions) {
           delay = FIRST_DELAY_MS;
         } catch (failure) {
           if (isAbortError(failure) || signal.aborted) throw abortError();
-          if (failure instanceof HttpError && failure.status < 500) {
+          if (failure instanceof ServiceError && failure.status < 500) {
             setIsLoading(false);
             throw failure;
           }
@@ -386,7 +346,7 @@ export function useTovrelChat(options: ChatOptions) {
 
   // --- turn requests ---
 
-  const buildRequest = useCallback((turn: Send | Resume): { path: string; body: Record<string, unknown>; retryConflicts: boolean } => {
+  const buildRequest = useCallback((turn: Send | Resume): { start: (signal: AbortSignal) => Promise<Response>; retryConflicts: boolean } => {
     const o = optionsRef.current;
     const jobId = jobIdRef.current;
     const where = jobId ? { job_id: jobId } : { scene_id: o.scene };
@@ -411,7 +371,8 @@ export function useTovrelChat(options: ChatOptions) {
       const cells = options.selectedAssetIds ?? options.assets;
       if (Array.isArray(options.selectedAssetIds) || options.assetsSelectionExplicit) body.selected_asset_ids = cells ?? [];
       else if (cells?.length) body.assets = cells;
-      return { path: "/v1/responses?stream_detail=verbose", body: { ...body, ...harness }, retryConflicts: false };
+      const turnBody = { ...body, ...harness };
+      return { start: (signal) => conversationApi.startTurn(turnBody, signal), retryConflicts: false };
     }
     const responseId = responseIdRef.current;
     if (!responseId) throw new Error("useTovrelChat: cannot resume — no response_id captured yet (send a message first)");
@@ -419,17 +380,15 @@ export function useTovrelChat(options: ChatOptions) {
       const body: Record<string, unknown> = { tool_call_id: turn.callId };
       if (turn.overrideArgs !== undefined) body.override_args = turn.overrideArgs;
       if (turn.always !== undefined) body.always = turn.always;
-      return { path: `/v1/responses/${enc(responseId)}/approve_tool?stream_detail=verbose`, body: { ...body, stream: true, ...harness }, retryConflicts: false };
+      const approveBody = { ...body, stream: true, ...harness };
+      return { start: (signal) => conversationApi.approveTool(responseId, approveBody, signal), retryConflicts: false };
     }
     let output: string;
     if (typeof turn.error === "string") output = turn.error;
     else if ("result" in turn && turn.result !== undefined) output = typeof turn.result === "string" ? turn.result : JSON.stringify(turn.result);
     else throw new Error("useTovrelChat: resume requires `approved:true`, `result`, or `error`");
-    return {
-      path: "/v1/responses?stream_detail=verbose",
-      body: { stream: true, input: [{ type: "function_call_output", call_id: turn.callId, output }], previous_response_id: responseId, ...where, ...mode, ...harness },
-      retryConflicts: true,
-    };
+    const outputBody = { stream: true, input: [{ type: "function_call_output", call_id: turn.callId, output }], previous_response_id: responseId, ...where, ...mode, ...harness };
+    return { start: (signal) => conversationApi.startTurn(outputBody, signal), retryConflicts: true };
   }, []);
 
   /** Runs one turn request as the current operation; answers whether the service accepted it. */
@@ -441,14 +400,18 @@ export function useTovrelChat(options: ChatOptions) {
         setError(null);
         setErrorType(null);
         try {
-          const { path, body, retryConflicts } = buildRequest(turn);
-          let response = await request(path, { method: "POST", body, json: true, signal });
-          for (let retry = 0; retryConflicts && response.status === 409 && retry < RETRY_409_MS.length; retry++) {
-            await response.body?.cancel().catch(() => undefined);
+          const { start, retryConflicts } = buildRequest(turn);
+          let response: Response;
+          for (let retry = 0; ; retry++) {
+            try {
+              response = await start(signal);
+              break;
+            } catch (failure) {
+              const conflict = failure instanceof ServiceError && failure.status === 409;
+              if (!(retryConflicts && conflict && retry < RETRY_409_MS.length)) throw failure;
+            }
             await sleep(RETRY_409_MS[retry], signal);
-            response = await request(path, { method: "POST", body, json: true, signal });
           }
-          if (!response.ok) throw await toHttpError(response);
           accepted = true;
           const newJobId = response.headers.get("X-Tovrel-Job-Id");
           if (newJobId) {
@@ -488,7 +451,7 @@ export function useTovrelChat(options: ChatOptions) {
         } catch (failure) {
           if (isAbortError(failure) || signal.aborted || !isCurrent()) return;
           showError(failure);
-          if (failure instanceof HttpError && failure.status === 409 && turn.kind === "send" && jobIdRef.current) {
+          if (failure instanceof ServiceError && failure.status === 409 && turn.kind === "send" && jobIdRef.current) {
             await followJob(jobIdRef.current, signal, isCurrent).catch(() => undefined);
           }
         } finally {
@@ -497,7 +460,7 @@ export function useTovrelChat(options: ChatOptions) {
       });
       return run.then(() => accepted);
     },
-    [runExclusive, setIsStreaming, buildRequest, request, takeSnapshot, followJob, eventHandler, showError],
+    [runExclusive, setIsStreaming, buildRequest, takeSnapshot, followJob, eventHandler, showError],
   );
 
   const appendPlaceholder = useCallback(() => {
@@ -561,7 +524,7 @@ export function useTovrelChat(options: ChatOptions) {
       try {
         result = await run(call);
       } catch (failure) {
-        await reject(call.id, messageOf(failure));
+        await reject(call.id, failureText(failure));
         return;
       }
       if ("error" in result) await reject(call.id, result.error);
@@ -648,12 +611,9 @@ export function useTovrelChat(options: ChatOptions) {
     const jobId = jobIdRef.current;
     if (!responseId && jobId) {
       try {
-        const response = await request(`/v2/jobs/${enc(jobId)}`);
-        if (response.ok) {
-          const snap = (await response.json()) as Partial<JobSnapshot>;
-          responseId = snap.activeResponseId || snap.resumeResponseId || null;
-          if (responseId) responseIdRef.current = responseId;
-        }
+        const snap = (await conversationApi.job(jobId)) as Partial<JobSnapshot>;
+        responseId = snap.activeResponseId || snap.resumeResponseId || null;
+        if (responseId) responseIdRef.current = responseId;
       } catch {
         responseId = null;
       }
@@ -661,14 +621,15 @@ export function useTovrelChat(options: ChatOptions) {
     if (!responseId) console.warn(`${TAG} stop: no response id to cancel — the turn may still be running`);
     else {
       try {
-        const response = await request(`/v1/responses/${enc(responseId)}/cancel`, { method: "POST" });
-        if (!response.ok && response.status !== 404 && response.status !== 409) console.warn(`${TAG} stop: cancel rejected (${response.status})`);
-      } catch {
-        console.warn(`${TAG} stop: cancel failed`);
+        await conversationApi.cancelTurn(responseId);
+      } catch (failure) {
+        // A turn that already ended (404) or is ending (409) needs no cancel.
+        if (!(failure instanceof ServiceError)) console.warn(`${TAG} stop: cancel failed`);
+        else if (failure.status !== 404 && failure.status !== 409) console.warn(`${TAG} stop: cancel rejected (${failure.status})`);
       }
     }
     if (localQueueRef.current.length > 0 || transcriptRef.current.some((m) => m.queued)) refresh();
-  }, [setIsStreaming, request, refresh]);
+  }, [setIsStreaming, refresh]);
 
   // --- the job's queue, posts, plans and waits ---
 
@@ -689,8 +650,7 @@ export function useTovrelChat(options: ChatOptions) {
         setError(null);
         setErrorType(null);
         try {
-          const response = await request(`/v2/messages/${enc(id)}/send-now`, { method: "POST", signal });
-          if (!response.ok) throw await toHttpError(response);
+          await conversationApi.sendNow(id, signal);
         } catch (failure) {
           if (isAbortError(failure) || signal.aborted) return;
           if (isCurrent()) {
@@ -708,7 +668,7 @@ export function useTovrelChat(options: ChatOptions) {
         }
       });
     },
-    [runExclusive, setIsStreaming, request, followJob, showError],
+    [runExclusive, setIsStreaming, followJob, showError],
   );
 
   const enqueue = useCallback(
@@ -729,7 +689,7 @@ export function useTovrelChat(options: ChatOptions) {
       }
       let reply: Record<string, unknown> | null;
       try {
-        reply = await postChecked("/v2/messages", {
+        reply = await conversationApi.postMessage({
           job_id: jobId,
           content: text,
           client_message_id: localId,
@@ -759,36 +719,36 @@ export function useTovrelChat(options: ChatOptions) {
       if (enqueueOptions.now && callId) await sendNow(callId);
       else refresh();
     },
-    [send, setLocalQueue, waitForJobId, postChecked, sendNow, refresh],
+    [send, setLocalQueue, waitForJobId, sendNow, refresh],
   );
 
   const unqueue = useCallback(
     async (id: string): Promise<void> => {
       setWithdrawn((set) => new Set(set).add(id));
       try {
-        await postChecked(`/v2/messages/${enc(id)}/withdraw`, undefined, false);
+        await conversationApi.withdraw(id);
       } catch (failure) {
         setWithdrawn((set) => without(set, id));
-        setError(messageOf(failure));
+        setError(failureText(failure));
       }
     },
-    [postChecked],
+    [],
   );
 
   const reschedule = useCallback(
     async (id: string, at: string): Promise<void> => {
       try {
-        const reply = await postChecked(`/v2/messages/${enc(id)}/reschedule`, { at });
+        const reply = await conversationApi.reschedule(id, at);
         const later = isPlainRecord(reply?.later) ? reply.later : null;
         if (later && typeof later.at === "string") {
           const confirmed = later.at;
           setNewTimes((map) => new Map(map).set(id, confirmed));
         }
       } catch (failure) {
-        setError(messageOf(failure));
+        setError(failureText(failure));
       }
     },
-    [postChecked],
+    [],
   );
 
   const post = useCallback(
@@ -802,7 +762,7 @@ export function useTovrelChat(options: ChatOptions) {
       setErrorType(null);
       let reply: Record<string, unknown> | null;
       try {
-        reply = await postChecked("/v2/messages", {
+        reply = await conversationApi.postMessage({
           ...(hadJob ? { job_id: hadJob } : { scene_id: optionsRef.current.scene }),
           content: text,
           client_message_id: message.id,
@@ -821,36 +781,36 @@ export function useTovrelChat(options: ChatOptions) {
       }
       refresh();
     },
-    [setTranscript, postChecked, showError, refresh],
+    [setTranscript, showError, refresh],
   );
 
   const cancelPlan = useCallback(
     async (callId: string): Promise<void> => {
       setCancelledPlans((set) => new Set(set).add(callId));
       try {
-        await postChecked(`/v2/plans/${enc(callId)}/cancel`);
+        await conversationApi.cancelPlan(callId);
       } catch (failure) {
         setCancelledPlans((set) => without(set, callId));
-        setError(messageOf(failure));
+        setError(failureText(failure));
       }
       refresh();
     },
-    [postChecked, refresh],
+    [refresh],
   );
 
   const waitControl = useCallback(
-    async (path: string, body?: unknown): Promise<void> => {
+    async (control: () => Promise<unknown>): Promise<void> => {
       try {
-        await postChecked(path, body);
+        await control();
       } catch (failure) {
-        setError(messageOf(failure));
+        setError(failureText(failure));
       }
       refresh();
     },
-    [postChecked, refresh],
+    [refresh],
   );
-  const waitNow = useCallback((waitId: string) => waitControl(`/v2/waits/${enc(waitId)}/now`), [waitControl]);
-  const moveWait = useCallback((waitId: string, at: string) => waitControl(`/v2/waits/${enc(waitId)}/reschedule`, { at }), [waitControl]);
+  const waitNow = useCallback((waitId: string) => waitControl(() => conversationApi.waitNow(waitId)), [waitControl]);
+  const moveWait = useCallback((waitId: string, at: string) => waitControl(() => conversationApi.moveWait(waitId, at)), [waitControl]);
 
   // --- opening a job, visibility, unmount ---
 

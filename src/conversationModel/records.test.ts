@@ -1,19 +1,19 @@
 import { describe, expect, it, vi } from "vitest";
 import {
   buildUserContent,
-  HttpError,
+  failureText,
   isImageUrl,
   isTurnLive,
   newLocalId,
   normalizeAttachment,
-  timezoneHeader,
-  toHttpError,
   type ChatMessage,
   type JobSnapshot,
   type MessagePart,
 } from "./records";
+import { ServiceError, serviceErrorOf } from "../lib/serviceError";
+import { timezoneHeader } from "../lib/api/conversation";
 
-describe("toHttpError", () => {
+describe("failureText", () => {
   it.each([
     ["a text error replaces the message", 409, '{"error":"A turn is already running"}', "A turn is already running", undefined],
     ["an object error gives message and type", 402, '{"error":{"message":"Out of credits","type":"billing"}}', "Out of credits", "billing"],
@@ -23,9 +23,10 @@ describe("toHttpError", () => {
     ["an empty body keeps the default", 404, "", "Request failed (404)", undefined],
     ["a type that is not text is left off", 403, '{"error":{"message":"No","type":3}}', "No", undefined],
   ])("%s", async (_name, status, body, message, errorType) => {
-    const error = await toHttpError(new Response(body, { status }));
-    expect(error).toBeInstanceOf(HttpError);
-    expect(error).toMatchObject({ name: "HttpError", status, message, errorType });
+    const error = await serviceErrorOf(new Response(body, { status }));
+    expect(error).toBeInstanceOf(ServiceError);
+    expect(error).toMatchObject({ name: "ServiceError", status, type: errorType ?? null });
+    expect(failureText(error)).toBe(message);
   });
 });
 

@@ -3,6 +3,7 @@
 import type { Anchor } from "./anchors";
 import type { LocalHarness } from "../lib/hostHarness";
 import { isPlainRecord } from "../lib/records";
+import { ServiceError } from "../lib/serviceError";
 
 // What a run on this computer gives back, and the description of this computer, are the host
 // harness's own records.
@@ -120,17 +121,6 @@ export type TurnEvent =
   | { type: "error"; message: string; errorType?: string }
   | { type: "done"; finishReason: string | null };
 
-export class HttpError extends Error {
-  override name = "HttpError";
-  constructor(
-    readonly status: number,
-    message: string,
-    readonly errorType?: string,
-  ) {
-    super(message);
-  }
-}
-
 export class StreamClosedBeforeTerminalError extends Error {
   override name = "StreamClosedBeforeTerminalError";
   constructor() {
@@ -148,25 +138,23 @@ export function isAbortError(error: unknown): boolean {
 }
 
 
-/** Reads a failed answer's body once and keeps the service's own text and error type. */
-export async function toHttpError(response: Response): Promise<HttpError> {
-  let message = `Request failed (${response.status})`;
-  let errorType: string | undefined;
+/**
+ * The words the conversation shows for a failure: for a service answer, the text its body gives
+ * (`{"error":"..."}` or `{"error":{"message":"..."}}`), else "Request failed (status)"; for any
+ * other failure, its message.
+ */
+export function failureText(failure: unknown): string {
+  if (!(failure instanceof ServiceError)) return failure instanceof Error ? failure.message : String(failure);
   let body: unknown;
   try {
-    body = JSON.parse(await response.text());
+    body = JSON.parse(failure.message);
   } catch {
     body = undefined;
   }
-  if (isPlainRecord(body) && "error" in body) {
-    const error = body.error;
-    if (typeof error === "string" && error) message = error;
-    else if (isPlainRecord(error)) {
-      if (typeof error.message === "string" && error.message) message = error.message;
-      if (typeof error.type === "string") errorType = error.type;
-    }
-  }
-  return new HttpError(response.status, message, errorType);
+  const error = isPlainRecord(body) ? body.error : undefined;
+  if (typeof error === "string" && error) return error;
+  if (isPlainRecord(error) && typeof error.message === "string" && error.message) return error.message;
+  return `Request failed (${failure.status})`;
 }
 
 const ID_ALPHABET = "0123456789abcdefghijklmnopqrstuvwxyz";
@@ -187,14 +175,6 @@ export function newLocalId(): string {
   return id;
 }
 
-export function timezoneHeader(): Record<string, string> {
-  try {
-    const zone = Intl.DateTimeFormat().resolvedOptions().timeZone;
-    return typeof zone === "string" && zone ? { "X-Tovrel-Timezone": zone } : {};
-  } catch {
-    return {};
-  }
-}
 
 export function normalizeAttachment(value: unknown): Attachment | undefined {
   if (typeof value === "string") return value ? { url: value } : undefined;

@@ -1,5 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { apiFetch, errorText, parseErrorBody } from "./apiFetch";
+import { apiFetch, errorText, parseErrorBody, postForm } from "./apiFetch";
+import { liveFetch } from "./liveFetch";
+import { ServiceError, serviceErrorOf } from "./serviceError";
 import { scenesApi, searchApi, jobsApi, providersApi, cellsApi, assetTypesApi } from "./api";
 import { DEFAULT_SERVER, getServerBase, setServerBase, setSessionToken } from "./server";
 import { jsonResponse, scriptedFetch } from "./testSupport";
@@ -87,6 +89,29 @@ describe("apiFetch failures", () => {
     const pending = apiFetch(`/failing/${_name}`);
     net.calls[0].resolve(response);
     await expect(pending).rejects.toThrow(message);
+  });
+
+  it.each([
+    ["apiFetch", () => apiFetch("/answered")],
+    ["a form post", () => postForm("/answered", new FormData())],
+    ["a live store's request", () => liveFetch("/answered")],
+  ])("%s fails with the answer's status, type and text", async (_name, call) => {
+    const pending = call();
+    const body = '{"error":{"message":"Out of credits","type":"billing"}}';
+    net.calls[0].resolve(new Response(body, { status: 402 }));
+    const failure: unknown = await pending.catch((error: unknown) => error);
+    expect(failure).toBeInstanceOf(ServiceError);
+    expect(failure).toMatchObject({ status: 402, type: "billing", message: body });
+  });
+
+  it.each([
+    ["no body", "", null],
+    ["a text error", '{"error":"No"}', null],
+    ["a type that is not text", '{"error":{"type":3}}', null],
+    ["a body that is not JSON", "<html>", null],
+    ["an error object with a type", '{"error":{"type":"rate_limit"}}', "rate_limit"],
+  ])("takes the error type only from an error object: %s", async (_name, body, type) => {
+    expect((await serviceErrorOf(new Response(body, { status: 429 }))).type).toBe(type);
   });
 
   it("fails on a 204 without a body", async () => {

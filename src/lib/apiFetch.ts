@@ -1,47 +1,47 @@
 import { getServerBase, getSessionToken, serviceFetch } from "./server";
+import { serviceErrorOf } from "./serviceError";
 
-export type ApiOptions = Omit<RequestInit, "headers"> & {
+export { ServiceError } from "./serviceError";
+
+/** A request to the service: a path under its address, and whether the session token goes with it. */
+export type ServiceInit = Omit<RequestInit, "headers"> & {
   /** Send the session token as a bearer credential when one exists. */
   auth?: boolean;
-  headers?: HeadersInit;
+  headers?: Record<string, string>;
 };
+
+export type ApiOptions = ServiceInit;
+
+/**
+ * The one road to the service: the service address and the session token are added here, and an
+ * answer other than 2xx fails with its `ServiceError`. Callers get the answer itself, for reading
+ * a body, a header or a stream.
+ */
+export async function serviceResponse(path: string, { auth, headers: given, ...init }: ServiceInit = {}): Promise<Response> {
+  const headers: Record<string, string> = { ...given };
+  const token = auth ? getSessionToken() : null;
+  if (token) headers.Authorization = `Bearer ${token}`;
+  const res = await serviceFetch(getServerBase() + path, { ...init, headers });
+  if (!res.ok) throw await serviceErrorOf(res);
+  return res;
+}
 
 // Identical reads in flight share one request; nothing is kept after it settles.
 const inFlight = new Map<string, Promise<unknown>>();
 
-/** The error for a non-2xx answer: its body text, else "{status} {statusText}". */
-export async function failedAnswer(res: Response): Promise<Error> {
-  let text: string;
-  try {
-    text = await res.text();
-  } catch {
-    text = res.statusText;
-  }
-  return new Error(text || `${res.status} ${res.statusText}`);
-}
-
-export async function jsonAnswer<T>(res: Response): Promise<T> {
-  if (!res.ok) throw await failedAnswer(res);
-  return (await res.json()) as T;
-}
-
+/** A JSON request; identical reads in flight share one answer. */
 export function apiFetch<T = unknown>(path: string, options: ApiOptions = {}): Promise<T> {
-  const { auth, headers: callerHeaders, ...init } = options;
-  const method = init.method ?? "GET";
+  const method = options.method ?? "GET";
   const url = getServerBase() + path;
-  const shareable = method.toUpperCase() === "GET" && init.body == null && !init.signal;
+  const shareable = method.toUpperCase() === "GET" && options.body == null && !options.signal;
   if (shareable) {
     const pending = inFlight.get(url);
     if (pending) return pending as Promise<T>;
   }
 
-  const headers = new Headers(callerHeaders);
-  headers.set("Content-Type", "application/json");
-  const token = auth ? getSessionToken() : null;
-  if (token) headers.set("Authorization", `Bearer ${token}`);
-
-  const result = serviceFetch(url, { ...init, method, headers })
-    .then((res) => jsonAnswer<T>(res))
+  const headers = { ...options.headers, "Content-Type": "application/json" };
+  const result = serviceResponse(path, { ...options, method, headers })
+    .then((res) => res.json() as Promise<T>)
     .finally(() => {
       if (inFlight.get(url) === result) inFlight.delete(url);
     });
@@ -51,11 +51,8 @@ export function apiFetch<T = unknown>(path: string, options: ApiOptions = {}): P
 
 /** A multipart POST: the form encoder sets the content type and its boundary. */
 export async function postForm<T = unknown>(path: string, form: FormData): Promise<T> {
-  const headers = new Headers();
-  const token = getSessionToken();
-  if (token) headers.set("Authorization", `Bearer ${token}`);
-  const res = await serviceFetch(getServerBase() + path, { method: "POST", body: form, headers });
-  return jsonAnswer<T>(res);
+  const res = await serviceResponse(path, { method: "POST", body: form, auth: true });
+  return (await res.json()) as T;
 }
 
 function messageOf(error: unknown): string {

@@ -1,14 +1,11 @@
-import { jsonAnswer, seg } from "./apiFetch";
-import { getServerBase, getSessionToken, serviceFetch } from "./server";
+import { seg, serviceResponse } from "./apiFetch";
+import { getServerBase } from "./server";
 import type { Arrival, Scene } from "./types";
 
 /** The live stores' own JSON request: never shared, and only the two standard headers. */
 export async function liveFetch<T = unknown>(path: string, init: RequestInit = {}): Promise<T> {
-  const headers: Record<string, string> = { "Content-Type": "application/json" };
-  const token = getSessionToken();
-  if (token) headers.Authorization = `Bearer ${token}`;
-  const res = await serviceFetch(getServerBase() + path, { ...init, headers });
-  return jsonAnswer<T>(res);
+  const res = await serviceResponse(path, { ...init, auth: true, headers: { "Content-Type": "application/json" } });
+  return (await res.json()) as T;
 }
 
 export const arrivalsApi = {
