@@ -98,6 +98,7 @@ export class ConnectWait {
     this.onState("waiting");
     const tick = async () => {
       this.timer = null;
+      // A failed poll does not end the wait; refresh() already made it the sheet's error.
       const list = await this.refresh().catch(() => null);
       if (run !== this.run) return;
       if (list?.some((p) => p.id === this.providerId && p.connected === true)) {

@@ -169,6 +169,7 @@ export function ConnectCard({ call, token: givenToken, url, linkText }: ConnectC
             type="button"
             className="tovrel-chat-connect-copy"
             onClick={() => {
+              // A failed copy is ignored.
               copyText(link).catch(() => undefined);
               setCopied(true);
             }}

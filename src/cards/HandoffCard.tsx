@@ -94,6 +94,7 @@ export function HandoffSendCard({ call, actions }: { call: ToolCall; actions: Ca
   const input = call.input ?? {};
 
   function copy() {
+    // A failed copy is ignored; the card goes on.
     copyText(text).catch(() => undefined);
     setCopied(true);
     one.answerLater({ sent: text }, COPY_ANSWER_DELAY_MS);
@@ -102,6 +103,7 @@ export function HandoffSendCard({ call, actions }: { call: ToolCall; actions: Ca
   function openApp(url: string) {
     const link = fillLinkTemplate(url, input, text);
     if (!link) return;
+    // A failed copy is ignored; the card goes on.
     copyText(text).catch(() => undefined);
     // An app that could not be reached has not sent anything.
     if (launchLink(link, { fromTemplate: true })) one.answer({ sent: text });
@@ -192,6 +194,7 @@ export function HandoffReplyCard({ call, actions, upload }: { call: ToolCall; ac
   const active = pasting && canAnswer;
 
   function copyAgain() {
+    // A failed copy is ignored; the card goes on.
     copyText(sent).catch(() => undefined);
     setCopied(true);
     setTimeout(() => setCopied(false), COPIED_MARK_MS);

@@ -29,6 +29,7 @@ export function CopyButton({ text }: { text: string }) {
       title="Copy"
       onClick={() => {
         // Nothing to tell on failure: the tick only says the press was taken.
+        // A failed copy is ignored.
         copyText(text).catch(() => undefined);
         setCopied(true);
         clearTimeout(timer.current);

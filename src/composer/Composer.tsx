@@ -463,6 +463,7 @@ export function Composer(props: ComposerProps) {
       throw failure;
     }
   };
+  // A failed send is dropped here: the message is already back in the box and the owner's onSend reported it.
   const trySend = (value?: string, now = false) => void send(value, now).catch(() => undefined);
 
   // --- recorders ---

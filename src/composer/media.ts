@@ -84,5 +84,6 @@ export function endSession(session: RecordingSession | null, discard: boolean): 
   }
   clearInterval(session.timer);
   session.streams.forEach(releaseStream);
+  // A mixing context that fails to close is ignored: it is let go either way.
   if (session.mixer && session.mixer.state !== "closed") void session.mixer.close().catch(() => undefined);
 }

@@ -41,11 +41,13 @@ export function useScreenRecorder({ onRecording }: ScreenRecorderOptions) {
     let mixer: AudioContext | null = null;
     const letGo = () => {
       [screen, microphone].forEach(releaseStream);
+      // A mixing context that fails to close is ignored: it is let go either way.
       if (mixer) void mixer.close().catch(() => undefined);
     };
     try {
       screen = await navigator.mediaDevices.getDisplayMedia({ video: { frameRate: 30 }, audio: true });
       if (mine !== generation.current) return letGo();
+      // A refused or missing microphone is ignored: the screen is recorded with its own sound.
       microphone = await navigator.mediaDevices.getUserMedia({ audio: true }).catch(() => null);
       if (mine !== generation.current) return letGo();
       const video = screen.getVideoTracks()[0];

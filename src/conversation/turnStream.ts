@@ -189,6 +189,7 @@ export function withStallWatchdog(source: ReadableStream<Uint8Array>, ms: number
         let stalled = false;
         const timer = setTimeout(() => {
           stalled = true;
+          // A failure to cancel the stalled reader is ignored.
           reader.cancel().catch(() => undefined);
         }, ms);
         try {

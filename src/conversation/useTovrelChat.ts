@@ -433,6 +433,7 @@ export function useTovrelChat(options: ChatOptions) {
             }
           }
           if (!(response.headers.get("Content-Type") ?? "").includes("text/event-stream")) {
+            // An answer that is not an event stream is not read; a failure to drop its body is ignored.
             await response.body.cancel().catch(() => undefined);
             if (jobIdRef.current) await followJob(jobIdRef.current, signal, isCurrent);
             return;
@@ -452,6 +453,7 @@ export function useTovrelChat(options: ChatOptions) {
           if (isAbortError(failure) || signal.aborted || !isCurrent()) return;
           showError(failure);
           if (failure instanceof ServiceError && failure.status === 409 && turn.kind === "send" && jobIdRef.current) {
+            // The error is already shown; failures of this follow are ignored.
             await followJob(jobIdRef.current, signal, isCurrent).catch(() => undefined);
           }
         } finally {

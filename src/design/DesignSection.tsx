@@ -124,6 +124,7 @@ function DesignEditor({ sceneId, isWorld }: { sceneId: string; isWorld: boolean 
           const list = (answer as { look?: { checks?: ColourCheck[] } }).look?.checks;
           if (open.current && Array.isArray(list)) setChecks(list);
         })
+        // A failed colour check is ignored: the last checks stay.
         .catch(() => undefined);
     }, CHECK_DELAY_MS);
     return () => clearTimeout(timer);
@@ -307,6 +308,7 @@ function useLogoFact<T>(address: string | undefined, read: (image: Blob) => Prom
       void fetchLogo(address)
         .then(read)
         .then((value) => current && setFact({ address, value }))
+        // A logo that cannot be fetched or read is ignored: it adds no colours.
         .catch(() => undefined);
     }
     return () => {

@@ -32,6 +32,7 @@ function useProcessedLogo(source: Blob, options: LogoOptions) {
   useEffect(() => {
     if (wanted.current.source !== source || !decoded.current) {
       const pending = decodeImage(source, LOGO_SIZE);
+      // Marks the failure as handled now; pump() reads it from decoded.current and reports it.
       pending.catch(() => undefined);
       decoded.current = pending;
     }
@@ -100,6 +101,7 @@ export function LogoEditor({
   const handOver = (run: () => Promise<unknown>) => {
     setHanding(true);
     void run()
+      // The owner's save already put its failure in the section's error line.
       .catch(() => undefined)
       .finally(() => setHanding(false));
   };

@@ -66,6 +66,7 @@ export function createRootsStore(sources: RootsSources = serviceSources) {
   let startedAt = 0;
   let refreshed = false;
 
+  // A failed load of the arrivals is ignored: they stay as they were.
   const loadArrivals = () => arrivals.load(sources.listArrivals).catch(() => undefined);
 
   return {
@@ -103,6 +104,7 @@ export function useRootsStore() {
   const { roots, arrivals } = useSyncExternalStore(store.subscribe, store.getState);
 
   useEffect(() => {
+    // Refreshes on focus and visibility ignore their failures.
     const refreshQuietly = () => void store.refresh().catch(() => undefined);
     const onVisibility = () => {
       if (document.visibilityState !== "hidden") refreshQuietly();
@@ -115,6 +117,7 @@ export function useRootsStore() {
     };
   }, [store]);
 
+  // A refresh the user stream asks for ignores its failure.
   useMeStream(useCallback(() => void store.refresh({ force: true }).catch(() => undefined), [store]));
 
   return { roots, arrivals, patchRoots: store.patchRoots, refresh: store.refresh, markSeen: store.markSeen };

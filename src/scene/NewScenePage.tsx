@@ -87,6 +87,7 @@ export function NewScenePage({
           sceneId={worldId}
           onBrowseAll={() => onAdd("1")}
           onPickProvider={onAdd}
+          // A suggested prompt that fails to start is ignored; the person can pick it again.
           onPromptClick={(prompt) => void onStart({ message: prompt, file_urls: [] }).catch(() => undefined)}
         />
       </div>

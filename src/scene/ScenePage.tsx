@@ -192,6 +192,7 @@ export function ScenePage({
   // --- open cell ---
   useEffect(() => {
     clearAnchorHash(asset);
+    // A failed report of the opening is ignored.
     if (asset) scenesApi.cellOpened(sceneId, asset).catch(() => undefined);
   }, [asset, sceneId]);
   const [justMadeNote, setJustMadeNote] = useState<string | null>(null);
@@ -249,6 +250,7 @@ export function ScenePage({
       updates = reordered.updates;
       return reordered.snapshot;
     });
+    // A failed reorder is ignored: the order on screen stands until the next snapshot.
     if (updates.length > 0) viewsApi.setViewConfigBatch(sceneId, updates).catch(() => undefined);
   };
 
@@ -469,6 +471,7 @@ export function ScenePage({
   };
   const shareScene = async () => {
     if (!hasPublicLayer(chrome)) {
+      // A failed dry run is ignored and leads to a plain copy of the link.
       const answer = await scenesApi.publishToLink(sceneId, { dry: true }).catch(() => null);
       if (answer) {
         setPublishCount(typeof answer.moved === "number" ? answer.moved : 0);
@@ -830,6 +833,7 @@ export function ScenePage({
                     sceneId={sceneId}
                     onBrowseAll={() => setAdd("1")}
                     onPickProvider={(id) => setAdd(id)}
+                    // A suggested prompt whose send fails is ignored; the person can pick it again.
                     onPromptClick={(prompt) => void send({ message: prompt, file_urls: [] }).catch(() => undefined)}
                   />
                 ) : (

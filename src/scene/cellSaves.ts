@@ -10,6 +10,7 @@ export class CellSaves {
 
   /** Runs the job after every earlier job of the same cell; jobs handle their own failures. */
   run(cellId: string, job: () => Promise<void>): Promise<void> {
+    // The job reported its own failure; the chain only has to go on to the next save.
     const next = (this.chains.get(cellId) ?? Promise.resolve()).then(job).catch(() => undefined);
     this.chains.set(cellId, next);
     void next.then(() => {

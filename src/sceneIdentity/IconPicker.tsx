@@ -70,6 +70,7 @@ export function IconPicker(props: IconPickerProps) {
   useEffect(
     () => () => {
       const { query: typed, results, picked, drew } = report.current;
+      // A failed search report is ignored.
       if (typed) void iconsApi.recordSearch({ query: typed, results, picked, drew }).catch(() => undefined);
     },
     [],

@@ -172,6 +172,7 @@ export function AppShell({ user, onLogout }: { user: User; onLogout: () => void 
     refetchedSlugs.current.add(worldSlug);
     setRefetching(worldSlug);
     refresh({ force: true })
+      // A failed second look is ignored: the slug stays unknown and the pane offers the scene list.
       .catch(() => undefined)
       .finally(() => setRefetching((current) => (current === worldSlug ? null : current)));
   }, [wantsWorld, roots, world, worldSlug, refresh]);
@@ -382,6 +383,7 @@ export function AppShell({ user, onLogout }: { user: User; onLogout: () => void 
 
   const openArrival = async (arrival: Arrival) => {
     let target = roots?.find((w) => w.id === arrival.world_id);
+    // A failed refresh is reported below as the world that could not be opened.
     if (!target) target = (await refresh({ force: true }).catch(() => null))?.find((w) => w.id === arrival.world_id);
     if (!target?.slug) {
       toast(`Couldn't open ${arrival.world_name}`);
@@ -505,6 +507,7 @@ export function AppShell({ user, onLogout }: { user: User; onLogout: () => void 
             guest={guest}
             onOpen={() => {
               setPickerOpen((open) => !open);
+              // A failed refresh on opening the picker is ignored: the picker lists the worlds already loaded.
               void refresh().catch(() => undefined);
             }}
             onChoose={(w) => {

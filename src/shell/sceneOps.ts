@@ -398,6 +398,7 @@ export function createSceneOps(ctx: OpsContext) {
         const names = chosen.map((s) => s.name);
         const stayed = await nestEach(chosen, group.id, chosen.map((s) => s.id));
         if (stayed.length === chosen.length) {
+          // A failure to archive the unused group again is ignored; the reload shows what stands.
           await ctx.service.update(group.id, { isArchived: true }).catch(() => undefined);
           await reload();
           ctx.toast(`Not grouped: moving ${names.join(", ")} changes who can see it. Drag it in to see who.`);

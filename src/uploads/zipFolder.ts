@@ -230,6 +230,7 @@ export async function zipFolder(entries: ZipEntry[], options: ZipOptions = {}): 
         entry.compressed += value.length;
       }
     } catch (error) {
+      // Failures to cancel the two streams are ignored: the read's own failure is what is passed on.
       await data.cancel(error).catch(() => undefined);
       await source.cancel(error).catch(() => undefined);
       throw error;

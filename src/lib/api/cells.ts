@@ -150,6 +150,7 @@ export const providersApi = {
   cached: (orgId: string): ProviderCache => providerCache.get(orgId) ?? {},
   async prefetch(orgId: string): Promise<void> {
     const known = providerCache.get(orgId) ?? {};
+    // Prefetch failures are ignored: the sheet asks again when it opens.
     await Promise.all([
       known.providers === undefined ? providersApi.list(orgId).catch(() => undefined) : undefined,
       known.catalog === undefined ? providersApi.catalog(orgId).catch(() => undefined) : undefined,
