@@ -1,6 +1,6 @@
 // One joined call: the microphone streamed to the meeting's socket, the agent's voice played back,
 // and reconnection after drops.
-import { meetingSocketAddress } from "./meetingAddress";
+import { meetingSocketAddress } from "../lib/meetingAddress";
 import { openMeetingAudio, openMicrophone, type MeetingAudio, type PlayingPiece } from "./meetingAudio";
 
 export type MeetingStatus = "connecting" | "joined" | "left" | "error";

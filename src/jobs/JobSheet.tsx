@@ -2,7 +2,7 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } fr
 import type { Anchor } from "../conversationModel/anchors";
 import { SceneComposer, type ComposerMessage } from "../composer/Composer";
 import { useResolvedTheme, getResolvedTheme } from "../lib/appearance";
-import { getServerBase, getSessionToken } from "../lib/server";
+import { jobPageUrl, serviceOrigin } from "../lib/peerPages";
 import { readQueryParam } from "../lib/urlState";
 import { DockEdge } from "../ui/DockEdge";
 import { useDockPresent } from "../ui/dockStore";
@@ -11,11 +11,9 @@ import { usePopOut } from "../ui/usePopOut";
 import { tooltipShortcut, useKeyBinding } from "../ui/keymap";
 import {
   acceptPageMessage,
-  chatPageUrl,
   draftScopeFor,
   followUpMessage,
   nextFrameRecord,
-  originOf,
   pendingHandOver,
   SCROLL_SERIES_MS,
   selectionKey,
@@ -58,11 +56,7 @@ export const STILL_LOADING = "The chat is still loading…";
 const FRAME_ALLOW = "clipboard-read; clipboard-write; microphone; camera; fullscreen";
 
 function makeSrc(kind: ChatPageKind, id: string): string {
-  return chatPageUrl(kind, id, getResolvedTheme(), {
-    base: getServerBase(),
-    token: getSessionToken(),
-    programMode: readQueryParam("program_mode"),
-  });
+  return jobPageUrl(kind, id, getResolvedTheme(), readQueryParam("program_mode"));
 }
 
 type PageState = { frameReady: boolean; readySeen: boolean; pendingSent: boolean; streaming: boolean };
@@ -112,7 +106,7 @@ export function JobSheet(props: JobSheetProps) {
   const page = pageRef.current;
 
   const post = useCallback((message: Record<string, unknown>) => {
-    frameRef.current?.contentWindow?.postMessage(message, originOf(getServerBase()));
+    frameRef.current?.contentWindow?.postMessage(message, serviceOrigin());
   }, []);
 
   // Hands the pending first message over when the page's flags allow it.
@@ -135,7 +129,7 @@ export function JobSheet(props: JobSheetProps) {
   // passive effects run would otherwise say ready to nobody.
   useLayoutEffect(() => {
     const onMessage = (event: MessageEvent) => {
-      const message = acceptPageMessage(event, frameRef.current?.contentWindow, originOf(getServerBase()));
+      const message = acceptPageMessage(event, frameRef.current?.contentWindow, serviceOrigin());
       if (!message) return;
       if (message.type === "tovrel:ready") {
         updatePage((state) => tryHandOver({ ...state, readySeen: true, frameReady: true }));

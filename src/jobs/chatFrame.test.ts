@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { acceptPageMessage, chatPageUrl, followUpMessage, nextFrameRecord, pendingHandOver, selectionKey, withoutToken, type FrameInputs, type FrameRecord } from "./chatFrame";
+import { chatPageUrl } from "../lib/peerPages";
+import { acceptPageMessage, followUpMessage, nextFrameRecord, pendingHandOver, selectionKey, withoutToken, type FrameInputs, type FrameRecord } from "./chatFrame";
 import type { PendingJob } from "../lib/jobStatus";
 
 const base = "http://127.0.0.1:19285";

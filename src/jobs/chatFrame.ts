@@ -1,20 +1,8 @@
 import type { Anchor } from "../conversationModel/anchors";
 import type { PendingJob } from "../lib/jobStatus";
+import type { ChatPageKind } from "../lib/peerPages";
 
-export type ChatPageKind = "v2-job" | "v2-chat";
-
-export type ChatPageContext = { base: string; token: string | null; programMode: string | null };
-
-/** The service's chat page. The token rides in the address because the page signs in with it. */
-export function chatPageUrl(kind: ChatPageKind, id: string, theme: "light" | "dark", context: ChatPageContext): string {
-  const query = new URLSearchParams();
-  if (context.token) query.set("apiKey", context.token);
-  query.set("embed", "1");
-  query.set("theme", theme);
-  query.set("reading", "1");
-  if (context.programMode !== null) query.set("program_mode", context.programMode);
-  return `${context.base}/${kind}/${encodeURIComponent(id)}?${query.toString()}`;
-}
+export type { ChatPageKind };
 
 /** The same page without the token, for opening in a browser that signs in on its own. */
 export function withoutToken(src: string): string {
@@ -75,14 +63,6 @@ export function acceptPageMessage(
       return { type: "tovrel:streaming", streaming: fields.streaming === true };
     default:
       return null;
-  }
-}
-
-export function originOf(base: string): string {
-  try {
-    return new URL(base).origin;
-  } catch {
-    return "";
   }
 }
 

@@ -23,3 +23,32 @@ export function creditsUrl(baseUrl: string | null | undefined, authToken?: strin
 export function billingPageUrl(sceneId?: string | null): string | null {
   return creditsUrl(getServerBase(), getSessionToken(), sceneId);
 }
+
+export type ChatPageKind = "v2-job" | "v2-chat";
+
+export type ChatPageContext = { base: string; token: string | null; programMode: string | null };
+
+/** The service's chat page. The token rides in the address because the page signs in with it. */
+export function chatPageUrl(kind: ChatPageKind, id: string, theme: "light" | "dark", context: ChatPageContext): string {
+  const query = new URLSearchParams();
+  if (context.token) query.set("apiKey", context.token);
+  query.set("embed", "1");
+  query.set("theme", theme);
+  query.set("reading", "1");
+  if (context.programMode !== null) query.set("program_mode", context.programMode);
+  return `${context.base}/${kind}/${encodeURIComponent(id)}?${query.toString()}`;
+}
+
+/** The job page for the sheet's frame, signed in as the person. */
+export function jobPageUrl(kind: ChatPageKind, id: string, theme: "light" | "dark", programMode: string | null): string {
+  return chatPageUrl(kind, id, theme, { base: getServerBase(), token: getSessionToken(), programMode });
+}
+
+/** The origin of the service's own pages, for talking to their frames; empty when the address is unreadable. */
+export function serviceOrigin(): string {
+  try {
+    return new URL(getServerBase()).origin;
+  } catch {
+    return "";
+  }
+}

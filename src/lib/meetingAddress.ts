@@ -1,5 +1,5 @@
 // Where a joined device reaches a meeting, and how it names itself there.
-import { getServerBase, getSessionToken } from "../lib/server";
+import { getServerBase, getSessionToken } from "./server";
 
 const BROWSERS: [marker: string, name: string][] = [
   ["Edg/", "Edge"],

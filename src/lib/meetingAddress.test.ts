@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { deviceLabel, meetingSocketAddress } from "./meetingAddress";
-import { clearSessionToken, setServerBase, setSessionToken } from "../lib/server";
+import { clearSessionToken, setServerBase, setSessionToken } from "./server";
 
 describe("deviceLabel", () => {
   it.each([
