@@ -68,6 +68,25 @@ export class ChatPageArea {
     return this.turns.has(jobId);
   }
 
+  /** The job as its snapshot reads: the transcript as messages, running while a turn runs. */
+  snapshot(job: Job): Json {
+    const lines = this.transcript(job.id);
+    return {
+      messages: lines.map((line, index) => ({
+        id: `${job.id}_${index}`,
+        role: line.role === "user" ? "user" : "assistant",
+        parts: [{ type: "text", text: line.text }],
+      })),
+      stateHash: `${lines.length}:${this.running(job.id) ? 1 : 0}`,
+      activeResponseId: null,
+      resumeResponseId: null,
+      agent_id: job.agent_id ?? null,
+      reply_mode: null,
+      eventSeq: 0,
+      status: this.running(job.id) ? "running" : job.status,
+    };
+  }
+
   /** Resolves once the job has no turn running. */
   idle(jobId: string): Promise<void> {
     if (!this.turns.has(jobId)) return Promise.resolve();
@@ -310,6 +329,7 @@ export function mountChatPages(app: Hono<Env>, area: ChatPageArea, store: () => 
     const job = area.createJob(user(c), c.req.param("id"), readMessage(body), body.private === true);
     return c.json({ job });
   });
+  app.get("/v2/jobs/:id", (c) => c.json(area.snapshot(found(c).job)));
   app.get("/v2/jobs/:id/messages", async (c) => {
     const { job } = found(c);
     if (c.req.query("wait") === "1") await area.idle(job.id);
