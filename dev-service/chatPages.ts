@@ -270,7 +270,7 @@ if (!setup.settings.neverReady) setTimeout(sayReady, setup.settings.readyDelayMs
 function chatPage(setup: PageSetup): string {
   return `<!doctype html>
 <html data-theme="${escapeHtml(setup.theme)}"><head><meta charset="utf-8"><title>Chat</title>
-<style>:root{color-scheme:light}:root[data-theme=dark]{color-scheme:dark;background:#1c1c1e;color:#eee}body{margin:0;padding:12px;font:14px/1.5 system-ui}ol{list-style:none;padding:0;margin:0}.line{margin:6px 0;padding:6px 10px;border-radius:10px;max-width:80%}.user{margin-left:auto;background:#8882}.agent{background:#8881}.tool{font-size:12px;opacity:.7;padding:2px 10px}.tool::before{content:"⚙ "}</style>
+<style>:root{color-scheme:light}:root[data-theme=dark]{color-scheme:dark;background:#1c1c1e;color:#eee}body{margin:0;padding:12px;font:14px/1.5 system-ui}ol{list-style:none;padding:0;margin:0}.line{margin:6px 0;padding:6px 10px;border-radius:10px;max-width:80%;white-space:pre-wrap;overflow-wrap:anywhere}.user{margin-left:auto;background:#8882}.agent{background:#8881}.tool{font-size:12px;opacity:.7;padding:2px 10px}.tool::before{content:"⚙ "}</style>
 </head><body>
 <ol id="log" aria-label="Messages"></ol>
 <p id="status" role="status"></p>

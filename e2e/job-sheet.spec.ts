@@ -99,6 +99,13 @@ test("a seeded job opens on its conversation: the ask, the tool the agent used, 
   await expect(lines.nth(0)).toContainText("Draft the launch email");
   await expect(lines.nth(1)).toHaveText("Read note: Launch brief");
   await expect(lines.nth(2)).toContainText("Our new site is live");
+  // As a person reads it: the answer keeps its paragraphs.
+  expect((await lines.nth(2).innerText()).split("\n\n")).toEqual([
+    "Subject: Our new site is live",
+    "Hi there,",
+    expect.stringMatching(/^On Friday we open the new Acme Works site: .* acme-works\.example\.$/),
+    "The Acme Works team",
+  ]);
 });
 
 test("a follow-up typed before the page is ready is refused and kept, and goes once it is", async ({ page, request, baseURL }) => {
