@@ -60,22 +60,32 @@ describe("rememberedJobFor", () => {
 type HookProps = Parameters<typeof useLastOpenJob>[0];
 
 describe("useLastOpenJob", () => {
-  it("restores once by replacing the address, then remembers each change of the open job", async () => {
+  it("restores once by replacing the address, then remembers each change of the open job", () => {
     const length = history.length;
     const jobExists = vi.fn(() => Promise.resolve(true));
     const initialProps: HookProps = { sceneId: "s", openJobId: null, dockEmpty: true, jobs: null, jobExists };
     const { rerender } = renderHook((props: HookProps) => useLastOpenJob(props), { initialProps });
     expect(readQueryParam("job")).toBeNull();
-    rerender({ ...initialProps, jobs: [running] });
-    await vi.waitFor(() => expect(readQueryParam("job")).toBe("job_run"));
-    expect(jobExists).toHaveBeenCalledWith("job_run");
+    // A job the service's own list of the scene names needs no asking.
+    rerender({ ...initialProps, jobs: [running], jobsFromService: true });
+    expect(readQueryParam("job")).toBe("job_run");
+    expect(jobExists).not.toHaveBeenCalled();
     expect(history.length).toBe(length);
     expect(stored()).toEqual({});
 
-    rerender({ ...initialProps, openJobId: "job_run", dockEmpty: false, jobs: [running] });
-    rerender({ ...initialProps, jobs: [running] });
+    rerender({ ...initialProps, openJobId: "job_run", dockEmpty: false, jobs: [running], jobsFromService: true });
+    rerender({ ...initialProps, jobs: [running], jobsFromService: true });
     expect(stored()).toEqual({ s: null });
-    expect(jobExists).toHaveBeenCalledTimes(1);
+  });
+
+  it("a job only a stored copy of the scene lists is asked about first", async () => {
+    const jobExists = vi.fn(() => Promise.resolve(false));
+    renderHook((props: HookProps) => useLastOpenJob(props), { initialProps: { sceneId: "s", openJobId: null, dockEmpty: true, jobs: [running], jobExists } });
+    expect(readQueryParam("job")).toBeNull();
+    expect(jobExists).toHaveBeenCalledWith("job_run");
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(readQueryParam("job")).toBeNull();
+    expect(stored()).toEqual({});
   });
 
   // What the service says of the remembered job decides whether it opens and whether it is kept.

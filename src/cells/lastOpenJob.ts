@@ -64,17 +64,22 @@ function forgetOpenJob(sceneId: string, jobId: string): void {
   if (map[sceneId] === jobId) rememberOpenJob(sceneId, null);
 }
 
+const askService = (jobId: string) => jobsApi.exists(jobId);
+
 export function useLastOpenJob({
   sceneId,
   openJobId,
   dockEmpty,
   jobs,
-  jobExists = (jobId) => jobsApi.exists(jobId),
+  jobsFromService = false,
+  jobExists = askService,
 }: {
   sceneId: string;
   openJobId: string | null;
   dockEmpty: boolean;
   jobs: RememberableJob[] | null | undefined;
+  /** The jobs are the service's own list, not a stored copy of the scene. */
+  jobsFromService?: boolean;
   /** Asks the service whether it still has the job (false when it answers not found). */
   jobExists?: (jobId: string) => Promise<boolean>;
 }): void {
@@ -102,6 +107,10 @@ export function useLastOpenJob({
     if (remembered === undefined) return;
     decided.current = true;
     if (!remembered) return;
+    if (jobsFromService && jobs?.some((job) => job.id === remembered)) {
+      replaceQueryParam("job", remembered);
+      return;
+    }
     // The service may no longer have a job this browser remembers (or that a stored copy of the
     // scene still lists): it is opened only once the service has not said it is gone.
     const still = () => now.current.mounted && now.current.sceneId === sceneId && now.current.dockEmpty;
@@ -114,7 +123,7 @@ export function useLastOpenJob({
         if (still()) replaceQueryParam("job", remembered);
       },
     );
-  }, [sceneId, dockEmpty, jobs, jobExists]);
+  }, [sceneId, dockEmpty, jobs, jobsFromService, jobExists]);
 
   useEffect(() => {
     if (openJobId) jobSeen.current = true;
