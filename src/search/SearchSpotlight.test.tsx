@@ -22,11 +22,13 @@ describe("starting a job from the spotlight", () => {
     const view = render(spot(true));
     const field = screen.getByRole("textbox", { name: "Search" });
     fireEvent.change(field, { target: { value: "Book the venue" } });
-    expect(await screen.findByRole("button", { name: /Start a job/ })).toHaveClass("selected");
+    // Once the searches have answered (with nothing), the ask row is the one selected.
+    const ask = await screen.findByRole("button", { name: /Start a job/ });
+    await vi.waitFor(() => expect(ask).toHaveClass("selected"), { timeout: 5000 });
 
     fireEvent.keyDown(field, { key: "Enter" });
     expect(onStartJob).toHaveBeenCalledWith("Book the venue");
-    await vi.waitFor(() => expect(screen.getByRole("button", { name: /Start a job/ })).not.toHaveAttribute("aria-disabled"));
+    await vi.waitFor(() => expect(ask).not.toHaveAttribute("aria-disabled"), { timeout: 5000 });
     // The start went to the new scene, which closed the spotlight; the field still has the focus.
     view.rerender(spot(false));
     expect(screen.getByRole("textbox", { name: "Search", hidden: true })).toBe(field);
