@@ -71,16 +71,19 @@ test("a hostile note shows as text on the scene page and on its published page; 
   await expectNothingRan(page, request, dialogs);
   expect(await violations(page)).toEqual([]);
 
-  const shared = await request.post("/__test/share", { data: { sceneId: "scn_launch", cellIds: [id, "ast_brief"] } });
-  const { url } = (await shared.json()) as { url: string };
-  const answer = await page.goto(url);
-  expect(answer?.headers()["content-security-policy"]).toContain("script-src 'self'");
-  await expect(page.getByRole("heading", { name: "Launch plan" })).toBeVisible({ timeout: 15_000 });
-  const published = page.locator(`[data-cell-slot="${id}"]`);
-  await expect(published).toContainText("Patterns stay text: $` $' $& $$");
-  await expect(published).toContainText("</script><script>");
-  await expectNothingRan(page, request, dialogs);
-  expect(await violations(page)).toEqual([]);
+  // The published page, with the data in the service's page global and in a JSON element.
+  for (const carrier of ["global", "element"]) {
+    const shared = await request.post("/__test/share", { data: { sceneId: "scn_launch", carrier, cellIds: [id, "ast_brief"] } });
+    const { url } = (await shared.json()) as { url: string };
+    const answer = await page.goto(url);
+    expect(answer?.headers()["content-security-policy"]).toContain("script-src 'self'");
+    await expect(page.getByRole("heading", { name: "Launch plan" })).toBeVisible({ timeout: 15_000 });
+    const published = page.locator(`[data-cell-slot="${id}"]`);
+    await expect(published).toContainText("Patterns stay text: $` $' $& $$");
+    await expect(published).toContainText("</script><script>");
+    await expectNothingRan(page, request, dialogs);
+    expect(await violations(page)).toEqual([]);
+  }
 });
 
 test("the page's own origin runs no inline handler or script: the policy refuses them", async ({ page, request }) => {
