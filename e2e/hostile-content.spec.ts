@@ -58,6 +58,8 @@ async function expectNothingRan(page: Page, request: APIRequestContext, dialogs:
 }
 
 test("a hostile note shows as text on the scene page and on its published page; nothing runs and nothing is requested", async ({ page, request }) => {
+  // Three loads of the client: the scene page and the published page by each of its roads.
+  test.setTimeout(40_000);
   const { dialogs } = await watch(page);
   const token = await devToken(request);
   const id = await writeNote(request, token);
@@ -110,6 +112,8 @@ test("the page's own origin runs no inline handler or script: the policy refuses
 });
 
 test("a frame's navigation carrying token and server changes neither; a hand-back nobody here started is asked about", async ({ page, request, context, baseURL }) => {
+  // Three loads of the client, one in a window of its own.
+  test.setTimeout(40_000);
   const token = await devToken(request);
   await seedStorage(page, { "tovrel.token": token, "tovrel.server": baseURL! });
   await page.goto("/acme/launch-plan");
@@ -148,7 +152,7 @@ test("a frame's navigation carrying token and server changes neither; a hand-bac
 
 test("a note's link carrying another account's token opens in a new tab without it; a hand-back from outside asks, naming the account", async ({ page, request, context, baseURL }) => {
   // Three loads of the client, in three tabs.
-  test.setTimeout(60_000);
+  test.setTimeout(40_000);
   const mine = await devToken(request);
   const theirs = ((await (await request.post("/__test/token", { data: { userId: "usr_ada" } })).json()) as { token: string }).token;
   const answer = await request.post("/api/scenes/scn_launch/assets", {
