@@ -73,5 +73,18 @@ describe("addresses opened for content lose the sign-in hand-back", () => {
       expect(document.getElementById("b")!.getAttribute("href")).toBe("https://x.test/?k=1");
       expect(document.getElementById("c")!.getAttribute("href")).toBe("https://x.test/ok");
     });
+
+    it("lose it also inside an element that stops the click on its way (the card stack does)", () => {
+      stop = guardFollowedLinks(document);
+      document.body.innerHTML = '<div id="stack"><a id="a" href="/?token=T&amp;server=https://evil.test">a</a></div>';
+      const stack = document.getElementById("stack")!;
+      for (const type of ["click", "auxclick"]) stack.addEventListener(type, (event) => (event.preventDefault(), event.stopPropagation()));
+      const link = document.getElementById("a")!;
+      link.click();
+      expect(link.getAttribute("href")).toBe(`${origin}/`);
+      link.setAttribute("href", "/?server=https://evil.test");
+      link.dispatchEvent(new MouseEvent("auxclick", { bubbles: true, button: 1 }));
+      expect(link.getAttribute("href")).toBe(`${origin}/`);
+    });
   });
 });
