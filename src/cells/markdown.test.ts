@@ -48,6 +48,15 @@ describe("parseMarkdownBlocks", () => {
       ],
     ],
     [
+      "a paragraph between ordered items keeps the count",
+      lines("1. a", "a note", "2. b"),
+      [
+        { type: "list", items: ["a"], ordered: true, startIndex: 0, itemMeta: [{ depth: 0 }] },
+        { type: "paragraph", content: "a note" },
+        { type: "list", items: ["b"], ordered: true, startIndex: 1, itemMeta: [{ depth: 0 }] },
+      ],
+    ],
+    [
       "task items, depth from the indent (a tab is two spaces, at most 4)",
       lines("- [x] done", "  - [ ] open", "\t\t- two", "            - deep"),
       [
@@ -123,6 +132,9 @@ describe("renderMarkdownInline", () => {
     // A source quote is an entity by now, so it stays inside the (escaped) address.
     ['https://a.test/"q', '<a href="https://a.test/&quot;q" target="_blank" rel="noopener">https://a.test/&quot;q</a>'],
     ["line\n*a\nb*", "line\n*a\nb*"],
+    // A link never carries a sign-in hand-back in its address, however it is followed.
+    ["[the plan](/acme/plan?token=T&server=https://evil.test&asset=a)", '<a href="/acme/plan?asset=a" target="_blank" rel="noopener">the plan</a>'],
+    ["see https://a.test/p?token=T", 'see <a href="https://a.test/p" target="_blank" rel="noopener">https://a.test/p?token=T</a>'],
   ];
   it.each(cases)("%j", (source, html) => {
     expect(renderMarkdownInline(source)).toBe(html);
@@ -256,6 +268,9 @@ describe("renderMarkdownInline, rules inside each other", () => {
     ["deletion around a bare address", "~~https://x.test~~", "<del>https://x.test</del>"],
     ["a bare address after a space inside code", "` https://x.test`", `<code> ${a("https://x.test", "https://x.test")}</code>`],
     ["strong across an emphasis", "**a *b** c*", "<strong>a *b</strong> c*"],
+    ["a bare address in strong text inside a link stays text", "[**see https://x.test/a**](https://y.test)", a("https://y.test", "<strong>see https://x.test/a</strong>")],
+    ["a bare address in nested marks inside a link stays text", "[***see https://x.test/a***](https://y.test)", a("https://y.test", "<strong><em>see https://x.test/a</em></strong>")],
+    ["a bare address in code inside a link stays text", "[` https://x.test/a`](https://y.test)", a("https://y.test", "<code> https://x.test/a</code>")],
     ["the node mark in the source is text", "*a\uFFFCb* [\uFFFC](/c)", `<em>a\uFFFCb</em> ${a("/c", "\uFFFC")}`],
     ["a blob address written in content", "[a](blob:https://x.test/1) ![b](blob:https://x.test/2)", "a "],
   ];
