@@ -30,6 +30,39 @@ test("a recording is sent as WebM and its transcript lands in the box", async ({
   expect(sent[0].authorization).toBe(`Bearer ${(await page.evaluate(() => localStorage.getItem("tovrel.token")))!}`);
 });
 
+test("without a media recorder the microphone's sound is sent as WAV and its transcript lands in the box", async ({ page, request }) => {
+  await page.addInitScript(() => delete (window as { MediaRecorder?: unknown }).MediaRecorder);
+  await openScene(page, await devToken(request));
+  expect(await page.evaluate(() => typeof window.MediaRecorder)).toBe("undefined");
+  expect((await request.post("/__test/transcripts", { data: { texts: ["Spoken without a recorder"] } })).ok()).toBe(true);
+  await sceneComposer(page).getByRole("button", { name: "Voice input" }).click();
+  const stop = page.getByRole("button", { name: "Tap to transcribe (Esc to cancel)" });
+  await expect(stop).toHaveText(/^0:0[2-9]$/, { timeout: 6000 });
+  const sending = page.waitForRequest((r) => r.method() === "POST" && new URL(r.url()).pathname === "/api/transcribe");
+  await stop.click();
+  await expect(box(page)).toHaveValue("Spoken without a recorder");
+
+  const sent = posts(await requestLog(request), "/api/transcribe");
+  expect(sent).toHaveLength(1);
+  const audio = (sent[0].body as { parts: { fileName: string; type: string; size: number; firstBytes: string }[] }).parts[0];
+  expect(audio).toMatchObject({ fileName: "voice.wav", type: "audio/wav" });
+  // "RIFF", the length of what follows, "WAVE", "fmt ".
+  const head = Buffer.from(audio.firstBytes, "hex");
+  expect([head.toString("latin1", 0, 4), head.readUInt32LE(4), head.toString("latin1", 8, 16)]).toEqual(["RIFF", audio.size - 8, "WAVEfmt "]);
+
+  // The file as it went out: 16 kHz mono 16-bit, two seconds and more of the fake microphone's tone.
+  const body = (await sending).postDataBuffer()!;
+  const wav = body.subarray(body.indexOf("RIFF"));
+  expect([wav.readUInt16LE(22), wav.readUInt32LE(24), wav.readUInt16LE(34)]).toEqual([1, 16_000, 16]);
+  const samples = new Int16Array(wav.buffer.slice(wav.byteOffset + 44, wav.byteOffset + 44 + wav.readUInt32LE(40)));
+  expect(samples.length).toBeGreaterThanOrEqual(2 * 16_000 - 1_600);
+  // Half a second from the middle, by its zero crossings: the tone's pitch, so the rate is right.
+  const middle = samples.subarray(samples.length / 2 - 4_000, samples.length / 2 + 4_000);
+  let crossings = 0;
+  for (let i = 1; i < middle.length; i++) if (middle[i - 1] < 0 !== middle[i] < 0) crossings++;
+  expect(Math.abs(crossings - 440)).toBeLessThan(20);
+});
+
 test("Escape cancels a recording before it closes anything else, and asks the service nothing", async ({ page, request }) => {
   await openScene(page, await devToken(request));
   // The scene reopens its last job in the column, which Escape would otherwise close.
