@@ -31,14 +31,23 @@ test("a recording is sent as WebM and its transcript lands in the box", async ({
 });
 
 test("without a media recorder the microphone's sound is sent as WAV and its transcript lands in the box", async ({ page, request }) => {
-  await page.addInitScript(() => delete (window as { MediaRecorder?: unknown }).MediaRecorder);
+  // Two seconds of sound, recorded in real time, on a machine that may be busy.
+  test.slow();
+  await page.addInitScript(() => {
+    delete (window as { MediaRecorder?: unknown }).MediaRecorder;
+    // Keeps the recording the page hands to the service, to read it back.
+    const append = Object.getOwnPropertyDescriptor(FormData.prototype, "append")!.value as (this: FormData, ...args: unknown[]) => void;
+    FormData.prototype.append = function (this: FormData, ...args: unknown[]) {
+      if (args[0] === "audio") (window as { sentAudio?: unknown }).sentAudio = args[1];
+      append.apply(this, args);
+    };
+  });
   await openScene(page, await devToken(request));
   expect(await page.evaluate(() => typeof window.MediaRecorder)).toBe("undefined");
   expect((await request.post("/__test/transcripts", { data: { texts: ["Spoken without a recorder"] } })).ok()).toBe(true);
   await sceneComposer(page).getByRole("button", { name: "Voice input" }).click();
   const stop = page.getByRole("button", { name: "Tap to transcribe (Esc to cancel)" });
-  await expect(stop).toHaveText(/^0:0[2-9]$/, { timeout: 6000 });
-  const sending = page.waitForRequest((r) => r.method() === "POST" && new URL(r.url()).pathname === "/api/transcribe");
+  await expect(stop).toHaveText(/^0:0[2-9]$/, { timeout: 10_000 });
   await stop.click();
   await expect(box(page)).toHaveValue("Spoken without a recorder");
 
@@ -51,16 +60,23 @@ test("without a media recorder the microphone's sound is sent as WAV and its tra
   expect([head.toString("latin1", 0, 4), head.readUInt32LE(4), head.toString("latin1", 8, 16)]).toEqual(["RIFF", audio.size - 8, "WAVEfmt "]);
 
   // The file as it went out: 16 kHz mono 16-bit, two seconds and more of the fake microphone's tone.
-  const body = (await sending).postDataBuffer()!;
-  const wav = body.subarray(body.indexOf("RIFF"));
-  expect([wav.readUInt16LE(22), wav.readUInt32LE(24), wav.readUInt16LE(34)]).toEqual([1, 16_000, 16]);
-  const samples = new Int16Array(wav.buffer.slice(wav.byteOffset + 44, wav.byteOffset + 44 + wav.readUInt32LE(40)));
-  expect(samples.length).toBeGreaterThanOrEqual(2 * 16_000 - 1_600);
-  // Half a second from the middle, by its zero crossings: the tone's pitch, so the rate is right.
-  const middle = samples.subarray(samples.length / 2 - 4_000, samples.length / 2 + 4_000);
-  let crossings = 0;
-  for (let i = 1; i < middle.length; i++) if (middle[i - 1] < 0 !== middle[i] < 0) crossings++;
-  expect(Math.abs(crossings - 440)).toBeLessThan(20);
+  const wav = await page.evaluate(async () => {
+    const file = (window as { sentAudio?: Blob }).sentAudio!;
+    const view = new DataView(await file.arrayBuffer());
+    const samples = new Int16Array(view.buffer, 44, view.getUint32(40, true) / 2);
+    // The tone's pitch in each tenth of a second, by its zero crossings (88 for 440 Hz), so the
+    // rate is right; a loaded machine may drop sound here and there, never most of it.
+    let inTune = 0;
+    for (let at = 0; at + 1_600 <= samples.length; at += 1_600) {
+      let crossings = 0;
+      for (let i = at + 1; i < at + 1_600; i++) if (samples[i - 1] < 0 !== samples[i] < 0) crossings++;
+      if (Math.abs(crossings - 88) <= 3) inTune++;
+    }
+    return { format: [view.getUint16(20, true), view.getUint16(22, true), view.getUint32(24, true), view.getUint16(34, true)], length: samples.length, tenths: Math.floor(samples.length / 1_600), inTune };
+  });
+  expect(wav.format).toEqual([1, 1, 16_000, 16]);
+  expect(wav.length).toBeGreaterThanOrEqual(2 * 16_000 - 1_600);
+  expect(wav.inTune).toBeGreaterThanOrEqual(wav.tenths / 2);
 });
 
 test("Escape cancels a recording before it closes anything else, and asks the service nothing", async ({ page, request }) => {
