@@ -207,3 +207,17 @@ test("Cancel while waiting stops the polls", async ({ page, request }) => {
   const opened = (await hostCalls(page)).filter((c) => c.name === "plugin:opener|open_url");
   expect(String(opened[0].args.url)).toContain("audience=shared");
 });
+
+test("the sheet's provider squares hold their symbols in the middle", async ({ page, request }) => {
+  await page.setViewportSize({ width: 1000, height: 900 });
+  await openEmptyScene(page, request, undefined, "?add=1");
+  for (const name of ["GitHub", "Slack", "Figma"]) {
+    const face = page.getByRole("dialog", { name: "Add cells" }).getByRole("button", { name, exact: true }).locator(".provider-glyph-face");
+    const square = (await face.boundingBox())!;
+    const symbol = (await face.locator("svg").boundingBox())!;
+    const centre = (box: { x: number; y: number; width: number; height: number }) => [box.x + box.width / 2, box.y + box.height / 2];
+    const [[sx, sy], [gx, gy]] = [centre(square), centre(symbol)];
+    expect(Math.abs(sx - gx), `${name} across`).toBeLessThan(1);
+    expect(Math.abs(sy - gy), `${name} down`).toBeLessThan(1);
+  }
+});

@@ -196,3 +196,20 @@ test("the world page lays out each scene card's icon, name and state apart, with
   expect(second.y).toBe(first.y);
   expect(second.x).toBeGreaterThanOrEqual(first.x + first.width);
 });
+
+test("behind an open cell sheet the scene's body holds still, and scrolls again once it closes", async ({ page, request }) => {
+  // Wide enough that the running job stays in its column instead of over the tiles.
+  await page.setViewportSize({ width: 1400, height: 600 });
+  await signIn(page, request);
+  await page.goto("/acme/launch-plan");
+  const body = page.locator(".scene-body");
+  await expect(tiles(page).filter({ hasText: "Launch brief" })).toBeVisible();
+  const overflow = () => body.evaluate((element) => getComputedStyle(element).overflowY);
+  expect(await overflow()).toBe("auto");
+  await tiles(page).and(page.locator('[data-cell-slot="ast_brief"]')).click();
+  await expect(page.getByRole("dialog", { name: "Launch brief" })).toBeVisible();
+  expect(await overflow()).toBe("hidden");
+  await page.keyboard.press("Escape");
+  await expect(page.getByRole("dialog", { name: "Launch brief" })).toHaveCount(0);
+  expect(await overflow()).toBe("auto");
+});

@@ -81,6 +81,13 @@ test("widgets: fetched with the bearer at first sight and after finished steps, 
   const token = await startScript(page, request, "cells-turn");
   const milestones = page.locator('[data-card="ast_milestones"]');
   await expect(milestones).toContainText("Copy final");
+  // The face's type is sized by the card it is drawn on: its first row fits inside the card.
+  const rowFits = (card: Element) => {
+    const row = card.querySelector("th")!.getBoundingClientRect();
+    const box = card.getBoundingClientRect();
+    return row.bottom <= box.bottom && row.right <= box.right && row.height < box.height / 4;
+  };
+  expect(await milestones.evaluate(rowFits)).toBe(true);
   // A later refusal leaves the face as it was.
   await ok(request, "/__test/fail", { method: "GET", path: "/api/assets/ast_milestones/widget", status: 500, times: 5 });
   const pile = page.getByRole("button", { name: /^4 cells from this turn/ });

@@ -22,9 +22,10 @@ has_display=0
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   has_display=1
   cmake -S desktop -B "$run_build" -G Ninja -DTOVREL_DIST_DIR="$run_dist" -DTOVREL_WEB_BUILD=OFF >/dev/null
-  # The host re-embeds its client only when the web-build stamp is stale.
+  # The host re-embeds its client only when the web-build stamp is stale. It embeds the client just
+  # built: build.sh would otherwise build the client again, into dist/.
   rm -f "$run_build/web-build.stamp"
-  TOVREL_BUILD_DIR="$run_build" TOVREL_SERVICE_URL="$service" scripts/build.sh Tovrel
+  TOVREL_BUILD_DIR="$run_build" TOVREL_SERVICE_URL="$service" TOVREL_WEB_BUILD=OFF scripts/build.sh Tovrel
 fi
 
 mkdir -p build

@@ -73,7 +73,7 @@ type_check() {
 # The layers of the client's folders and the circles of imports: .dependency-cruiser.cjs.
 lint() {
   stage "lint"
-  check npx eslint --max-warnings=0 src dev-service e2e
+  check npx eslint --max-warnings=0 src dev-service e2e scripts
   check npx depcruise src dev-service --output-type err
 }
 
@@ -148,8 +148,7 @@ web_unit_tests() {
   rm -f "$out/vitest.json"
   npx vitest run --passWithNoTests --reporter=default --reporter=json --outputFile.json="$out/vitest.json"
   if [ -f "$out/vitest.json" ]; then
-    read -r p f < <(node -e 'const r=require(process.argv[1]);console.log(r.numPassedTests, r.numFailedTests + (r.numFailedTestSuites||0))' "$out/vitest.json")
-    add "$p" "$f"
+    if read -r p f < <(npx tsx scripts/testCounts.ts vitest "$out/vitest.json"); then add "$p" "$f"; else add 0 1; fi
   else
     add 0 1
   fi
@@ -191,8 +190,7 @@ if compgen -G "e2e/*.spec.ts" >/dev/null; then
   TOVREL_E2E_CLIENT_BUILT=$([ -f "$out/built-e2e" ] && echo 1) PLAYWRIGHT_JSON_OUTPUT_NAME="$out/playwright.json" \
     npx playwright test --reporter=list,json
   if [ -f "$out/playwright.json" ]; then
-    read -r p f < <(node -e 'const s=require(process.argv[1]).stats;console.log(s.expected + s.flaky, s.unexpected)' "$out/playwright.json")
-    add "$p" "$f"
+    if read -r p f < <(npx tsx scripts/testCounts.ts playwright "$out/playwright.json"); then add "$p" "$f"; else add 0 1; fi
   else
     add 0 1
   fi

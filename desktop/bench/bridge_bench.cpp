@@ -7,13 +7,13 @@
 
 #include <string>
 
+#include "app/acl.hpp"
+#include "app/app_config.hpp"
+#include "app/dispatcher.hpp"
+#include "app/run.hpp"
 #include "bridge_measure.hpp"
 #include "framework/detail.hpp"
 #include "framework/plugins/plugins.hpp"
-#include "lib/acl.hpp"
-#include "lib/app_config.hpp"
-#include "lib/dispatcher.hpp"
-#include "lib/run.hpp"
 #include "page_script.hpp"
 
 namespace {

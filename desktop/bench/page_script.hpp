@@ -7,9 +7,9 @@
 
 #include <string>
 
+#include "app/app_config.hpp"
+#include "app/run.hpp"
 #include "framework/detail.hpp"
-#include "lib/app_config.hpp"
-#include "lib/run.hpp"
 
 const tovrel::framework::AssetTable& tovrel_embedded_assets();
 

@@ -10,9 +10,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/app_config.hpp"
+#include "app/run.hpp"
 #include "framework/detail.hpp"
-#include "lib/app_config.hpp"
-#include "lib/run.hpp"
 #include "page_script.hpp"
 
 namespace {

@@ -1,8 +1,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/run.hpp"
 #include "framework/assets.hpp"
-#include "lib/run.hpp"
 #include "updater_commands/version_note.hpp"
 
 const tovrel::framework::AssetTable& tovrel_embedded_assets();

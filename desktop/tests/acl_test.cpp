@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <sstream>
 
+#include "app/acl.hpp"
 #include "framework/plugins/plugins.hpp"
-#include "lib/acl.hpp"
 
 namespace tovrel {
 namespace {

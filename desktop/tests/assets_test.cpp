@@ -1,4 +1,7 @@
+#include <brotli/encode.h>
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "base/utf8.hpp"
 #include "framework/assets.hpp"
@@ -66,6 +69,37 @@ TEST(AssetRequest, TableWithoutPageFailsWithThePath) {
 TEST(AssetRequest, TableWithoutPolicyGetsOneThatRunsNothing) {
   EXPECT_EQ(content_policy(AssetTable{}, "/index.html"), "default-src 'none'");
   EXPECT_EQ(content_policy(AssetTable{}, std::string(kFrameShellKey)), "default-src 'none'");
+}
+
+// A policy file travels as a header value: one line of visible text, or the policy that runs
+// nothing.
+TEST(AssetRequest, PolicyIsOneLineOfVisibleTextOrTheClosedOne) {
+  struct Case {
+    const char* name;
+    std::string file;
+    const char* policy;
+  };
+  const Case cases[] = {
+      {"one line", "default-src 'self'; frame-src 'none'", "default-src 'self'; frame-src 'none'"},
+      {"a final line break and spaces are dropped", "default-src 'self' \n\n", "default-src 'self'"},
+      {"a line break inside", "default-src 'self'\nscript-src *", "default-src 'none'"},
+      {"a carriage return inside", "default-src 'self'\rscript-src *", "default-src 'none'"},
+      {"a tab", "default-src\t'self'", "default-src 'none'"},
+      {"a NUL", std::string("default-src 'self'\0x", 20), "default-src 'none'"},
+      {"a DEL", "default-src 'self'\x7f", "default-src 'none'"},
+      {"a byte beyond ASCII", "default-src 'self' \xC3\xA9", "default-src 'none'"},
+      {"only a line break", "\n", "default-src 'none'"},
+  };
+  for (const auto& c : cases) {
+    size_t size = BrotliEncoderMaxCompressedSize(c.file.size());
+    std::vector<unsigned char> packed(size);
+    ASSERT_TRUE(BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, c.file.size(),
+                                      reinterpret_cast<const uint8_t*>(c.file.data()), &size, packed.data()))
+        << c.name;
+    const Asset policy_file{kContentPolicyKey, std::span(packed.data(), size)};
+    const AssetTable table{std::span(&policy_file, 1), {}};
+    EXPECT_EQ(content_policy(table, "/index.html"), c.policy) << c.name;
+  }
 }
 
 TEST(AssetRequest, MimeTypesFollowTheExtension) {

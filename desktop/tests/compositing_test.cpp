@@ -44,8 +44,10 @@ TEST(Compositing, ChoosesFromTheRendererUnlessForced) {
     EXPECT_EQ(choice.accelerated, c.accelerated) << c.name;
     EXPECT_EQ(probed, c.probed) << c.name;
     EXPECT_NE(choice.reason.find(c.reason_holds), std::string::npos) << c.name << ": " << choice.reason;
+    // The log line names the road taken in its own words, then the reason.
+    const std::string road = c.accelerated ? "as WebKit chooses (accelerated)" : "without acceleration";
     const auto line = framework::compositing_line(choice);
-    EXPECT_TRUE(line.starts_with("[webview] ")) << c.name;
+    EXPECT_EQ(line, "[webview] compositing " + road + ": " + choice.reason) << c.name;
     EXPECT_EQ(line.find('\n'), std::string::npos) << c.name;
   }
 }

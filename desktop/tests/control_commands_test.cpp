@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "lib/app_config.hpp"
-#include "lib/dispatcher.hpp"
+#include "app/app_config.hpp"
+#include "app/dispatcher.hpp"
 #include "support/headless_app.hpp"
 #include "support/loopback_http.hpp"
 #include "support/temp_dir.hpp"

@@ -157,6 +157,30 @@ TEST(ControlInputText, WholeBodyAndMalformedText) {
   });
 }
 
+// Strings are decoded by the same reader as the bridge's calls; each fault is named at the byte
+// where it was found.
+TEST(ControlInputText, StringFaultsAndWhereTheyAreFound) {
+  expect_text_refusals<PressKeyInput>({
+      {"ends inside a string", R"({"app":"abc)", Kind::Malformed,
+       "app: EOF while parsing a string at line 1 column 11"},
+      {"ends after a backslash", R"({"app":"ab\)", Kind::Malformed,
+       "app: EOF while parsing a string at line 1 column 11"},
+      {"unknown escape", R"({"app":"a\x"})", Kind::Malformed, "app: invalid escape at line 1 column 11"},
+      {"not a hex digit", R"({"app":"\u12g4"})", Kind::Malformed, "app: invalid escape at line 1 column 13"},
+      {"hex cut short", R"({"app":"\u12)", Kind::Malformed, "app: EOF while parsing a string at line 1 column 12"},
+      {"trailing surrogate alone", R"({"app":"\udc00"})", Kind::Malformed,
+       "app: lone leading surrogate in hex escape at line 1 column 14"},
+      {"leading surrogate then text", R"({"app":"\ud800x"})", Kind::Malformed,
+       "app: unexpected end of hex escape at line 1 column 14"},
+      {"leading surrogate then no trailing one", R"({"app":"\ud800\u0041"})", Kind::Malformed,
+       "app: lone leading surrogate in hex escape at line 1 column 20"},
+      {"invalid UTF-8 after a run of ASCII", "{\"app\":\"abcdefghij\xc3\"}", Kind::Malformed,
+       "app: invalid unicode code point at line 1 column 19"},
+      {"surrogate written as UTF-8", "{\"app\":\"\xed\xa0\x80\"}", Kind::Malformed,
+       "app: invalid unicode code point at line 1 column 9"},
+  });
+}
+
 TEST(ControlInputText, NestingIsLimitedTo127Levels) {
   const auto nested = [](int levels) {
     // The input object is the first level; the rest are arrays under an unknown key.

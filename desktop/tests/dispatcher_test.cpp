@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <span>
 
-#include "lib/app_config.hpp"
-#include "lib/dispatcher.hpp"
+#include "app/app_config.hpp"
+#include "app/dispatcher.hpp"
 #include "support/headless_app.hpp"
 #include "support/host_home.hpp"
 #include "support/temp_dir.hpp"

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "lib/app_config.hpp"
-#include "lib/dispatcher.hpp"
-#include "lib/oauth_login.hpp"
+#include "app/app_config.hpp"
+#include "app/dispatcher.hpp"
+#include "app/oauth_login.hpp"
 #include "support/headless_app.hpp"
 #include "support/loopback_server.hpp"
 #include "support/must_run.hpp"

@@ -3,8 +3,8 @@
 
 #include <stdexcept>
 
-#include "lib/app_config.hpp"
-#include "lib/run.hpp"
+#include "app/app_config.hpp"
+#include "app/run.hpp"
 #include "support/must_run.hpp"
 #include "support/temp_dir.hpp"
 

@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "app/app_config.hpp"
+#include "app/dispatcher.hpp"
 #include "framework/detail.hpp"
-#include "lib/app_config.hpp"
-#include "lib/dispatcher.hpp"
 #include "support/headless_app.hpp"
 #include "support/loopback_server.hpp"
 #include "support/must_run.hpp"

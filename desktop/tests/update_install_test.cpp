@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/app_config.hpp"
+#include "app/dispatcher.hpp"
 #include "framework/detail.hpp"
-#include "lib/app_config.hpp"
-#include "lib/dispatcher.hpp"
 #include "support/headless_app.hpp"
 #include "support/temp_dir.hpp"
 #include "support/update_feed_fixture.hpp"

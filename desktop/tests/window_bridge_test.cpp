@@ -7,10 +7,10 @@
 #include <future>
 #include <sstream>
 
+#include "app/acl.hpp"
+#include "app/dispatcher.hpp"
 #include "framework/detail.hpp"
 #include "framework/plugins/plugins.hpp"
-#include "lib/acl.hpp"
-#include "lib/dispatcher.hpp"
 #include "support/fake_default_handler.hpp"
 #include "support/temp_dir.hpp"
 #include "support/window_harness.hpp"

@@ -11,9 +11,9 @@
 #include <set>
 #include <thread>
 
+#include "app/app_config.hpp"
+#include "app/run.hpp"
 #include "framework/detail.hpp"
-#include "lib/app_config.hpp"
-#include "lib/run.hpp"
 #include "support/dev_service.hpp"
 #include "support/loopback_server.hpp"
 #include "support/must_run.hpp"

@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "app/app_config.hpp"
+#include "app/dispatcher.hpp"
 #include "framework/assets.hpp"
-#include "lib/app_config.hpp"
-#include "lib/dispatcher.hpp"
 #include "support/dev_service.hpp"
 #include "support/host_home.hpp"
 #include "support/window_harness.hpp"

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "lib/app_config.hpp"
-#include "lib/run.hpp"
+#include "app/app_config.hpp"
+#include "app/run.hpp"
 #include "support/fake_default_handler.hpp"
 #include "support/host_home.hpp"
 #include "support/loopback_http.hpp"

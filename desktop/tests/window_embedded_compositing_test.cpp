@@ -8,10 +8,10 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "app/app_config.hpp"
+#include "app/run.hpp"
 #include "framework/compositing.hpp"
 #include "framework/detail.hpp"
-#include "lib/app_config.hpp"
-#include "lib/run.hpp"
 #include "support/dev_service.hpp"
 #include "support/window_harness.hpp"
 

@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "lib/app_config.hpp"
-#include "lib/run.hpp"
+#include "app/app_config.hpp"
+#include "app/run.hpp"
 #include "support/dev_service.hpp"
 #include "support/host_home.hpp"
 #include "support/window_harness.hpp"

@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/app_config.hpp"
-#include "lib/run.hpp"
+#include "app/app_config.hpp"
+#include "app/run.hpp"
 #include "support/dev_service.hpp"
 #include "support/window_harness.hpp"
 

@@ -6,9 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/app_config.hpp"
+#include "app/run.hpp"
 #include "framework/detail.hpp"
-#include "lib/app_config.hpp"
-#include "lib/run.hpp"
 #include "support/dev_service.hpp"
 #include "support/window_harness.hpp"
 

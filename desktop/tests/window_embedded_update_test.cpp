@@ -14,8 +14,8 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "app/run.hpp"
 #include "framework/assets.hpp"
-#include "lib/run.hpp"
 #include "support/host_home.hpp"
 #include "support/temp_dir.hpp"
 #include "support/update_feed_fixture.hpp"

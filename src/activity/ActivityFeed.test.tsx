@@ -75,6 +75,24 @@ describe("ActivityFeed", () => {
     expect(onOpenPerson).toHaveBeenCalledWith({ id: "p1", name: "Ann Lee" });
   });
 
+  it("lists each Most read and Through tally as its own item, the name apart from its count", async () => {
+    const job = (reads: string[], services: string[], runs: number): Partial<TimelineEntry> => ({
+      job: { id: `j${runs}`, title: "Digest", runs },
+      reads: reads.map((name) => ({ id: name, name })),
+      services,
+    });
+    const entries = [
+      ...news(1, to, { id: "a", ...job(["Milestones", "Copy check"], ["Mail"], 2) }),
+      ...news(1, to, { id: "b", ...job(["Milestones", "Launch checklist"], [], 1) }),
+    ];
+    serve(() => jsonResponse(timeline({ entries })));
+    render(<ActivityFeed {...props} />);
+    const items = (name: string) => within(screen.getByRole("list", { name })).getAllByRole("listitem").map((item) => item.textContent);
+    expect(await screen.findByRole("list", { name: "Most read" })).toBeInTheDocument();
+    expect(items("Most read")).toEqual(["Milestones 3", "Copy check 2", "Launch checklist 1"]);
+    expect(items("Through")).toEqual(["Mail 2"]);
+  });
+
   it("says Nothing yet without a token and fetches nothing", () => {
     const fetch = serve(() => jsonResponse(timeline()));
     render(<ActivityFeed {...props} authToken={null} />);

@@ -136,24 +136,28 @@ function Tallies({ entries, ctx }: { entries: TimelineEntry[]; ctx: FeedContext 
       {read.length ? (
         <div className="activity-tally">
           <span className="activity-tally-label">Most read</span>
-          {read.map((tally) => (
-            <span key={tally.key} className="activity-tally-item">
-              <button type="button" className="cell-link" onClick={() => tally.cell && ctx.onOpenCell?.(tally.cell, tally.scene ?? null)}>
-                {tally.name}
-              </button>{" "}
-              {tally.count.toLocaleString()}
-            </span>
-          ))}
+          <ul className="activity-tally-items" aria-label="Most read">
+            {read.map((tally) => (
+              <li key={tally.key} className="activity-tally-item">
+                <button type="button" className="cell-link" onClick={() => tally.cell && ctx.onOpenCell?.(tally.cell, tally.scene ?? null)}>
+                  {tally.name}
+                </button>{" "}
+                <span className="activity-tally-count">{tally.count.toLocaleString()}</span>
+              </li>
+            ))}
+          </ul>
         </div>
       ) : null}
       {through.length ? (
         <div className="activity-tally">
           <span className="activity-tally-label">Through</span>
-          {through.map((tally) => (
-            <span key={tally.key} className="activity-tally-item">
-              {tally.name} {tally.count.toLocaleString()}
-            </span>
-          ))}
+          <ul className="activity-tally-items" aria-label="Through">
+            {through.map((tally) => (
+              <li key={tally.key} className="activity-tally-item">
+                {tally.name} <span className="activity-tally-count">{tally.count.toLocaleString()}</span>
+              </li>
+            ))}
+          </ul>
         </div>
       ) : null}
     </div>
@@ -194,7 +198,7 @@ function Fold({ sign, label, entries, ctx }: { sign: string; label: string; entr
   return (
     <div className="activity-fold">
       <button type="button" className="activity-fold-toggle" aria-expanded={open} onClick={() => setOpen((now) => !now)}>
-        {sign} {label} {open ? "hide" : "show"}
+        <span className="activity-fold-sign">{sign}</span> {label} <span className="activity-fold-action">{open ? "hide" : "show"}</span>
       </button>
       {open ? (
         <ul className="activity-fold-list">

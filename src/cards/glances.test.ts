@@ -39,7 +39,7 @@ describe("previewGlance", () => {
         { items: [{ title: "Hi", subtitle: "Ana" }, { title: "Re: Hi", subtitle: "Ben", detail: "2026-03-10T09:05:00-04:00", snippet: "**Yes**, fine" }] },
         { type: "gmail/thread" },
       ),
-      { kind: "message", who: "Ben", subject: "Re: Hi", when: "9:05 AM", words: "Yes , fine", total: 2 },
+      { kind: "message", who: "Ben", subject: "Re: Hi", when: "9:05 AM", words: "Yes, fine", total: 2 },
     ],
     [
       "in the sheet a mail thread is a list",

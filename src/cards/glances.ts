@@ -1,5 +1,6 @@
 // A glance: the compact, typed summary of a cell's latest result, cut to the room it is shown in
 // (a small card or the sheet), and the way back from a glance to a preview the cell viewer draws.
+import { markdownLine } from "../lib/markdownLine";
 import { isPlainRecord } from "../lib/records";
 import type { Preview } from "./faces";
 
@@ -94,14 +95,6 @@ export const isMailListType = (type: string | undefined): boolean => {
   const [provider, kind] = splitType(type);
   return MAIL_PROVIDERS.has(provider) && (kind === "search" || kind === "thread");
 };
-
-export function stripMarkdown(text: string): string {
-  return text
-    .replace(/\[([^\]]*)\]\([^)]*\)/g, "$1")
-    .replace(/[#*_`>]+/g, " ")
-    .replace(/\s+/g, " ")
-    .trim();
-}
 
 /** A colour as bare hex digits, only in a form CSS reads as a colour, so a style never takes other text. */
 export function hexColour(value: unknown, lengths: readonly number[] = [3, 4, 6, 8]): string | undefined {
@@ -228,7 +221,7 @@ function listGlance(preview: Preview, budget: GlanceBudget, now: Date): Glance |
       who: who ?? "",
       subject: subject ?? "",
       ...(when ? { when } : {}),
-      ...(words ? { words: stripMarkdown(words) } : {}),
+      ...(words ? { words: markdownLine(words) } : {}),
       ...(total > 1 ? { total } : {}),
     };
   }
@@ -238,7 +231,7 @@ function listGlance(preview: Preview, budget: GlanceBudget, now: Date): Glance |
     const site = url ? siteOf(url) : undefined;
     if (!url || !title || !site) return [];
     const note = [item.content, item.snippet, item.subtitle].map(nonBlank).find(Boolean);
-    return [{ title, site, url, ...(note ? { note: stripMarkdown(note) } : {}) }];
+    return [{ title, site, url, ...(note ? { note: markdownLine(note) } : {}) }];
   });
   if (new Set(sourced.map((source) => source.site)).size >= 2) {
     const query = nonBlank(preview.fields?.query);
@@ -259,7 +252,7 @@ function listGlance(preview: Preview, budget: GlanceBudget, now: Date): Glance |
     return [
       {
         title,
-        ...(note ? { note: stripMarkdown(note) } : {}),
+        ...(note ? { note: markdownLine(note) } : {}),
         ...(badgeText ? { badge: { text: badgeText, ...(hexColour(badge?.color) ? { color: hexColour(badge?.color) } : {}) } } : {}),
       },
     ];
@@ -316,7 +309,7 @@ function documentGlance(preview: Preview, cellName: string, budget: GlanceBudget
     return { kind: "lines", lines: lines.slice(-budget.lines) };
   }
   const title = nonBlank(data.title);
-  let text = stripMarkdown(content);
+  let text = markdownLine(content);
   if (cellName && text.startsWith(cellName)) text = text.slice(cellName.length).trim();
   return { kind: "page", ...(title && title !== cellName ? { head: title } : {}), text: cut(text, budget.words) };
 }

@@ -91,7 +91,10 @@ describe("CellSheet", () => {
 
   it("labels the ask button by the job and the selection", () => {
     const show = vi.fn();
-    const { rerender } = render(<CellSheet asset={list} onClose={() => {}} conversation={{ shown: false, hasJob: false, selected: 2, show }} />);
+    const { rerender } = render(<CellSheet asset={list} onClose={() => {}} conversation={{ shown: false, hasJob: false, selected: 0, show }} />);
+    // The key hint reads as a word of its own after the label, never run into it.
+    expect(screen.getByRole("button", { name: /^Ask/ }).textContent).toMatch(/^Ask \S/);
+    rerender(<CellSheet asset={list} onClose={() => {}} conversation={{ shown: false, hasJob: false, selected: 2, show }} />);
     fireEvent.click(screen.getByRole("button", { name: /Ask about 2 selected/ }));
     expect(show).toHaveBeenCalled();
     rerender(<CellSheet asset={list} onClose={() => {}} conversation={{ shown: false, hasJob: true, selected: 2, show }} />);

@@ -142,7 +142,12 @@ function AskButton({ conversation }: { conversation: SheetConversation }) {
   return (
     <button type="button" className="asset-ask" title={conversation.hasJob ? "Show the job beside this" : "New job about this"} onClick={conversation.show}>
       {label}
-      {conversation.hasJob ? null : <span className="asset-ask-key">{chordLabel(chords[chords.length - 1])}</span>}
+      {conversation.hasJob ? null : (
+        <>
+          {" "}
+          <kbd className="asset-ask-key">{chordLabel(chords[chords.length - 1])}</kbd>
+        </>
+      )}
     </button>
   );
 }

@@ -52,6 +52,8 @@ export function ProviderGlyph({ provider, size, className = "provider-glyph", sh
   const logo = provider.logoUrl && !isDemoSession() ? providerLogoUrl(provider.logoUrl) : null;
   const tint = hexColor(provider.color) ?? "var(--color-accent)";
   const box = { width: size, height: size, borderRadius: size * 0.22 };
+  // A symbol or a letter sits in the middle of its square.
+  const square = { ...box, display: "grid", placeItems: "center" } as const;
   let face;
   if (logo && failedLogo !== logo) {
     face = (
@@ -67,13 +69,13 @@ export function ProviderGlyph({ provider, size, className = "provider-glyph", sh
     );
   } else if (hasIcon(provider.icon)) {
     face = (
-      <span className="provider-glyph-face" style={{ ...box, background: tint, color: "#fff" }}>
+      <span className="provider-glyph-face" style={{ ...square, background: tint, color: "#fff" }}>
         <Icon name={provider.icon} size={Math.round(size * symbolScale)} />
       </span>
     );
   } else {
     face = (
-      <span className="provider-glyph-face" style={{ ...box, background: tint, color: "#fff", fontSize: size * 0.42 }}>
+      <span className="provider-glyph-face" style={{ ...square, background: tint, color: "#fff", fontSize: size * 0.42 }}>
         {providerMonogram(provider.name)}
       </span>
     );

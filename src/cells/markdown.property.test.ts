@@ -9,7 +9,7 @@ import { renderMarkdownInline, sanitizeInlineHtml } from "./markdown";
 const FRAGMENTS = [
   "[", "]", "(", ")", "![", "](", "*", "**", "***", "~~", "`", " ", "\t", "\n", "/", ":", "=", "<", ">", "&",
   '"', "'", "&quot;", "&#39;", "&#106;", "&lt;", "\uFFFC", "x", "a b", ".png", "/a.png", "./b", "../c",
-  "http://", "https://", "x.test", "mailto:", "javascript:", "JaVaScRiPt:", "java\tscript:", "vbscript:", "blob:",
+  "http://", "https://", "x.test", " https://x.test/a", "(https://x.test", "mailto:", "javascript:", "JaVaScRiPt:", "java\tscript:", "vbscript:", "blob:",
   "data:image/png,", "data:text/html,", " onerror=alert(1)", '" onerror="alert(1)', "' onload='x", "onclick=x//",
   "<img src=x onerror=y>", "<script>x</script>", "<a href=javascript:x>", "<svg onload=x>",
 ];
@@ -69,6 +69,13 @@ function foreignParts(html: string): string[] {
   // or a text mistaken for one shows as a different count.
   const startTags = html.match(/<[a-z]/g)?.length ?? 0;
   if (elements.length !== startTags) found.push(`${startTags} start tags made ${elements.length} elements`);
+  // Links never nest. The parser would close the outer link at the inner one's start, so the
+  // markup itself is read: each "<a" and "</a>" in it is a tag the renderer wrote.
+  let openLinks = 0;
+  for (const [tag] of html.matchAll(/<\/?a[\s>]/g)) {
+    if (tag[1] === "/") openLinks -= 1;
+    else if (openLinks++ > 0) found.push("a link inside a link");
+  }
   for (const element of elements) {
     const attributes = MADE[element.tagName];
     if (!attributes) found.push(`element ${element.tagName}`);
@@ -129,6 +136,12 @@ describe("renderMarkdownInline on generated Markdown", () => {
       "address javascript:x",
       'attribute style="x" on A',
       "element B",
+    ]);
+    // What the renderer made of "[**see https://x.test/a**](https://y.test)" when marks inside a
+    // link forgot they were inside it.
+    expect(foreignParts('<a href="https://y.test"><strong>see <a href="https://x.test/a">https://x.test/a</a></strong></a>')).toEqual([
+      "3 start tags made 4 elements",
+      "a link inside a link",
     ]);
   });
 });

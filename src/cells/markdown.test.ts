@@ -48,6 +48,15 @@ describe("parseMarkdownBlocks", () => {
       ],
     ],
     [
+      "a paragraph between ordered items keeps the count",
+      lines("1. a", "a note", "2. b"),
+      [
+        { type: "list", items: ["a"], ordered: true, startIndex: 0, itemMeta: [{ depth: 0 }] },
+        { type: "paragraph", content: "a note" },
+        { type: "list", items: ["b"], ordered: true, startIndex: 1, itemMeta: [{ depth: 0 }] },
+      ],
+    ],
+    [
       "task items, depth from the indent (a tab is two spaces, at most 4)",
       lines("- [x] done", "  - [ ] open", "\t\t- two", "            - deep"),
       [
@@ -256,6 +265,9 @@ describe("renderMarkdownInline, rules inside each other", () => {
     ["deletion around a bare address", "~~https://x.test~~", "<del>https://x.test</del>"],
     ["a bare address after a space inside code", "` https://x.test`", `<code> ${a("https://x.test", "https://x.test")}</code>`],
     ["strong across an emphasis", "**a *b** c*", "<strong>a *b</strong> c*"],
+    ["a bare address in strong text inside a link stays text", "[**see https://x.test/a**](https://y.test)", a("https://y.test", "<strong>see https://x.test/a</strong>")],
+    ["a bare address in nested marks inside a link stays text", "[***see https://x.test/a***](https://y.test)", a("https://y.test", "<strong><em>see https://x.test/a</em></strong>")],
+    ["a bare address in code inside a link stays text", "[` https://x.test/a`](https://y.test)", a("https://y.test", "<code> https://x.test/a</code>")],
     ["the node mark in the source is text", "*a\uFFFCb* [\uFFFC](/c)", `<em>a\uFFFCb</em> ${a("/c", "\uFFFC")}`],
     ["a blob address written in content", "[a](blob:https://x.test/1) ![b](blob:https://x.test/2)", "a "],
   ];

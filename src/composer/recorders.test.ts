@@ -351,6 +351,45 @@ describe("recording types", () => {
     expect([audio.type, recordingFileName(audio.type)]).toEqual(["audio/mp4", "voice.mp4"]);
   });
 
+  /** A recorder that records something else than the type it was asked for, and says so. */
+  const reporting = (reported: string) =>
+    class extends FakeRecorder {
+      override readonly mimeType = reported;
+    };
+
+  it.each([
+    ["a codec suffix", ["audio/webm"], "audio/webm;codecs=opus", "voice.webm"],
+    ["another container", ["audio/webm;codecs=opus"], "audio/mp4", "voice.mp4"],
+  ])("a voice recorder that reports %s over the type asked labels and names the recording by its report", async (_label, supported, reported, name) => {
+    FakeRecorder.supported = supported;
+    vi.stubGlobal("MediaRecorder", reporting(reported));
+    media.getUserMedia.mockResolvedValue(microphone());
+    const { hook, transcribe } = voice();
+    await act(() => hook.result.current.start());
+    expect(FakeRecorder.instances[0].options?.mimeType).toBe(supported[0]);
+    FakeRecorder.instances[0].lastChunk = new Blob(["x"]);
+    await act(() => hook.result.current.stop());
+    const audio = transcribe.mock.calls[0][0];
+    expect([audio.type, recordingFileName(audio.type)]).toEqual([reported, name]);
+  });
+
+  it("a screen recorder that reports another container over the type asked makes a file of the reported type and name", async () => {
+    vi.useFakeTimers({ toFake: ["Date"], now: Date.UTC(2026, 0, 2, 3, 4, 5, 678) });
+    FakeRecorder.supported = ["video/webm"];
+    vi.stubGlobal("MediaRecorder", reporting("video/mp4"));
+    media.getDisplayMedia.mockResolvedValue(new FakeStream([new FakeTrack("video")]));
+    media.getUserMedia.mockRejectedValue(namedError("NotFoundError"));
+    const onRecording = vi.fn((_file: File) => undefined);
+    const hook = renderHook(() => useScreenRecorder({ onRecording }));
+    await act(() => hook.result.current.start());
+    vi.useRealTimers();
+    expect(FakeRecorder.instances[0].options?.mimeType).toBe("video/webm");
+    FakeRecorder.instances[0].lastChunk = new Blob(["frames"]);
+    await act(() => hook.result.current.stop());
+    const file = onRecording.mock.calls[0][0];
+    expect([file.name, file.type]).toEqual(["screen-2026-01-02T03-04-05-678.mp4", "video/mp4"]);
+  });
+
   it.each([
     ["video/mp4; codecs=avc1,mp4a", "screen-2026-01-02T03-04-05-678.mp4"],
     ["", "screen-2026-01-02T03-04-05-678.webm"],

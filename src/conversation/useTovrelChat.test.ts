@@ -181,6 +181,32 @@ describe("a turn that settles", () => {
     expect(Object.fromEntries(result.current.rowKeys)).toEqual({ u_srv: sent.id, a_srv: answer.id });
     expect(result.current.messages[1].parts[0]).toBe(answer.parts[0]);
   });
+
+  // A re-attach writes into the last answer shown, so its fixed id makes a row of its own only
+  // while no answer is shown: here the snapshot moves on to a new turn without the old one.
+  it("a job re-attached twice: the re-attach row goes to each answer in turn, never to two at once", async () => {
+    const text = (id: string, role: "user" | "assistant", said: string): ChatMessage => ({ id, role, parts: [{ type: "text", text: said }] });
+    const [u1, a1, u2, a2] = [text("u1", "user", "go"), text("a1", "assistant", "one"), text("u2", "user", "again"), text("a2", "assistant", "two")];
+    const live = (seq: number, messages: ChatMessage[]) => snapshot({ messages, activeResponseId: "resp_1", status: "running", eventSeq: seq, stateHash: `h${seq}` });
+    const streamed = [frame(null, { choices: [{ delta: { content: "one" } }] }), "", frame(null, { choices: [{ delta: { content: "two" } }] })];
+    let n = 0;
+    fakeService([
+      snapshots(live(1, [u1]), live(2, [u1, a1]), live(3, [u2]), snapshot({ messages: [u1, a1, u2, a2], stateHash: "h4", eventSeq: 4 })),
+      (req) => (req.path.startsWith("/v1/responses/") ? sse(streamed[n++], { closeAfter: 300 }) : undefined),
+    ]);
+    const { result } = mount({ jobId: "job_1" });
+    const ids = () => result.current.messages.map((m) => m.id);
+    const keys = () => ["a1", "a2"].map((id) => result.current.rowKeys.get(id));
+
+    await act(() => vi.advanceTimersByTimeAsync(100));
+    expect(ids()).toEqual(["u1", "live-reattach"]);
+    await act(() => vi.advanceTimersByTimeAsync(1_300));
+    expect([ids(), keys()]).toEqual([["u1", "a1"], ["live-reattach", undefined]]);
+    await act(() => vi.advanceTimersByTimeAsync(1_300));
+    expect(ids()).toEqual(["u2", "live-reattach"]);
+    await act(() => vi.advanceTimersByTimeAsync(1_300));
+    expect([ids(), keys()]).toEqual([["u1", "a1", "u2", "a2"], [undefined, "live-reattach"]]);
+  });
 });
 
 describe("turn requests", () => {

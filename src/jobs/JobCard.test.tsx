@@ -35,7 +35,7 @@ describe("jobAuthor", () => {
 describe("JobCard", () => {
   it("shows the badge, the title, the reply over the prompt, the trust note and a message count above one", () => {
     const { rerender } = render(
-      <JobCard job={{ id: "j1", title: "", prompt: " Plan it ", last_message: " Here is the plan ", status: "failed", layer_id: "private-u", message_count: 2 }} assets={cells} onClick={() => {}} />,
+      <JobCard job={{ id: "j1", title: "", prompt: " Plan it ", last_message: " ## Here is\n**the** plan ", status: "failed", layer_id: "private-u", message_count: 2 }} assets={cells} onClick={() => {}} />,
     );
     expect(screen.getByText("Failed")).toHaveClass("job-badge-fail");
     expect(screen.getByText("Plan it")).toHaveClass("job-card-title");

@@ -1,5 +1,6 @@
 import type { KeyboardEvent, ReactNode } from "react";
 import type { Cell, JobRow } from "../lib/types";
+import { markdownLine } from "../lib/markdownLine";
 import { jobAge, jobBadge, jobIsRunning, jobNeedsYou, type Job } from "../lib/jobStatus";
 
 type CardJob = Job | (JobRow & Partial<Job>);
@@ -44,8 +45,8 @@ function trustNote(job: CardJob): string | null {
 export function JobCard({ job, assets, onClick, menu }: JobCardProps) {
   const badge = jobBadge(job);
   const title = trimmed(job.title) || trimmed(job.prompt) || job.id;
-  const reply = trimmed(job.last_message);
-  const prompt = reply ? "" : trimmed(job.prompt);
+  const reply = markdownLine(trimmed(job.last_message));
+  const prompt = reply ? "" : markdownLine(trimmed(job.prompt));
   const changed = changedLine(job, assets);
   const note = trustNote(job);
   const count = typeof job.message_count === "number" && job.message_count > 1 ? job.message_count : null;

@@ -1,6 +1,7 @@
 import { useEffect, useState } from "react";
 import { LinkPreview, type LinkPreviewSubject } from "../cells/LinkPreviewCard";
 import { scenesApi } from "../lib/api";
+import { markdownLine } from "../lib/markdownLine";
 import { isPlainRecord } from "../lib/records";
 import { readCachedScene } from "../lib/sceneCache";
 import { hideSystemCells, previewCells } from "../cells/systemCells";
@@ -150,7 +151,7 @@ export function HitPeek({ hit, query, canAsk }: { hit: SearchHit; query: string;
         {hit.kind === "job" ? (
           <>
             {hit.subtitle ? <span className={running ? "peek-pill running" : "peek-pill"}>{hit.subtitle}</span> : null}
-            {job?.last_message || job?.prompt ? <p className="peek-snippet">{job.last_message || job.prompt}</p> : null}
+            {job?.last_message || job?.prompt ? <p className="peek-snippet">{markdownLine(job.last_message || job.prompt || "")}</p> : null}
           </>
         ) : (
           <blockquote className="peek-quote">

@@ -195,14 +195,17 @@ describe("toSearchHits", () => {
       { id: 3, kind: "scene", title: "numeric id" },
       { id: "x", kind: "widget", title: "unknown kind" },
       { id: "m", kind: "message", title: "M", match: { snippet: "s", count: "many", more: true } },
+      { id: "n", kind: "asset", title: "Launch brief", match: { snippet: "# Launch brief Ship the new site on **Friday**…", count: 1 } },
       null,
     ]);
-    expect(keys(hits)).toEqual(["scene:s1", "scene:s2", "message:m"]);
+    expect(keys(hits)).toEqual(["scene:s1", "scene:s2", "message:m", "asset:n"]);
     expect(hits[0]).toMatchObject({ tint: "A1B2C3", navigate: { param: { name: "asset", value: "a" } } });
     expect(hits[1]).toMatchObject({ title: "" });
     expect(hits[1].tint).toBeUndefined();
     expect(hits[1].navigate?.param).toBeUndefined();
     expect(hits[2].match).toEqual({ snippet: "s", more: true });
+    // A row shows the text of the service's snippet, not its Markdown.
+    expect(hits[3].match).toEqual({ snippet: "Launch brief Ship the new site on Friday…", count: 1 });
     expect(toSearchHits({ hits: [] })).toEqual([]);
   });
 });

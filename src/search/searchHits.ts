@@ -1,4 +1,5 @@
 import type { Job } from "../lib/jobStatus";
+import { markdownLine } from "../lib/markdownLine";
 import { isPlainRecord, jobTab } from "../lib/records";
 import { listCachedSceneIds, readCachedScene } from "../lib/sceneCache";
 import { currentUserId } from "../lib/server";
@@ -358,7 +359,9 @@ export function hitMatchesQuery(hit: SearchHit, query: string): boolean {
 function matchOf(value: unknown): HitMatch | undefined {
   if (!isPlainRecord(value)) return undefined;
   const count = typeof value.count === "number" && Number.isFinite(value.count) && value.count >= 0 ? Math.floor(value.count) : undefined;
-  return { snippet: text(value.snippet), count, more: value.more === true ? true : undefined };
+    // The service cuts its snippet out of the text as written; a row shows it without the marks.
+  const snippet = text(value.snippet);
+  return { snippet: snippet === undefined ? undefined : markdownLine(snippet), count, more: value.more === true ? true : undefined };
 }
 
 function navigateOf(value: unknown): HitNavigate | undefined {

@@ -85,7 +85,7 @@ std::string utf8_lossy(std::string_view bytes) {
   return out;
 }
 
-bool is_valid_utf8(std::string_view bytes) {
+size_t first_invalid_utf8(std::string_view bytes) {
   for (size_t i = 0; i < bytes.size();) {
     // Runs of ASCII, the bulk of most text, are checked eight bytes at a time.
     if (i + 8 <= bytes.size()) {
@@ -97,11 +97,13 @@ bool is_valid_utf8(std::string_view bytes) {
       }
     }
     const size_t length = valid_sequence_length(bytes, i);
-    if (length == 0) return false;
+    if (length == 0) return i;
     i += length;
   }
-  return true;
+  return std::string_view::npos;
 }
+
+bool is_valid_utf8(std::string_view bytes) { return first_invalid_utf8(bytes) == std::string_view::npos; }
 
 void append_utf8(std::string& out, uint32_t code) {
   if (code < 0x80) {

@@ -11,6 +11,10 @@ std::string utf8_lossy(std::string_view bytes);
 
 bool is_valid_utf8(std::string_view bytes);
 
+// The offset of the first byte that does not start a valid UTF-8 sequence, or npos when every
+// byte does.
+size_t first_invalid_utf8(std::string_view bytes);
+
 // Appends the UTF-8 bytes of a code point (at most U+10FFFF, not a surrogate).
 void append_utf8(std::string& out, uint32_t code);
 

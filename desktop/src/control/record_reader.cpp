@@ -12,7 +12,6 @@
 #include <optional>
 
 #include "base/json_string.hpp"
-#include "base/utf8.hpp"
 #include "control/json_writer.hpp"
 
 namespace tovrel::control {
@@ -180,105 +179,11 @@ class TextReader {
     return true;
   }
 
-  bool read_hex4(uint32_t& unit) {
-    unit = 0;
-    for (int i = 0; i < 4; ++i) {
-      if (at_end()) return malformed("EOF while parsing a string");
-      const char c = text_[pos_++];
-      unit <<= 4;
-      if (is_digit(c)) {
-        unit |= static_cast<uint32_t>(c - '0');
-      } else if (c >= 'a' && c <= 'f') {
-        unit |= static_cast<uint32_t>(c - 'a' + 10);
-      } else if (c >= 'A' && c <= 'F') {
-        unit |= static_cast<uint32_t>(c - 'A' + 10);
-      } else {
-        return malformed("invalid escape");
-      }
-    }
-    return true;
-  }
-
-  // Length of the UTF-8 sequence starting at pos_, or 0 when it is not a valid one.
-  size_t utf8_sequence_length() const {
-    const auto lead = static_cast<unsigned char>(text_[pos_]);
-    size_t length;
-    uint32_t code;
-    if (lead >= 0xc2 && lead <= 0xdf) {
-      length = 2, code = lead & 0x1f;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-      length = 3, code = lead & 0x0f;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-      length = 4, code = lead & 0x07;
-    } else {
-      return 0;
-    }
-    if (pos_ + length > text_.size()) return 0;
-    for (size_t i = 1; i < length; ++i) {
-      const auto byte = static_cast<unsigned char>(text_[pos_ + i]);
-      if ((byte & 0xc0) != 0x80) return 0;
-      code = (code << 6) | (byte & 0x3f);
-    }
-    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-    if (overlong || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return 0;
-    return length;
-  }
-
   // Reads a string whose opening quotation mark is at pos_.
   bool read_string(std::string& out) {
-    ++pos_;
     out.clear();
-    while (true) {
-      const size_t start = pos_;
-      while (!at_end() && peek() != '"' && peek() != '\\' && static_cast<unsigned char>(peek()) >= 0x20 &&
-             static_cast<unsigned char>(peek()) < 0x80) {
-        ++pos_;
-      }
-      out.append(text_, start, pos_ - start);
-      if (at_end()) return malformed("EOF while parsing a string");
-      const auto byte = static_cast<unsigned char>(peek());
-      if (byte == '"') {
-        ++pos_;
-        return true;
-      }
-      if (byte < 0x20) {
-        ++pos_;
-        return malformed("control character (\\u0000-\\u001F) found while parsing a string");
-      }
-      if (byte >= 0x80) {
-        const size_t length = utf8_sequence_length();
-        if (length == 0) {
-          ++pos_;
-          return malformed("invalid unicode code point");
-        }
-        out.append(text_, pos_, length);
-        pos_ += length;
-        continue;
-      }
-      ++pos_;  // the backslash
-      if (at_end()) return malformed("EOF while parsing a string");
-      const char letter = text_[pos_++];
-      if (const char decoded = json_short_escape(letter)) {
-        out += decoded;
-        continue;
-      }
-      if (letter != 'u') return malformed("invalid escape");
-      uint32_t unit;
-      if (!read_hex4(unit)) return false;
-      if (unit >= 0xdc00 && unit <= 0xdfff) return malformed("lone leading surrogate in hex escape");
-      if (unit >= 0xd800 && unit <= 0xdbff) {
-        if (pos_ + 1 >= text_.size() || text_[pos_] != '\\' || text_[pos_ + 1] != 'u') {
-          if (pos_ + 1 >= text_.size()) return malformed("EOF while parsing a string");
-          return malformed("unexpected end of hex escape");
-        }
-        pos_ += 2;
-        uint32_t low;
-        if (!read_hex4(low)) return false;
-        if (low < 0xdc00 || low > 0xdfff) return malformed("lone leading surrogate in hex escape");
-        unit = 0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00);
-      }
-      append_utf8(out, unit);
-    }
+    const std::string_view fault = read_json_string(text_, pos_, out);
+    return fault.empty() || malformed(std::string(fault));
   }
 
   bool read_digits() {

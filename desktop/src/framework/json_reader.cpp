@@ -4,7 +4,6 @@
 #include <string>
 
 #include "base/json_string.hpp"
-#include "base/utf8.hpp"
 
 namespace tovrel::framework {
 namespace {
@@ -142,63 +141,7 @@ class Reader {
     return !out.is_discarded();
   }
 
-  int hex4() {
-    if (at_ + 4 > text_.size()) return -1;
-    int code = 0;
-    for (int i = 0; i < 4; ++i) {
-      const char c = text_[at_++];
-      code <<= 4;
-      if (c >= '0' && c <= '9') {
-        code |= c - '0';
-      } else if (c >= 'a' && c <= 'f') {
-        code |= c - 'a' + 10;
-      } else if (c >= 'A' && c <= 'F') {
-        code |= c - 'A' + 10;
-      } else {
-        return -1;
-      }
-    }
-    return code;
-  }
-
-  // Copies the runs between escapes whole; each run must be well-formed UTF-8 by itself, since an
-  // escape or the closing quote can never continue a multi-byte character.
-  bool string(std::string& out) {
-    ++at_;
-    size_t run = at_;
-    while (at_ < text_.size()) {
-      const auto c = static_cast<unsigned char>(text_[at_]);
-      if (c >= 0x20 && c != '"' && c != '\\') {
-        ++at_;
-        continue;
-      }
-      if (c < 0x20) return false;
-      const std::string_view raw = text_.substr(run, at_ - run);
-      if (!is_valid_utf8(raw)) return false;
-      out.append(raw);
-      ++at_;
-      if (c == '"') return true;
-      if (at_ >= text_.size()) return false;
-      const char letter = text_[at_++];
-      if (const char decoded = json_short_escape(letter)) {
-        out += decoded;
-      } else if (letter == 'u') {
-        int code = hex4();
-        if (code < 0 || (code >= 0xDC00 && code <= 0xDFFF)) return false;
-        if (code >= 0xD800 && code <= 0xDBFF) {
-          if (!literal("\\u")) return false;
-          const int low = hex4();
-          if (low < 0xDC00 || low > 0xDFFF) return false;
-          code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-        }
-        append_utf8(out, static_cast<uint32_t>(code));
-      } else {
-        return false;
-      }
-      run = at_;
-    }
-    return false;
-  }
+  bool string(std::string& out) { return read_json_string(text_, at_, out).empty(); }
 
   std::string_view text_;
   size_t at_ = 0;

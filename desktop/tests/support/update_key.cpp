@@ -1,6 +1,6 @@
 #include "support/update_key.hpp"
 
-#include "lib/app_config.hpp"
+#include "app/app_config.hpp"
 #include "support/temp_dir.hpp"
 #include "support/update_feed_fixture.hpp"
 

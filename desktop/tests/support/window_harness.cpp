@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "app/app_config.hpp"
+#include "app/run.hpp"
 #include "framework/detail.hpp"
-#include "lib/app_config.hpp"
-#include "lib/run.hpp"
 #include "support/temp_dir.hpp"
 
 const tovrel::framework::AssetTable& tovrel_test_assets();

@@ -1,4 +1,4 @@
-#include "lib/oauth_login.hpp"
+#include "app/oauth_login.hpp"
 
 #include <fmt/core.h>
 

@@ -1,15 +1,15 @@
-#include "lib/dispatcher.hpp"
+#include "app/dispatcher.hpp"
 
 #include <cstdlib>
 #include <string_view>
 
+#include "app/oauth_login.hpp"
 #include "control/channel/channel_commands.hpp"
 #include "control/inputs.hpp"
 #include "control/operations.hpp"
 #include "control/results.hpp"
 #include "framework/args.hpp"
 #include "host_tools/host_tools.hpp"
-#include "lib/oauth_login.hpp"
 #include "updater_commands/update_commands.hpp"
 
 namespace tovrel {

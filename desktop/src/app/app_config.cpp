@@ -1,8 +1,8 @@
-#include "lib/app_config.hpp"
+#include "app/app_config.hpp"
 
 #include <stdexcept>
 
-#include "lib/acl.hpp"
+#include "app/acl.hpp"
 
 namespace tovrel {
 namespace {

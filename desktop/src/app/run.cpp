@@ -1,4 +1,4 @@
-#include "lib/run.hpp"
+#include "app/run.hpp"
 
 #include <fmt/core.h>
 #include <pthread.h>
@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <optional>
 
+#include "app/acl.hpp"
+#include "app/app_config.hpp"
+#include "app/dispatcher.hpp"
 #include "control/bridge/serve_bridge.hpp"
 #include "control/channel/heartbeat.hpp"
 #include "framework/plugins/plugins.hpp"
-#include "lib/acl.hpp"
-#include "lib/app_config.hpp"
-#include "lib/dispatcher.hpp"
 #include "platform/limits.hpp"
 #include "updater_commands/pending_update.hpp"
 #include "updater_commands/updater_plugin.hpp"
