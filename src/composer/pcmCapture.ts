@@ -45,10 +45,12 @@ export async function openPcmCapture(stream: MediaStream, onBlock: (block: Array
       close: () => {
         capture.port.onmessage = null;
         flushed.splice(0).forEach((resolve) => resolve());
+        // An audio context that fails to close is ignored: it is let go either way.
         void context.close().catch(() => undefined);
       },
     };
   } catch (error) {
+    // The opening's own failure is what is passed on; a failed close of its context is ignored.
     void context.close().catch(() => undefined);
     throw error;
   }

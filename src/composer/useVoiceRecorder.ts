@@ -51,6 +51,7 @@ export function useVoiceRecorder({ transcribe, onTranscript }: VoiceRecorderOpti
       const samples: ArrayBuffer[] = [];
       const keep = (block: ArrayBuffer) => samples.push(block);
       if (type) {
+        // The samples only back up the media recorder; a capture that fails to open is ignored while it records.
         capture = openPcmCapture(stream, keep).catch(() => null);
       } else {
         const opened = await openPcmCapture(stream, keep);

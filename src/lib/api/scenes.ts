@@ -1,5 +1,4 @@
-import { failedAnswer, parseErrorBody } from "../apiFetch";
-import { getServerBase, getSessionToken, serviceFetch } from "../server";
+import { parseErrorBody, ServiceError, serviceResponse } from "../apiFetch";
 import { toJobRow } from "../records";
 import type { FullScene, JobRow, Scene, SceneDelta } from "../types";
 import { get, send, seg, q } from "./request";
@@ -101,11 +100,14 @@ export const jobsApi = {
   delete: (jobId: string) => send("DELETE", `/api/jobs/${seg(jobId)}`),
   /** Whether the service still has the job: false on its not-found answer; any other failure throws. */
   async exists(jobId: string): Promise<boolean> {
-    const token = getSessionToken();
-    const answer = await serviceFetch(`${getServerBase()}/v2/jobs/${seg(jobId)}`, { headers: token ? { Authorization: `Bearer ${token}` } : {} });
-    if (answer.status === 404) return false;
-    if (!answer.ok) throw await failedAnswer(answer);
-    // Only the answer's status matters here, not the job's transcript.
+    let answer: Response;
+    try {
+      answer = await serviceResponse(`/v2/jobs/${seg(jobId)}`, { auth: true });
+    } catch (failure) {
+      if (failure instanceof ServiceError && failure.status === 404) return false;
+      throw failure;
+    }
+    // Only the answer's status matters here, not the job's transcript; a failure to drop the body is ignored.
     void answer.body?.cancel().catch(() => undefined);
     return true;
   },
