@@ -1,6 +1,6 @@
 // Pure pieces of the message list: day labels, attachment kinds and names, the folding of failures
 // that later work made moot, runs of identical calls, and durations measured on this page.
-import type { ChatMessage, ToolCall } from "../conversationModel/records";
+import type { ChatMessage, ToolCall } from "./records";
 
 const DAY_MS = 86_400_000;
 

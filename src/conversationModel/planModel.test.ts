@@ -20,7 +20,7 @@ import {
   type PlanView,
   type ProgramNode,
 } from "./planModel";
-import type { ToolCall } from "../conversationModel/records";
+import type { ToolCall } from "./records";
 
 // The fixtures' times below are read on a New York clock, so the zone is set before they are built.
 const zone = process.env.TZ;

@@ -1,6 +1,5 @@
 import { describe, expect, it } from "vitest";
-import "../cards/cardViews";
-import type { ChatMessage, MessagePart, ToolCall } from "../conversationModel/records";
+import type { ChatMessage, MessagePart, ToolCall } from "./records";
 import { findInterstitials, groupTurns, mergeReasoning, staysInline } from "./turnGroups";
 
 const call = (id: string, more: Partial<ToolCall> = {}): ToolCall => ({ id, name: "web_search", status: "completed", input: {}, ...more });

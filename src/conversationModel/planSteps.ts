@@ -1,12 +1,12 @@
 // A plan's program laid flat as the rows of its step list, each row matched to the calls the
 // service started for it, with the state and the short meta text the row shows.
-import { inputGist } from "../cards/activity";
-import { awaitsApproval } from "../cards/approvals";
-import { hasCard } from "../cards/cardKinds";
+import { inputGist } from "./activity";
+import { awaitsApproval } from "./approvals";
+import { hasCard } from "./cardKinds";
 import { isPlainRecord } from "../lib/records";
-import { foldedFailures, groupRepeats } from "../cards/listHelpers";
+import { foldedFailures, groupRepeats } from "./listHelpers";
 import { armLabels, MAX_PLAN_DEPTH, nodeParams, opShortName, programNodeKind, type ProgramNode } from "./planModel";
-import type { ToolCall } from "../conversationModel/records";
+import type { ToolCall } from "./records";
 import { callDuration, formatDuration, heldWord, stepSummary } from "./toolTexts";
 
 export type StepMarker = "loop" | "par";

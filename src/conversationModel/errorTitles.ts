@@ -2,7 +2,7 @@
 // rules give them a short heading and a readable message; the raw text stays one click away.
 // Tool results are summarised in one line by the same module.
 import { isPlainRecord } from "../lib/records";
-import type { ToolCall } from "../conversationModel/records";
+import type { ToolCall } from "./records";
 
 export type ErrorInfo = { title: string; message: string; raw: string; isClean: boolean; tone?: "status" };
 

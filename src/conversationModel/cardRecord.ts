@@ -1,6 +1,6 @@
 // The card a tool call carries, as the service sends it, and the reading of the draft values it
 // names: the card names keys of the call's input, never the values themselves.
-import type { ToolCall } from "../conversationModel/records";
+import type { ToolCall } from "./records";
 
 export type CardShown = {
   send?: string;

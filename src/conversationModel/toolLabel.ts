@@ -1,6 +1,6 @@
 // The name a call goes by in sentences and lists: a plan by its title, any other call by its tool.
 import { planTitle } from "./planModel";
-import type { ToolCall } from "../conversationModel/records";
+import type { ToolCall } from "./records";
 import { toolDisplayName } from "./toolTexts";
 
 export function toolLabel(call: ToolCall): string {

@@ -1,5 +1,5 @@
 // Which calls wait for a person's approval, and the prefix rule an "approve always" may send.
-import type { ToolCall } from "../conversationModel/records";
+import type { ToolCall } from "./records";
 
 export const awaitsApproval = (call: Pick<ToolCall, "status" | "awaits">): boolean =>
   call.status === "suspended" && call.awaits?.form === "approve";

@@ -1,8 +1,7 @@
 import { describe, expect, it } from "vitest";
-import "../cards/cardViews";
 import type { ProgramNode } from "./planModel";
 import { compactJson, flattenProgram, frontierOf, liveStepRows, matchStepRows, onlyHeldIsCard, windowRows, type ProgramStepRow } from "./planSteps";
-import type { ToolCall } from "../conversationModel/records";
+import type { ToolCall } from "./records";
 
 const call = (id: string, name: string, status: ToolCall["status"], more: Partial<ToolCall> = {}): ToolCall => ({ id, name, status, input: {}, ...more });
 const rowText = (row: ProgramStepRow) =>

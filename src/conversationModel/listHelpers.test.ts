@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from "vitest";
-import type { ChatMessage, ToolCall } from "../conversationModel/records";
+import type { ChatMessage, ToolCall } from "./records";
 import {
   dayLabel,
   fileKind,

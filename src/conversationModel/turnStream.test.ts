@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { TurnEvent } from "../conversationModel/records";
+import type { TurnEvent } from "./records";
 import { MAX_FRAME_CHARS, readTurnStream, withStallWatchdog } from "./turnStream";
 
 const encoder = new TextEncoder();

@@ -9,14 +9,14 @@ import {
   isReadStep,
   type LabelOf,
   type ToolSentence,
-} from "../cards/activity";
-import { hasCard, isTransfer } from "../cards/cardKinds";
-import { cardOf, cardValues, timeOfDay, valueText } from "../cards/cardRecord";
-import { resultFaces, type ResultFace } from "../cards/faces";
-import { addressNames } from "../cards/mail";
-import { queryInfo } from "../cards/sql";
-import { transferInfo } from "../cards/transfer";
-import type { ToolCall } from "../conversationModel/records";
+} from "./activity";
+import { hasCard, isTransfer } from "./cardKinds";
+import { cardOf, cardValues, timeOfDay, valueText } from "./cardRecord";
+import { resultFaces, type ResultFace } from "./faces";
+import { addressNames } from "./mail";
+import { queryInfo } from "./sql";
+import { transferInfo } from "./transfer";
+import type { ToolCall } from "./records";
 import { isFinished, type TurnGroup } from "./turnGroups";
 
 export type Receipt = { tool: ToolCall; lead: string; to: string; cc: string; bcc: string; at?: string; failed: boolean };

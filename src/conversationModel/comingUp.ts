@@ -2,7 +2,7 @@
 // plan add up to, the quick times a wait or a queued message can move to, and a queued row's status.
 import { clockTime, daysAheadLabel, personFromAddress, type PlanStep } from "./planModel";
 import { isPlainRecord } from "../lib/records";
-import type { QueuedMessage } from "../conversationModel/records";
+import type { QueuedMessage } from "./records";
 
 const PALETTE = ["#4a86ee", "#2fae82", "#b0628f", "#c4873a", "#6f6bd9", "#3f9fb0"];
 const FIXED: Record<string, string> = { you: "#565656", work: "#3a3a3a", quiet: "#3a3a3a", wait: "#3a3a3a" };

@@ -1,6 +1,6 @@
 // What an SQL statement will do, for the card a person approves it on: its verb and how grave
 // that is, the table, and a short summary of what it sets and where.
-import type { ToolCall } from "../conversationModel/records";
+import type { ToolCall } from "./records";
 import { statementOf } from "./cardKinds";
 import { cardOf } from "./cardRecord";
 import { rowCountOf } from "./mail";

@@ -1,6 +1,6 @@
 import { bench, describe } from "vitest";
 import { interpretPlan, type ProgramNode } from "./planModel";
-import type { ToolCall } from "../conversationModel/records";
+import type { ToolCall } from "./records";
 
 // A generated program of the shapes agents write: lookups, sends, loops, branches and parallel
 // work, with calls for three quarters of its tool steps.

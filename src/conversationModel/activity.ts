@@ -1,6 +1,6 @@
 // One short line of what an agent's tools did ("Read plan.md and budget"), the line of a failed
 // call, and the words of a change, all from the words the service sends with each tool.
-import type { ToolCall } from "../conversationModel/records";
+import type { ToolCall } from "./records";
 import { addressNames, cutText, sameThread, type ToolMessage } from "./mail";
 
 export type ToolWords = {

@@ -1,8 +1,6 @@
-// Which tool calls are drawn as cards: the kinds the client knows, when a call or a plan step is
-// complete enough to be drawn as its kind's card, and the card views each kind registers.
-import type { ComponentType, ReactNode } from "react";
-import { createElement } from "react";
-import type { ToolCall } from "../conversationModel/records";
+// Which tool calls are drawn as cards: the kinds the client knows, and when a call or a plan step is
+// complete enough to be drawn as its kind's card. The views of each kind are in cards/cardViews.
+import type { ToolCall } from "./records";
 import { attachmentNames, bodyKeys, cardOf, cardTextKeys, cardValues, type AlwaysRule, type CardSpec, type ToolFormats } from "./cardRecord";
 import { isPlaceholder } from "./prose";
 
@@ -29,8 +27,6 @@ export type PlannedCardProps = {
 type CardKind = {
   ready: (call: ToolCall) => boolean;
   plannedReady: (card: CardSpec, params: Record<string, unknown>) => boolean;
-  live?: ComponentType<LiveCardProps>;
-  planned?: ComponentType<PlannedCardProps>;
 };
 
 const AMOUNT_KEYS = ["targetAmount", "sourceAmount", "transferAmount"];
@@ -63,7 +59,7 @@ function plannedAmountReady(params: Record<string, unknown>): boolean {
   return typeof amount === "number" || (isText(amount) && !isPlaceholder(amount));
 }
 
-export const cardKinds: Record<string, CardKind> = {
+export const cardKinds = {
   message: {
     ready(call) {
       const card = cardOf(call);
@@ -84,43 +80,22 @@ export const cardKinds: Record<string, CardKind> = {
       return statement !== "" && !isPlaceholder(statement);
     },
   },
-};
+} satisfies Record<string, CardKind>;
 
-/** The card kinds' own views are registered where they are built; until then a call stays a tool row. */
-export function registerCardViews(
-  as: string,
-  views: { live?: ComponentType<LiveCardProps>; planned?: ComponentType<PlannedCardProps> },
-): void {
-  const kind = cardKinds[as];
-  if (!kind) throw new Error(`Unknown card kind: ${as}`);
-  Object.assign(kind, views);
+/** The names of the kinds the client draws as cards. */
+export type CardKindName = keyof typeof cardKinds;
+
+/** The kind a card names, when the client knows it. */
+export function cardKindOf(card: CardSpec | undefined): CardKindName | undefined {
+  return card?.as && Object.hasOwn(cardKinds, card.as) ? (card.as as CardKindName) : undefined;
 }
-
-const kindOf = (card: CardSpec | undefined): CardKind | undefined =>
-  card?.as && Object.hasOwn(cardKinds, card.as) ? cardKinds[card.as] : undefined;
 
 export function hasCard(call: ToolCall): boolean {
-  const kind = kindOf(call.card);
-  return Boolean(kind?.live) && kind!.ready(call);
-}
-
-export function renderCard(call: ToolCall, actions: CardActionSet, upload?: UploadFunction): ReactNode {
-  const live = kindOf(call.card)?.live;
-  return live ? createElement(live, { call, actions, upload }) : null;
+  const kind = cardKindOf(call.card);
+  return kind !== undefined && cardKinds[kind].ready(call);
 }
 
 export function hasPlannedCard(card: CardSpec | undefined, params: Record<string, unknown> | undefined): boolean {
-  const kind = kindOf(card);
-  return Boolean(params && kind?.planned) && kind!.plannedReady(card!, params!);
-}
-
-export function renderPlannedCard(
-  card: CardSpec,
-  input: Record<string, unknown>,
-  formats: ToolFormats | undefined,
-  title: string,
-  outcome: PlanOutcome,
-): ReactNode {
-  const planned = kindOf(card)?.planned;
-  return planned ? createElement(planned, { card, input, formats, title, outcome }) : null;
+  const kind = cardKindOf(card);
+  return kind !== undefined && params !== undefined && cardKinds[kind].plannedReady(card!, params);
 }

@@ -1,6 +1,6 @@
 // Text and mail helpers shared by the message cards, the result faces and the mail thread view.
 
-export { countPeople, lastParagraph } from "../conversationModel/text";
+export { countPeople, lastParagraph } from "./text";
 
 export type ToolMessage = { from?: string; to?: string; subject?: string; body?: string; date?: string };
 

@@ -1,36 +1,19 @@
 // The faces of a turn's finished calls: a caption, an optional badge and a preview of what the
 // call produced (a message sent, a transfer made, a statement run, a thing read or changed).
-import type { AssetRef, Preview as ViewPreview } from "../conversationModel/preview";
-import type { ToolCall } from "../conversationModel/records";
+import type { AssetRef, Preview as ViewPreview } from "./preview";
+import type { ToolCall } from "./records";
 import { hasNamedPreview, isReadStep, messagesOf, wordsOf, type LabelOf } from "./activity";
 import { hasCard, isTransfer } from "./cardKinds";
 import { bodyKeys, cardOf, cardValues, valueText } from "./cardRecord";
 import { addressNames, cutText, firstLine, htmlToText, sameThread, type ToolMessage } from "./mail";
+import { queryInfo, type QueryInfo } from "./sql";
+import { transferInfo, type TransferInfo } from "./transfer";
 
 /** A preview as the service sends it; `guessed` marks a thing the service only guessed at. */
 export type Preview = ViewPreview & { guessed?: boolean };
 export type { AssetRef };
 
 export type ResultFace = { id: string; tool: ToolCall; preview: Preview; caption: string; badge?: string };
-
-/** The transfer summary a face reads; the pay cards build it from the call. */
-export type TransferInfo = { to: string; reference: string; send: string; receive: string; fee: string; figure: string };
-/** The statement summary a face reads; the SQL cards build it from the call. */
-export type QueryInfo = {
-  verb: string;
-  pastVerb: string;
-  table: string;
-  clauses: { key: string; value: string }[];
-  affectedRows?: number;
-};
-
-type InfoReaders = { transferInfo?: (call: ToolCall) => TransferInfo; queryInfo?: (call: ToolCall) => QueryInfo };
-const readers: InfoReaders = {};
-
-/** The pay and SQL cards hand over how they read their calls; until then those calls get no such face. */
-export function registerFaceReaders(given: InfoReaders): void {
-  Object.assign(readers, given);
-}
 
 export function isWebPreview(preview: Pick<Preview, "data"> | null | undefined): boolean {
   const data = preview?.data;
@@ -140,8 +123,8 @@ export function resultFace(call: ToolCall, labelOf: LabelOf): ResultFace | undef
   const carded = hasCard(call);
   const named = hasNamedPreview(call);
   if (carded && as === "message") return face(messageFace(call));
-  if (carded && as === "pay" && isTransfer(call) && !named && readers.transferInfo) return face(transferFace(readers.transferInfo(call)));
-  if (carded && as === "query" && !named && readers.queryInfo) return face(queryFace(readers.queryInfo(call)));
+  if (carded && as === "pay" && isTransfer(call) && !named) return face(transferFace(transferInfo(call)));
+  if (carded && as === "query" && !named) return face(queryFace(queryInfo(call)));
   if (named) {
     if (!call.effect || !FACE_EFFECTS.has(call.effect)) return undefined;
     const badge = isReadStep(call) ? undefined : wordsOf(call)?.did;

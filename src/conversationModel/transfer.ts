@@ -1,6 +1,6 @@
 // Reading a money transfer: who receives how much, at what fee and rate, with which reference, from
 // the agent's arguments, what the service read from the provider, and the provider's own answer.
-import type { ToolCall } from "../conversationModel/records";
+import type { ToolCall } from "./records";
 import { cardOf, trimmedText, valueText, type CardSpec } from "./cardRecord";
 
 export type TransferInfo = {

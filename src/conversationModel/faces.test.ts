@@ -1,20 +1,20 @@
-import { beforeAll, describe, expect, it } from "vitest";
-import type { ToolCall } from "../conversationModel/records";
-import { registerCardViews } from "./cardKinds";
-import { isWebPreview, registerFaceReaders, resultFace, resultFaces, type Preview } from "./faces";
+import { describe, expect, it, vi } from "vitest";
+import type { ToolCall } from "./records";
+import { isWebPreview, resultFace, resultFaces, type Preview } from "./faces";
 
 let next = 0;
 const call = (fields: Partial<ToolCall>): ToolCall => ({ id: `f${++next}`, name: "tool", input: {}, status: "completed", ...fields });
 const labelOf = (c: ToolCall) => c.title ?? c.name;
 const named = (name: string, guessed = false): Preview => ({ type: "list", data: { type: "list" }, assetRef: { type: "note", name }, guessed });
 
-beforeAll(() => {
-  for (const as of ["message", "pay", "query"]) registerCardViews(as, { live: () => null });
-  registerFaceReaders({
-    transferInfo: () => ({ to: "", reference: "INV-7", send: "102 EUR", receive: "100 GBP", fee: "2 EUR", figure: "100 GBP" }),
-    queryInfo: () => ({ verb: "UPDATE", pastVerb: "Updated", table: "orders", clauses: [{ key: "Set", value: "paid = true" }], affectedRows: 3 }),
-  });
-});
+vi.mock("./transfer", async (actual) => ({
+  ...(await actual<typeof import("./transfer")>()),
+  transferInfo: () => ({ to: "", reference: "INV-7", send: "102 EUR", receive: "100 GBP", fee: "2 EUR", figure: "100 GBP" }),
+}));
+vi.mock("./sql", async (actual) => ({
+  ...(await actual<typeof import("./sql")>()),
+  queryInfo: () => ({ verb: "UPDATE", pastVerb: "Updated", table: "orders", clauses: [{ key: "Set", value: "paid = true" }], affectedRows: 3 }),
+}));
 
 describe("resultFace", () => {
   it("gives a sent message its face from the card's values", () => {

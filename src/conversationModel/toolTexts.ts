@@ -1,11 +1,11 @@
 // The words the conversation uses for a tool call: its name, how long it took, its state, the
 // labels of the buttons that answer it, and who let it run.
-import { countAwaitingApproval } from "../cards/approvals";
-import { inputGist, messagesOf, threadTitle, wordsOf } from "../cards/activity";
+import { countAwaitingApproval } from "./approvals";
+import { inputGist, messagesOf, threadTitle, wordsOf } from "./activity";
 import { isPlainRecord } from "../lib/records";
 import { summarizeValue } from "./errorTitles";
-import { stepDuration, TOOL_PROVIDER_PREFIXES } from "../cards/listHelpers";
-import type { ToolCall } from "../conversationModel/records";
+import { stepDuration, TOOL_PROVIDER_PREFIXES } from "./listHelpers";
+import type { ToolCall } from "./records";
 
 export function formatDuration(ms: number): string {
   return ms < 1_000 ? `${Math.round(ms)}ms` : `${(ms / 1_000).toFixed(1)}s`;

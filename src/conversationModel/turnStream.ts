@@ -1,6 +1,6 @@
 // The service's turn stream (`text/event-stream`) read into turn events, and the read watchdog that
 // ends a stream the service has gone silent on.
-import type { ToolCall, TurnEvent } from "../conversationModel/records";
+import type { ToolCall, TurnEvent } from "./records";
 import { isPlainRecord } from "../lib/records";
 
 export const STALL_MS = 45_000;

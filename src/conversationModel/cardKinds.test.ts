@@ -1,6 +1,6 @@
-import { beforeAll, describe, expect, it } from "vitest";
-import type { ToolCall } from "../conversationModel/records";
-import { cardKinds, hasCard, hasPlannedCard, isTransfer, registerCardViews, statementOf } from "./cardKinds";
+import { describe, expect, it } from "vitest";
+import type { ToolCall } from "./records";
+import { hasCard, hasPlannedCard, isTransfer, statementOf } from "./cardKinds";
 import type { CardSpec } from "./cardRecord";
 
 const call = (card: CardSpec | undefined, input: Record<string, unknown> = {}): ToolCall => ({
@@ -9,10 +9,6 @@ const call = (card: CardSpec | undefined, input: Record<string, unknown> = {}): 
   status: "suspended",
   input,
   ...(card ? { card } : {}),
-});
-
-beforeAll(() => {
-  for (const as of ["message", "pay", "query"]) registerCardViews(as, { live: () => null, planned: () => null });
 });
 
 describe("live ready rules", () => {
@@ -32,16 +28,6 @@ describe("live ready rules", () => {
     ["a question (not in the registry)", { as: "question" }, { text: "hi" }, false],
     ["a kind named like an object member", { as: "toString" }, {}, false],
   ])("%s", (_, card, input, ready) => expect(hasCard(call(card, input))).toBe(ready));
-
-  it("draws no card while a kind has no view registered", () => {
-    const saved = cardKinds.query.live;
-    cardKinds.query.live = undefined;
-    try {
-      expect(hasCard(call({ as: "query" }, { sql: "select 1" }))).toBe(false);
-    } finally {
-      cardKinds.query.live = saved;
-    }
-  });
 });
 
 describe("planned ready rules", () => {

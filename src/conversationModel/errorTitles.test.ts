@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { ToolCall } from "../conversationModel/records";
+import type { ToolCall } from "./records";
 import { clipText, creditsUrl, errorHeading, errorTitle, lastStepResult, programResult, summarizeValue } from "./errorTitles";
 
 describe("errorTitle", () => {

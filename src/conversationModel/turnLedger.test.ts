@@ -1,7 +1,6 @@
 import { describe, expect, it } from "vitest";
-import "../cards/cardViews";
-import { sentenceText } from "../cards/activity";
-import type { ToolCall } from "../conversationModel/records";
+import { sentenceText } from "./activity";
+import type { ToolCall } from "./records";
 import { becomesReceipt, buildTurnLedger, isFootLive, receiptOf, waitsForPerson } from "./turnLedger";
 import type { TurnGroup } from "./turnGroups";
 

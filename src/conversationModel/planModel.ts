@@ -3,7 +3,7 @@
 // what waits and for whom, and what will not run. Everything here is pure and cheap enough to redo on
 // every render and clock tick.
 import { isPlainRecord } from "../lib/records";
-import type { ToolCall } from "../conversationModel/records";
+import type { ToolCall } from "./records";
 
 export type ProgramNode = Record<string, unknown>;
 

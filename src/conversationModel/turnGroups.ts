@@ -1,11 +1,11 @@
 // How a transcript is cut into turns, which calls of a turn leave the text flow for its foot, which
 // short texts between calls read as interstitials, and which runs of reasoning read as one.
-import { cardOf } from "../cards/cardRecord";
-import { hasCard, isTransfer } from "../cards/cardKinds";
-import { isConnectTool } from "../cards/connectLink";
+import { cardOf } from "./cardRecord";
+import { hasCard, isTransfer } from "./cardKinds";
+import { isConnectTool } from "./connectLink";
 import { isPlainRecord } from "../lib/records";
 import { hasComingUp, programOf } from "./planModel";
-import type { ChatMessage, MessagePart, ToolCall } from "../conversationModel/records";
+import type { ChatMessage, MessagePart, ToolCall } from "./records";
 
 export type TurnGroup = {
   first: ChatMessage;
