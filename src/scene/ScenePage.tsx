@@ -111,7 +111,7 @@ export function ScenePage({
   onOpenFromActivity,
   onAsk,
 }: ScenePageProps) {
-  const { snapshot, setSnapshot, error, setError, needsYou, refetchScene } = useSceneSnapshot(sceneId, fixture);
+  const { snapshot, setSnapshot, error, setError, needsYou, refetchScene, fromService } = useSceneSnapshot(sceneId, fixture);
   const fixed = !!fixture;
   const worldPage = isWorldPage(sceneId, worldId);
   const toast = useToast();
@@ -510,7 +510,7 @@ export function ScenePage({
     if (job && asset && !columnRef.current.justCreated) setAsset(null);
     dispatch({ type: "jobChanged" });
   });
-  useLastOpenJob({ sceneId, openJobId: job, dockEmpty: !job && !column.pending && !asset, jobs: snapshot ? jobs : undefined });
+  useLastOpenJob({ sceneId, openJobId: job, dockEmpty: !job && !column.pending && !asset, jobs: snapshot ? jobs : undefined, jobsFromService: fromService });
   const addDockedOpen = add !== null && dockPresent;
   const counts = jobCountsShown(snapshot?.jobCounts, jobs);
   const openJob = job ? (jobs.find((j) => j.id === job) ?? null) : null;

@@ -102,5 +102,7 @@ export function useSceneSnapshot(sceneId: string, fixture: FullScene | null | un
 
   useSceneStream({ sceneId, head: snapshot?.state_hash ?? null, onFetch: onDelta, enabled: !fixture && fetched });
 
-  return { snapshot, setSnapshot, error, setError, needsYou, refetchScene };
+  // The jobs and cells come from the service itself (or the demo's fixed scene), not only from a stored copy.
+  const fromService = !!fixture || fetched;
+  return { snapshot, setSnapshot, error, setError, needsYou, refetchScene, fromService };
 }
