@@ -36,7 +36,7 @@ import {
   userMessage,
   type Answer,
 } from "../conversationModel/transcript";
-import { readTurnStream, withStallWatchdog } from "./turnStream";
+import { readTurnStream, withStallWatchdog } from "../conversationModel/turnStream";
 import { conversationApi } from "../lib/api/conversation";
 import { ServiceError } from "../lib/serviceError";
 import type { ApproveOptions } from "../conversationModel/contexts";
