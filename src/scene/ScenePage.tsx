@@ -18,7 +18,7 @@ import { useSceneDrop } from "../composer/useSceneDrop";
 import { AllJobsSheet } from "../jobs/AllJobsSheet";
 import { JobSheet } from "../jobs/JobSheet";
 import { cellsApi, providersApi } from "../lib/api/cells";
-import { scenesApi, subscriptionsApi, viewsApi } from "../lib/api/scenes";
+import { scenesApi, subscriptionsApi } from "../lib/api/scenes";
 import { errorText } from "../lib/apiFetch";
 import { clearAnchorHash } from "../lib/addresses";
 import { cellFields, scheduleToSubscription, type Schedule } from "../lib/records";
@@ -30,8 +30,7 @@ import { SceneAudienceButton } from "../people/SceneAudienceButton";
 import { ShareCellSheet } from "../people/ShareCellSheet";
 import { ScheduleRunsSheet } from "../schedules/ScheduleRunsSheet";
 import { SceneSettingsSheet } from "../settings/SceneSettingsSheet";
-import { identityFields, identitySaves } from "../sceneIdentity/identitySaves";
-import { SceneTitle, type SceneTitlePatch } from "../sceneIdentity/SceneTitle";
+import { SceneTitle } from "../sceneIdentity/SceneTitle";
 import { useDockPresent } from "../ui/dockStore";
 import { ancestorsOf } from "../lib/sceneTree";
 import { useContextMenu } from "../ui/ContextMenuProvider";
@@ -57,24 +56,17 @@ import {
   scheduleCells,
   moveToSectionEdge,
   namedAnchors,
-  reorderCells,
   resizedViewConfig,
   sceneSummary,
-  slugForLayerValue,
   summaryKey,
   toggleAnchor,
   transferTargets as transferTargetList,
-  updateCells,
   visibleCells,
-  withoutCell,
-  withShareUrl,
   type Anchor,
-  type ReorderUpdate,
   type SceneSummary,
   type TransferTarget,
 } from "./sceneModel";
-import { useSceneSnapshot } from "./useSceneSnapshot";
-import { CellSaves } from "./cellSaves";
+import { useSceneStore } from "./useSceneStore";
 
 export type ScenePageProps = {
   sceneId: string;
@@ -111,7 +103,9 @@ export function ScenePage({
   onOpenFromActivity,
   onAsk,
 }: ScenePageProps) {
-  const { snapshot, setSnapshot, error, setError, needsYou, refetchScene } = useSceneSnapshot(sceneId, fixture);
+  const { store, snapshot, error, needsYou } = useSceneStore(sceneId, fixture);
+  const setError = (text: string | null) => store.setError(text);
+  const refetchScene = (options?: { keepError?: boolean }) => store.refetch(options);
   const fixed = !!fixture;
   const worldPage = isWorldPage(sceneId, worldId);
   const toast = useToast();
@@ -205,104 +199,10 @@ export function ScenePage({
   const [sharing, setSharing] = useState<string | null>(null);
 
   // --- edits ---
-  // The save queue outlives renders; it reaches the page's current scene and setters through this.
-  const identityPage = useRef({ sceneId, setSnapshot, setError, refetchScene });
-  identityPage.current = { sceneId, setSnapshot, setError, refetchScene };
-  const [saveIdentity] = useState(() =>
-    identitySaves<Scene>({
-      send: (id, change) => scenesApi.update(id, change),
-      // Answers for a scene the page has left are dropped; changes still on their way stay shown.
-      accepted: (id, answer, unsent) => {
-        if (id === identityPage.current.sceneId) identityPage.current.setSnapshot((current) => ({ ...current, ...answer, ...identityFields(unsent) }));
-      },
-      refused: (id, failure, unsent) => {
-        if (id !== identityPage.current.sceneId) return;
-        identityPage.current.setError(`Couldn't save: ${errorText(failure)}`);
-        // With more on its way, that answer brings the whole record back; a refetch now would blink it away.
-        if (!unsent) void identityPage.current.refetchScene({ keepError: true });
-      },
-    }),
-  );
-  const saveTitle = (patch: SceneTitlePatch) => {
-    setSnapshot((current) => ({ ...current, ...identityFields(patch) }));
-    saveIdentity(sceneId, patch);
-  };
-
-  const setShared = (shared: boolean) => {
-    setSnapshot((current) => ({ ...current, is_visible_to_org: shared }));
-    scenesApi.update(sceneId, { isVisibleToOrg: shared }).then(
-      (answer) => setSnapshot((current) => ({ ...current, ...answer })),
-      (failure: unknown) => {
-        setSnapshot((current) => ({ ...current, is_visible_to_org: !shared }));
-        setError(errorText(failure));
-      },
-    );
-  };
-
-  // Orders the scene as it is now, not as this render saw it: a drop orders its new cell after
-  // awaiting it, and the older snapshot laid back would lose that cell and any change the stream
-  // pushed meanwhile (setSnapshot runs the function at once, on what is shown).
-  const reorder = (ids: string[]) => {
-    let updates: ReorderUpdate[] = [];
-    setSnapshot((current) => {
-      const reordered = reorderCells(current, ids);
-      updates = reordered.updates;
-      return reordered.snapshot;
-    });
-    if (updates.length > 0) viewsApi.setViewConfigBatch(sceneId, updates).catch(() => undefined);
-  };
-
-  // Display and sharing edits: one request per cell at a time, each sending what the cell shows
-  // when it starts; a refusal puts back what the service last accepted.
-  const [saves] = useState(() => new CellSaves());
-  const shown = useRef(snapshot);
-  shown.current = snapshot;
-  const accepted = useRef(new Map<string, Partial<Cell>>());
-  const saveCell = (cell: Cell, pick: (c: Cell) => Partial<Cell>, change: (c: Cell) => Cell, send: (now: Cell) => Promise<unknown>) => {
-    const before = shown.current?.assets.find((c) => c.id === cell.id) ?? cell;
-    accepted.current.set(cell.id, { ...(saves.busy(cell.id) ? accepted.current.get(cell.id) : {}), ...pick(before) });
-    setSnapshot((current) => updateCells(current, cell.id, change));
-    void saves.run(cell.id, async () => {
-      // Let the change reach the screen first, so the request carries it.
-      await new Promise((resolve) => setTimeout(resolve, 0));
-      const now = shown.current?.assets.find((c) => c.id === cell.id);
-      if (!now) return;
-      try {
-        await send(now);
-        accepted.current.set(cell.id, { ...accepted.current.get(cell.id), ...pick(now) });
-      } catch (failure) {
-        const back = accepted.current.get(cell.id);
-        if (back) setSnapshot((current) => updateCells(current, cell.id, (c) => ({ ...c, ...back })));
-        setError(errorText(failure));
-      }
-    });
-  };
-  const setViewConfig = (cell: Cell, change: (viewConfig: Record<string, unknown>) => Record<string, unknown>) =>
-    saveCell(
-      cell,
-      (c) => ({ view_config: c.view_config ?? {} }),
-      (c) => ({ ...c, view_config: change(c.view_config ?? {}) }),
-      (now) => viewsApi.setViewConfig(sceneId, cell.id, now.view_config ?? {}),
-    );
+  const reorder = (ids: string[]) => store.reorder(ids);
+  const setViewConfig = (cell: Cell, change: (viewConfig: Record<string, unknown>) => Record<string, unknown>) => store.setViewConfig(cell, change);
   const resize = (cell: Cell, size: CellSize) => setViewConfig(cell, (viewConfig) => resizedViewConfig({ ...cell, view_config: viewConfig }, size));
-
-  const moveLayer = async (cell: Cell, value: string | null) => {
-    setSnapshot((current) => updateCells(current, cell.id, (c) => ({ ...c, layer_slug: slugForLayerValue(value), layer_value: value })));
-    try {
-      const answer = await viewsApi.setLayer(sceneId, cell.id, value);
-      setSnapshot((current) => updateCells(current, cell.id, (c) => ({ ...c, layer_slug: answer.layer_slug ?? null, layer_value: answer.layer_value ?? null })));
-    } catch {
-      await refetchScene();
-    }
-  };
-
-  const removeCell = (cell: Cell) => {
-    setSnapshot((current) => withoutCell(current, cell.id));
-    cellsApi.remove(sceneId, cell.id).catch(() => refetchScene());
-  };
-
-  const setLinkShared = (id: string, shared: boolean, url: string | null) =>
-    setSnapshot((current) => updateCells(current, id, (c) => withShareUrl({ ...c, link_shared: shared }, url)));
+  const removeCell = (cell: Cell) => store.remove(cell.id);
   const copy = (text: string) => navigator.clipboard.writeText(text);
 
   const actionsFor = (cell: Cell): CellMenuActions => {
@@ -316,48 +216,14 @@ export function ScenePage({
       onResize: resize,
       onToggleHideTitle: (c: Cell, hide: boolean) => setViewConfig(c, (viewConfig) => ({ ...viewConfig, hide_title: hide })),
       onToggleInteractive: (c: Cell, on: boolean) => setViewConfig(c, (viewConfig) => ({ ...viewConfig, interactive: on })),
-      onToggleShareHidden: (c: Cell, hide: boolean) =>
-        saveCell(
-          c,
-          (x) => ({ layer_slug: x.layer_slug ?? null }),
-          (x) => ({ ...x, layer_slug: hide ? "private" : null }),
-          (now) => viewsApi.setLayer(sceneId, c.id, now.layer_slug === "private" ? "private" : null),
-        ),
-      onMoveLayer: (c: Cell, value: string | null) => void moveLayer(c, value),
+      onToggleShareHidden: (c: Cell, hide: boolean) => store.setShareHidden(c, hide),
+      onMoveLayer: (c: Cell, value: string | null) => void store.moveLayer(c, value),
       layerDestinations: chrome.layerDestinations,
-      onShareByLink: (c: Cell) => {
-        setLinkShared(c.id, true, null);
-        viewsApi
-          .shareLink(c.id)
-          .then(async ({ url }) => {
-            setLinkShared(c.id, true, url);
-            await copy(url);
-          })
-          .catch(() => setLinkShared(c.id, false, null));
-      },
-      onResetShareLink: (c: Cell) => {
-        viewsApi.resetShareLink(c.id).then(({ url }) => {
-          setLinkShared(c.id, true, url);
-          return copy(url);
-        }, () => undefined);
-      },
-      onUnshareLink: (c: Cell) => {
-        setLinkShared(c.id, false, null);
-        viewsApi.unshareLink(c.id).catch(() => setSnapshot((current) => updateCells(current, c.id, (x) => ({ ...x, link_shared: true }))));
-      },
+      onShareByLink: (c: Cell) => store.shareByLink(c.id, copy),
+      onResetShareLink: (c: Cell) => store.resetShareLink(c.id, copy),
+      onUnshareLink: (c: Cell) => store.unshareLink(c.id),
       onShare: (c: Cell) => setSharing(c.id),
-      onTransferAsset: (c: Cell, targetId: string, mode: "copy" | "move") => {
-        if (mode === "move") setSnapshot((current) => withoutCell(current, c.id));
-        void saves.run(c.id, async () => {
-          try {
-            await viewsApi.transfer(sceneId, c.id, targetId, mode);
-          } catch (failure) {
-            // A refused move brings the cell back as the service has it.
-            setError(errorText(failure));
-            if (mode === "move") await refetchScene({ keepError: true });
-          }
-        });
-      },
+      onTransferAsset: (c: Cell, targetId: string, mode: "copy" | "move") => store.transfer(c, targetId, mode),
       transferTargets: targets,
       onOpenHistory: (c: Cell) => dispatch({ type: "openHistory", cell: { id: c.id, name: c.name } }),
       onRemove: removeCell,
@@ -414,19 +280,15 @@ export function ScenePage({
     const note = leftNote.current;
     if (!note || openAsset.current === note) return;
     leftNote.current = null;
-    setSnapshot((current) => withoutCell(current, note));
-    cellsApi.remove(sceneId, note).catch(() => refetchScene());
+    store.remove(note);
   };
-
-  const showNoteContent = (cellId: string, content: string, name: string) =>
-    setSnapshot((current) => updateCells(current, cellId, (c) => ({ ...c, name, widget_data: { ...c.widget_data, type: "document", content } })));
 
   // --- drops into sections ---
   const dropCell = (zone: string) => async ({ asset: cell, index, order }: SectionDrop) => {
     const next = order.filter((id) => id !== cell.id);
     next.splice(index, 0, cell.id);
     reorder(next);
-    await moveLayer(cell, zoneValue(zone));
+    await store.moveLayer(cell, zoneValue(zone));
   };
 
   const dropPart = (zone: string) => async ({ part, index, order }: { part: PartDrag; index: number; order: string[] }) => {
@@ -437,13 +299,10 @@ export function ScenePage({
         if (!made) return;
       } else made = (await cellsApi.createFromPart(sceneId, partKey(part), { sort_order: index, widget_size: 4, widget_rows: 2 })) as Cell;
       const cell = made;
-      setSnapshot((current) => (current.assets.some((c) => c.id === cell.id) ? current : { ...current, assets: [...current.assets, cell] }));
-      const next = order.filter((id) => id !== cell.id);
-      next.splice(index, 0, cell.id);
-      reorder(next);
+      store.place(cell, index, order);
       const isPrivate = isPrivateSlug(cell.layer_slug);
-      if (zone === "mine" && !isPrivate) await moveLayer(cell, "mine");
-      else if (zone.startsWith("layer:") && !isPrivate) await moveLayer(cell, zoneValue(zone));
+      if (zone === "mine" && !isPrivate) await store.moveLayer(cell, "mine");
+      else if (zone.startsWith("layer:") && !isPrivate) await store.moveLayer(cell, zoneValue(zone));
       if (isPrivate && zone !== "mine") toast(`Only you see ${part.name}: it reads through ${part.sourceName}, which is yours alone`);
       else if (zone === "public") toast(`${part.name} is with the team; move it to Public from its menu to publish it`);
     } catch (failure) {
@@ -711,7 +570,7 @@ export function ScenePage({
             tint={snapshot?.tint}
             sceneId={sceneId}
             editable={!!snapshot && !fixed}
-            onSave={saveTitle}
+            onSave={(patch) => store.saveTitle(patch)}
             crumbs={crumbs}
           />
         </div>
@@ -726,7 +585,7 @@ export function ScenePage({
               worldMark={world?.icon_name || "building.2"}
               shared={snapshot.is_visible_to_org !== false}
               revision={snapshot.updated_at}
-              onSetShared={setShared}
+              onSetShared={(shared) => store.setShared(shared)}
               onManagePeople={() => setSettings("members")}
             />
           ) : null}
@@ -936,7 +795,7 @@ export function ScenePage({
         onNoteSaved={() => void refetchScene()}
         onAssetChanged={() => void refetchScene()}
         onSettingsChanged={() => void refetchScene()}
-        onNoteContentChange={(content, name) => openCell && showNoteContent(openCell.id, content, name)}
+        onNoteContentChange={(content, name) => openCell && store.showNoteContent(openCell.id, content, name)}
         onNoteExitEmpty={dropEmptyNote}
         turned={!!openCell && turnedSheet === openCell.id}
         onToggleSettings={() => openCell && openSettingsFor(openCell)}
@@ -948,7 +807,7 @@ export function ScenePage({
           sceneId={sceneId}
           onClose={() => setSharing(null)}
           onOpenJob={(id) => dispatch({ type: "openJob", jobId: id })}
-          onLinkOn={(url) => setLinkShared(sharing, true, url)}
+          onLinkOn={(url) => store.setLinkShared(sharing, true, url)}
           onCopyLink={(c) => actionsFor(c).onShareByLink?.(c)}
           onResetLink={(c) => actionsFor(c).onResetShareLink?.(c)}
           onUnshareLink={(c) => actionsFor(c).onUnshareLink?.(c)}
@@ -971,7 +830,7 @@ export function ScenePage({
         onSection={(section) => setSettings(section)}
         onClose={() => setSettings(null)}
         onUpdated={(scene) => {
-          setSnapshot((current) => ({ ...current, ...scene }));
+          store.takeScene(scene);
           // The shell finds the scene by its handle in the address; it must know a new one first.
           if (typeof scene.slug === "string") onSceneChange?.({ id: sceneId, slug: scene.slug, former_slugs: scene.former_slugs });
         }}
