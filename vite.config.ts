@@ -28,5 +28,8 @@ export default defineConfig({
     // Component tests render whole screens in jsdom; on a loaded machine a few take seconds,
     // which is no fault of the code under test.
     testTimeout: 30_000,
+    // A file's afterEach runs after Testing Library's clean-up (src/test-setup.ts), so a screen is
+    // unmounted, and any effect it still had to run has run, before the file puts its fakes back.
+    sequence: { hooks: "list" },
   },
 });

@@ -101,6 +101,11 @@ describe("job endpoints of the chat page", () => {
     expect(sceneJob(id)).toMatchObject({ title: "Plan the launch", status: "running", layer_id: "private-usr_dev", user_id: "usr_dev" });
     const full = await call("GET", "/api/scenes/scn_launch/full");
     expect((full.body.jobs as { id: string; status: string }[]).find((job) => job.id === id)?.status).toBe("running");
+    // The job's snapshot is the same job, for a caller that reads the service's API rather than the page.
+    expect((await call("GET", `/v2/jobs/${id}`)).body).toMatchObject({
+      status: "running",
+      messages: [{ role: "user", parts: [{ type: "text", text: "Plan the launch\nwith details" }] }],
+    });
 
     const done = await call("GET", `/v2/jobs/${id}/messages?wait=1`);
     expect(done.body).toEqual({
@@ -111,6 +116,9 @@ describe("job endpoints of the chat page", () => {
       running: false,
     });
     expect(sceneJob(id)?.status).toBe("completed");
+    const snapshot = await call("GET", `/v2/jobs/${id}`);
+    expect(snapshot.body).toMatchObject({ status: "completed", activeResponseId: null });
+    expect((snapshot.body.messages as { role: string }[]).map((message) => message.role)).toEqual(["user", "assistant"]);
   });
 
   it("stop ends the turn as cancelled and send-now answers at once", async () => {
@@ -144,5 +152,7 @@ describe("job endpoints of the chat page", () => {
     const { call } = await setup();
     expect((await call("POST", "/v2/jobs/job_ops_ada_private/messages", { text: "hi" })).status).toBe(404);
     expect((await call("POST", "/v2/jobs/job_ops_ada_private/stop", {})).status).toBe(404);
+    expect((await call("GET", "/v2/jobs/job_ops_ada_private")).status).toBe(404);
+    expect((await call("GET", "/v2/jobs/job_nowhere")).status).toBe(404);
   });
 });

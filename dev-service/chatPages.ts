@@ -68,6 +68,25 @@ export class ChatPageArea {
     return this.turns.has(jobId);
   }
 
+  /** The job as its snapshot reads: the transcript as messages, running while a turn runs. */
+  snapshot(job: Job): Json {
+    const lines = this.transcript(job.id);
+    return {
+      messages: lines.map((line, index) => ({
+        id: `${job.id}_${index}`,
+        role: line.role === "user" ? "user" : "assistant",
+        parts: [{ type: "text", text: line.text }],
+      })),
+      stateHash: `${lines.length}:${this.running(job.id) ? 1 : 0}`,
+      activeResponseId: null,
+      resumeResponseId: null,
+      agent_id: job.agent_id ?? null,
+      reply_mode: null,
+      eventSeq: 0,
+      status: this.running(job.id) ? "running" : job.status,
+    };
+  }
+
   /** Resolves once the job has no turn running. */
   idle(jobId: string): Promise<void> {
     if (!this.turns.has(jobId)) return Promise.resolve();
@@ -251,7 +270,7 @@ if (!setup.settings.neverReady) setTimeout(sayReady, setup.settings.readyDelayMs
 function chatPage(setup: PageSetup): string {
   return `<!doctype html>
 <html data-theme="${escapeHtml(setup.theme)}"><head><meta charset="utf-8"><title>Chat</title>
-<style>:root{color-scheme:light}:root[data-theme=dark]{color-scheme:dark;background:#1c1c1e;color:#eee}body{margin:0;padding:12px;font:14px/1.5 system-ui}ol{list-style:none;padding:0;margin:0}.line{margin:6px 0;padding:6px 10px;border-radius:10px;max-width:80%}.user{margin-left:auto;background:#8882}.agent{background:#8881}.tool{font-size:12px;opacity:.7;padding:2px 10px}.tool::before{content:"⚙ "}</style>
+<style>:root{color-scheme:light}:root[data-theme=dark]{color-scheme:dark;background:#1c1c1e;color:#eee}body{margin:0;padding:12px;font:14px/1.5 system-ui}ol{list-style:none;padding:0;margin:0}.line{margin:6px 0;padding:6px 10px;border-radius:10px;max-width:80%;white-space:pre-wrap;overflow-wrap:anywhere}.user{margin-left:auto;background:#8882}.agent{background:#8881}.tool{font-size:12px;opacity:.7;padding:2px 10px}.tool::before{content:"⚙ "}</style>
 </head><body>
 <ol id="log" aria-label="Messages"></ol>
 <p id="status" role="status"></p>
@@ -310,6 +329,7 @@ export function mountChatPages(app: Hono<Env>, area: ChatPageArea, store: () => 
     const job = area.createJob(user(c), c.req.param("id"), readMessage(body), body.private === true);
     return c.json({ job });
   });
+  app.get("/v2/jobs/:id", (c) => c.json(area.snapshot(found(c).job)));
   app.get("/v2/jobs/:id/messages", async (c) => {
     const { job } = found(c);
     if (c.req.query("wait") === "1") await area.idle(job.id);

@@ -5,7 +5,7 @@ import path from "node:path";
 import { describe, expect, it } from "vitest";
 import { createApp } from "./app.ts";
 import { scriptJson } from "./shares.ts";
-import { CONTENT_POLICY, FRAME_SHELL_PATH, FRAME_SHELL_POLICY, PUBLIC_DATA_ELEMENT } from "../src/lib/contentPolicy.ts";
+import { CONTENT_POLICY, FRAME_SHELL_PATH, FRAME_SHELL_POLICY, PUBLIC_DATA_ELEMENT, PUBLIC_GLOBAL } from "../src/lib/contentPolicy.ts";
 
 function setup(distDir = "/nonexistent") {
   const { app } = createApp({ dev: true, test: true, distDir, peerAddress: () => "127.0.0.1" });
@@ -78,6 +78,26 @@ describe("share links", () => {
     const data = /<script type="application\/json" id="[^"]+">(.*?)<\/script>/.exec(html)?.[1] ?? "";
     expect((JSON.parse(data) as { name: string }).name).toBe(name);
     expect(JSON.parse(scriptJson({ s: "</script>&\u2028" }))).toEqual({ s: "</script>&\u2028" });
+  });
+
+  it("a share made to carry the window global gets it from a script file of its own, set before the client runs", async () => {
+    const dir = mkdtempSync(path.join(tmpdir(), "share-global-"));
+    writeFileSync(path.join(dir, "index.html"), '<!doctype html><html><head><script type="module" src="/a.js"></script></head><body></body></html>');
+    const { post, get } = setup(dir);
+    const { token } = await post("/__test/share", { sceneId: "scn_launch", carrier: "global", cellIds: ["ast_brief"] });
+    const html = await (await get(`/share/scene/scn_launch/${token}`)).text();
+    expect(html).not.toContain(PUBLIC_DATA_ELEMENT);
+    expect(html.match(/<script\b[^>]*>/g)).toEqual(['<script type="module" src="/a.js">', `<script src="/share/scene/scn_launch/${token}/public.js">`]);
+
+    const script = await get(`/share/scene/scn_launch/${token}/public.js`);
+    expect(script.headers.get("content-type")).toMatch(/^text\/javascript/);
+    expect(script.headers.get("cache-control")).toBe("no-store");
+    expect(script.headers.get("x-content-type-options")).toBe("nosniff");
+    const text = await script.text();
+    expect(text.startsWith(`window.${PUBLIC_GLOBAL} = `)).toBe(true);
+    const data = JSON.parse(text.slice(`window.${PUBLIC_GLOBAL} = `.length).replace(/;\n$/, "")) as { name: string; assets: { id: string }[] };
+    expect([data.name, data.assets.map((cell) => cell.id)]).toEqual(["Launch plan", ["ast_brief"]]);
+    expect((await get(`/share/scene/scn_launch/shr_other/public.js`)).status).toBe(404);
   });
 
   it("the built client is served with the page's policy, the frame shell with its own", async () => {

@@ -1,11 +1,11 @@
 // Scenes published to a link: the share page (the client's index.html carrying the scene's public
-// data), its JSON form, the live stream a live page follows, and the address lookup links inside
+// data, in the window global the service sets or, for a share made so, in a JSON element), its JSON form, the live stream a live page follows, and the address lookup links inside
 // its cells use. A share token opens only its own scene's published cells, and never a session.
 import { readFile } from "node:fs/promises";
 import path from "node:path";
 import type { Env, Hono } from "hono";
 import { streamSSE, type SSEStreamingApi } from "hono/streaming";
-import { CONTENT_POLICY, PUBLIC_DATA_ELEMENT } from "../src/lib/contentPolicy.ts";
+import { CONTENT_POLICY, PUBLIC_DATA_ELEMENT, PUBLIC_GLOBAL } from "../src/lib/contentPolicy.ts";
 import type { Json } from "./records.ts";
 import { BadRequest, newId, NotFound, type Store } from "./store.ts";
 
@@ -18,7 +18,11 @@ export interface Share {
   live: boolean;
   preview: boolean;
   cellIds: string[];
+  /** How the page carries the data: the service's window global, or a JSON element. */
+  carrier: Carrier;
 }
+
+export type Carrier = "global" | "element";
 
 export class ShareArea {
   private shares: Share[] = [];
@@ -40,7 +44,9 @@ export class ShareArea {
     if (body.cellIds === undefined) cellIds = cells.filter((cell) => cell.layer_slug === "shared").map((cell) => cell.id as string);
     else if (Array.isArray(body.cellIds) && body.cellIds.every((id) => typeof id === "string")) cellIds = body.cellIds;
     else throw new BadRequest("cellIds must be a list of ids");
-    const share: Share = { token: newId("shr_"), sceneId: body.sceneId, live: body.live === true, preview: body.preview === true, cellIds };
+    const carrier = body.carrier ?? "element";
+    if (carrier !== "global" && carrier !== "element") throw new BadRequest("carrier is global or element");
+    const share: Share = { token: newId("shr_"), sceneId: body.sceneId, live: body.live === true, preview: body.preview === true, cellIds, carrier };
     this.shares.push(share);
     return share;
   }
@@ -131,28 +137,51 @@ export function scriptJson(value: unknown): string {
     .replace(/\u2029/g, "\\u2029");
 }
 
-async function sharePage(distDir: string, data: Json): Promise<string | null> {
+/** The script file that sets the page global; a file of the page's own origin, as the policy runs no inline script. */
+export function publicScript(data: Json): string {
+  return `window.${PUBLIC_GLOBAL} = ${scriptJson(data)};\n`;
+}
+
+const sharePath = (share: Share) => `/share/scene/${encodeURIComponent(share.sceneId)}/${encodeURIComponent(share.token)}`;
+
+async function sharePage(distDir: string, share: Share, data: Json): Promise<string | null> {
   let html: string;
   try {
     html = await readFile(path.join(path.resolve(distDir), "index.html"), "utf8");
   } catch {
     return null;
   }
-  const element = `<script type="application/json" id="${PUBLIC_DATA_ELEMENT}">${scriptJson(data)}</script>`;
+  // A classic script runs as it is parsed, so the global is set before the client's module,
+  // which runs only once the page is parsed, reads it.
+  const carrier =
+    share.carrier === "global"
+      ? `<script src="${sharePath(share)}/public.js"></script>`
+      : `<script type="application/json" id="${PUBLIC_DATA_ELEMENT}">${scriptJson(data)}</script>`;
   // A function, not a replacement string: "$&", "$'" and "$`" in published text stay text.
-  return html.includes("</head>") ? html.replace("</head>", () => `${element}</head>`) : element + html;
+  return html.includes("</head>") ? html.replace("</head>", () => `${carrier}</head>`) : carrier + html;
 }
 
-/** The share page and its JSON; mounted at the root, ahead of the client's own pages. */
+const NOT_CACHED = { "Cache-Control": "no-store" };
+
+/** The share page, its script and its JSON; mounted at the root, ahead of the client's own pages. */
 export function mountSharePages<E extends Env>(app: Hono<E>, area: ShareArea, store: () => Store, distDir: string): void {
   app.get("/share/scene/:id/:token", async (c) => {
     const share = area.find(c.req.param("id"), c.req.param("token"));
     if (!share) return c.json({ error: "not found" }, 404);
     const data = publicData(store(), share);
-    if (c.req.query("format") === "json") return c.json(data, 200, { "Cache-Control": "no-store" });
-    const page = await sharePage(distDir, data);
+    if (c.req.query("format") === "json") return c.json(data, 200, NOT_CACHED);
+    const page = await sharePage(distDir, share, data);
     if (page === null) return c.json({ error: "the web client is not built" }, 404);
-    return c.html(page, 200, { "Cache-Control": "no-store", "Content-Security-Policy": CONTENT_POLICY });
+    return c.html(page, 200, { ...NOT_CACHED, "Content-Security-Policy": CONTENT_POLICY });
+  });
+  app.get("/share/scene/:id/:token/public.js", (c) => {
+    const share = area.find(c.req.param("id"), c.req.param("token"));
+    if (!share) return c.json({ error: "not found" }, 404);
+    return c.body(publicScript(publicData(store(), share)), 200, {
+      ...NOT_CACHED,
+      "Content-Type": "text/javascript; charset=utf-8",
+      "X-Content-Type-Options": "nosniff",
+    });
   });
 }
 

@@ -375,7 +375,8 @@ export function mountUsageControls<E extends HonoEnv>(app: Hono<E>, usage: Usage
   app.post("/__test/usage", async (c) => c.json(usage.control(await jsonBody(c))));
 }
 
-// Published links: make one (`cellIds` default to the scene's Public-layer cells), send change
+// Published links: make one (`cellIds` default to the scene's Public-layer cells; `carrier` "global"
+// has its page set the window global as the service's pages do, else a JSON element), send change
 // notices down its live streams (answers when the last went out), and cut those streams.
 export function mountShareControls<E extends HonoEnv>(app: Hono<E>, area: ShareArea, store: () => Store): void {
   app.post("/__test/share", async (c) => {

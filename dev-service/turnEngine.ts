@@ -213,6 +213,10 @@ export class TurnEngine {
     return turn;
   }
 
+  hasJob(id: string): boolean {
+    return this.jobs.has(id);
+  }
+
   snapshot(userId: string, id: string): Json {
     return this.snapshotOf(this.job(userId, id));
   }

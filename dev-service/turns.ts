@@ -45,7 +45,8 @@ export function mountTurns(app: Hono<Env>, engine: TurnEngine, requireUser: Midd
     return new Response(stream, { headers: { "Content-Type": "text/event-stream; charset=utf-8", "Cache-Control": "no-cache" } });
   });
 
-  app.get("/v2/jobs/:id", (c) => c.json(engine.snapshot(user(c), c.req.param("id"))));
+  // A job the turns did not make is a scene's job, which the chat pages answer for.
+  app.get("/v2/jobs/:id", (c, next) => (engine.hasJob(c.req.param("id")) ? c.json(engine.snapshot(user(c), c.req.param("id"))) : next()));
   app.post("/v2/messages", async (c) => c.json(engine.postMessage(user(c), await body(c))));
   const ok = (c: Context) => c.json({ ok: true });
   app.post("/v2/messages/:id/send-now", (c) => (engine.sendNow(user(c), c.req.param("id")), ok(c)));

@@ -1,5 +1,5 @@
 import { expect, test, type APIRequestContext, type Locator, type Page } from "./fixtures.ts";
-import { devToken, logged, requestLog, resetService, seedStorage } from "./support.ts";
+import { atRest, devToken, logged, requestLog, resetService, seedStorage } from "./support.ts";
 
 test.beforeEach(async ({ request }) => resetService(request));
 // Tall enough that a turned tile and the tiles to drop between are on screen together.
@@ -239,24 +239,62 @@ test("account cell: who may use it, a refusal that keeps the choice, and a move 
   expect((await sent(request, "POST", transfer))[0].body).toMatchObject({ mode: "move" });
 });
 
-test("a medium cell's settings open in its sheet over the grid, and Done turns the sheet back at the first press", async ({ page, request }) => {
+test("a medium cell's settings open in its sheet over the grid, and Done turns the sheet back at the first press, also while the sheet still turns", async ({ page, request }) => {
+  // The motion runs at a tenth of its speed for part of the flow.
+  test.setTimeout(40_000);
   await page.setViewportSize({ width: 1400, height: 900 });
   await fixtures(request, {
     cells: [{ sceneId: SCENE, cell: { id: "ast_mid", type: "tovrel/agent", name: "Helper", view_config: { widget_size: 4, widget_rows: 2, sort_order: -1 } } }],
   });
   await openWebsite(page, request);
+  // Slowed down, the sheet is still flying open and turning when "Done" first shows, as on a busy machine.
+  const motion = await page.context().newCDPSession(page);
+  await motion.send("Animation.enable");
+  const playAt = (playbackRate: number) => motion.send("Animation.setPlaybackRate", { playbackRate });
   const tile = page.locator('[data-cell-slot="ast_mid"]');
   await tile.hover();
   await tile.getByRole("button", { name: "More" }).click();
-  await page.getByRole("menu").getByRole("menuitem", { name: /Settings/ }).click();
+  const settings = page.getByRole("menu").getByRole("menuitem", { name: /Settings/ });
+  await expect(settings).toBeVisible();
+  await playAt(0.1);
+  await settings.click();
   const sheet = page.getByRole("dialog", { name: "Helper" });
   const done = sheet.getByRole("button", { name: "Done" });
+  const turn = sheet.locator(".cell-turn");
   await expect(done).toBeVisible();
-  await expect(sheet.locator(".cell-turn")).toHaveClass(/is-turned/);
-  // Pressed where it is drawn, as a person does: nothing scrolls it into reach first.
+  await expect(turn).toHaveClass(/is-turned/);
+  // Pressed where it is drawn, as a person does: nothing scrolls it into reach first, and the point
+  // is taken once the sheet has stopped moving, so the press lands where it was aimed.
+  await atRest(sheet);
   const box = (await done.boundingBox())!;
   await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
   await expect(done).toHaveCount(0);
-  await expect(sheet.locator(".cell-turn")).not.toHaveClass(/is-turned/);
+  await expect(turn).not.toHaveClass(/is-turned/);
+  await expect(sheet).toBeVisible();
+  await atRest(sheet);
+
+  // A press that lands on "Done" halfway round counts as well: the turn is held once the settings
+  // face has come round far enough to be pressed, and pressed there.
+  await playAt(1);
+  await sheet.getByRole("button", { name: "More" }).click();
+  await expect(settings).toBeVisible();
+  await playAt(0.1);
+  await settings.click();
+  await expect(turn).toHaveClass(/is-turned/);
+  const drawnAt = () =>
+    done.evaluate((button) => {
+      const { x, y, width, height } = button.getBoundingClientRect();
+      const hit = document.elementFromPoint(x + width / 2, y + height / 2);
+      return hit && button.contains(hit) ? { x: x + width / 2, y: y + height / 2 } : null;
+    });
+  await expect.poll(drawnAt, { intervals: [50] }).not.toBeNull();
+  await playAt(0);
+  const point = (await drawnAt())!;
+  const face = sheet.locator(".cell-settings-face");
+  expect(await face.evaluate((element) => element.getAnimations().some((a) => (a.effect?.getComputedTiming().progress ?? 1) < 1))).toBe(true);
+  await page.mouse.click(point.x, point.y);
+  await playAt(1);
+  await expect(done).toHaveCount(0);
+  await expect(turn).not.toHaveClass(/is-turned/);
   await expect(sheet).toBeVisible();
 });

@@ -30,6 +30,55 @@ test("a recording is sent as WebM and its transcript lands in the box", async ({
   expect(sent[0].authorization).toBe(`Bearer ${(await page.evaluate(() => localStorage.getItem("tovrel.token")))!}`);
 });
 
+test("without a media recorder the microphone's sound is sent as WAV and its transcript lands in the box", async ({ page, request }) => {
+  // Two seconds of sound, recorded in real time, on a machine that may be busy.
+  test.slow();
+  await page.addInitScript(() => {
+    delete (window as { MediaRecorder?: unknown }).MediaRecorder;
+    // Keeps the recording the page hands to the service, to read it back.
+    const append = Object.getOwnPropertyDescriptor(FormData.prototype, "append")!.value as (this: FormData, ...args: unknown[]) => void;
+    FormData.prototype.append = function (this: FormData, ...args: unknown[]) {
+      if (args[0] === "audio") (window as { sentAudio?: unknown }).sentAudio = args[1];
+      append.apply(this, args);
+    };
+  });
+  await openScene(page, await devToken(request));
+  expect(await page.evaluate(() => typeof window.MediaRecorder)).toBe("undefined");
+  expect((await request.post("/__test/transcripts", { data: { texts: ["Spoken without a recorder"] } })).ok()).toBe(true);
+  await sceneComposer(page).getByRole("button", { name: "Voice input" }).click();
+  const stop = page.getByRole("button", { name: "Tap to transcribe (Esc to cancel)" });
+  await expect(stop).toHaveText(/^0:0[2-9]$/, { timeout: 10_000 });
+  await stop.click();
+  await expect(box(page)).toHaveValue("Spoken without a recorder");
+
+  const sent = posts(await requestLog(request), "/api/transcribe");
+  expect(sent).toHaveLength(1);
+  const audio = (sent[0].body as { parts: { fileName: string; type: string; size: number; firstBytes: string }[] }).parts[0];
+  expect(audio).toMatchObject({ fileName: "voice.wav", type: "audio/wav" });
+  // "RIFF", the length of what follows, "WAVE", "fmt ".
+  const head = Buffer.from(audio.firstBytes, "hex");
+  expect([head.toString("latin1", 0, 4), head.readUInt32LE(4), head.toString("latin1", 8, 16)]).toEqual(["RIFF", audio.size - 8, "WAVEfmt "]);
+
+  // The file as it went out: 16 kHz mono 16-bit, two seconds and more of the fake microphone's tone.
+  const wav = await page.evaluate(async () => {
+    const file = (window as { sentAudio?: Blob }).sentAudio!;
+    const view = new DataView(await file.arrayBuffer());
+    const samples = new Int16Array(view.buffer, 44, view.getUint32(40, true) / 2);
+    // The tone's pitch in each tenth of a second, by its zero crossings (88 for 440 Hz), so the
+    // rate is right; a loaded machine may drop sound here and there, never most of it.
+    let inTune = 0;
+    for (let at = 0; at + 1_600 <= samples.length; at += 1_600) {
+      let crossings = 0;
+      for (let i = at + 1; i < at + 1_600; i++) if (samples[i - 1] < 0 !== samples[i] < 0) crossings++;
+      if (Math.abs(crossings - 88) <= 3) inTune++;
+    }
+    return { format: [view.getUint16(20, true), view.getUint16(22, true), view.getUint32(24, true), view.getUint16(34, true)], length: samples.length, tenths: Math.floor(samples.length / 1_600), inTune };
+  });
+  expect(wav.format).toEqual([1, 1, 16_000, 16]);
+  expect(wav.length).toBeGreaterThanOrEqual(2 * 16_000 - 1_600);
+  expect(wav.inTune).toBeGreaterThanOrEqual(wav.tenths / 2);
+});
+
 test("Escape cancels a recording before it closes anything else, and asks the service nothing", async ({ page, request }) => {
   await openScene(page, await devToken(request));
   // The scene reopens its last job in the column, which Escape would otherwise close.

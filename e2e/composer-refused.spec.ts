@@ -11,7 +11,7 @@ test("a refused microphone says so and the button can be pressed again", async (
   await openScene(page, await devToken(request));
   const voice = sceneComposer(page).getByRole("button", { name: "Voice input" });
   await voice.click();
-  await expect(page.getByRole("alert")).toHaveText(/denied|Permission/i);
+  await expect(page.getByRole("alert")).toHaveText("Microphone access was refused");
   await expect(voice).toBeEnabled();
   expect(posts(await requestLog(request), "/api/transcribe")).toHaveLength(0);
 });

@@ -58,6 +58,8 @@ async function expectNothingRan(page: Page, request: APIRequestContext, dialogs:
 }
 
 test("a hostile note shows as text on the scene page and on its published page; nothing runs and nothing is requested", async ({ page, request }) => {
+  // Three loads of the client: the scene page and the published page by each of its roads.
+  test.setTimeout(40_000);
   const { dialogs } = await watch(page);
   const token = await devToken(request);
   const id = await writeNote(request, token);
@@ -71,16 +73,19 @@ test("a hostile note shows as text on the scene page and on its published page; 
   await expectNothingRan(page, request, dialogs);
   expect(await violations(page)).toEqual([]);
 
-  const shared = await request.post("/__test/share", { data: { sceneId: "scn_launch", cellIds: [id, "ast_brief"] } });
-  const { url } = (await shared.json()) as { url: string };
-  const answer = await page.goto(url);
-  expect(answer?.headers()["content-security-policy"]).toContain("script-src 'self'");
-  await expect(page.getByRole("heading", { name: "Launch plan" })).toBeVisible({ timeout: 15_000 });
-  const published = page.locator(`[data-cell-slot="${id}"]`);
-  await expect(published).toContainText("Patterns stay text: $` $' $& $$");
-  await expect(published).toContainText("</script><script>");
-  await expectNothingRan(page, request, dialogs);
-  expect(await violations(page)).toEqual([]);
+  // The published page, with the data in the service's page global and in a JSON element.
+  for (const carrier of ["global", "element"]) {
+    const shared = await request.post("/__test/share", { data: { sceneId: "scn_launch", carrier, cellIds: [id, "ast_brief"] } });
+    const { url } = (await shared.json()) as { url: string };
+    const answer = await page.goto(url);
+    expect(answer?.headers()["content-security-policy"]).toContain("script-src 'self'");
+    await expect(page.getByRole("heading", { name: "Launch plan" })).toBeVisible({ timeout: 15_000 });
+    const published = page.locator(`[data-cell-slot="${id}"]`);
+    await expect(published).toContainText("Patterns stay text: $` $' $& $$");
+    await expect(published).toContainText("</script><script>");
+    await expectNothingRan(page, request, dialogs);
+    expect(await violations(page)).toEqual([]);
+  }
 });
 
 test("the page's own origin runs no inline handler or script: the policy refuses them", async ({ page, request }) => {
@@ -107,6 +112,8 @@ test("the page's own origin runs no inline handler or script: the policy refuses
 });
 
 test("a frame's navigation carrying token and server changes neither; a hand-back nobody here started is asked about", async ({ page, request, context, baseURL }) => {
+  // Three loads of the client, one in a window of its own.
+  test.setTimeout(40_000);
   const token = await devToken(request);
   await seedStorage(page, { "tovrel.token": token, "tovrel.server": baseURL! });
   await page.goto("/acme/launch-plan");
@@ -141,4 +148,56 @@ test("a frame's navigation carrying token and server changes neither; a hand-bac
   const address = new URL(page.url());
   expect([address.pathname, address.searchParams.has("token"), address.searchParams.has("server")]).toEqual(["/acme/launch-plan", false, false]);
   expect((await requestLog(request)).filter((r) => r.authorization === "Bearer forged")).toEqual([]);
+});
+
+test("a note's link carrying another account's token opens in a new tab without it; a hand-back from outside asks, naming the account", async ({ page, request, context, baseURL }) => {
+  // Three loads of the client, in three tabs.
+  test.setTimeout(40_000);
+  const mine = await devToken(request);
+  const theirs = ((await (await request.post("/__test/token", { data: { userId: "usr_ada" } })).json()) as { token: string }).token;
+  const answer = await request.post("/api/scenes/scn_launch/assets", {
+    headers: { Authorization: `Bearer ${mine}` },
+    data: { type: "tovrel/note", name: "Plan note", metadata: { content: `Plan note\n\nSee [the plan](/acme/launch-plan?token=${theirs}) today.` }, view_config: { widget_size: 4, widget_rows: 2 } },
+  });
+  expect(answer.ok()).toBe(true);
+  const { id } = (await answer.json()) as { id: string };
+  await seedStorage(page, { "tovrel.token": mine, "tovrel.server": baseURL! });
+  const stored = (tab: Page) => tab.evaluate(() => localStorage.getItem("tovrel.token"));
+
+  await page.goto("/acme/launch-plan");
+  const link = page.locator(`[data-cell-slot="${id}"] a`, { hasText: "the plan" });
+  await expect(link).toHaveAttribute("href", "/acme/launch-plan", { timeout: 15_000 });
+  const address = await link.evaluate((element) => (element as HTMLAnchorElement).href);
+  // The page's streams would hold the browser's few connections to the service, which tabs share.
+  await page.goto("/health");
+
+  // "Open link in new tab": a new tab goes to the address the link carries; no click is seen.
+  const questions: string[] = [];
+  const watchQuestions = (tab: Page, agree: boolean) =>
+    tab.on("dialog", (dialog) => {
+      questions.push(dialog.message());
+      void (agree ? dialog.accept() : dialog.dismiss());
+    });
+  const tab = await context.newPage();
+  watchQuestions(tab, false);
+  await tab.goto(address);
+  await expect(tab.locator('[data-cell-slot="ast_brief"] .wt-note-title')).toHaveText("Launch brief", { timeout: 15_000 });
+  expect([questions, await stored(tab)]).toEqual([[], mine]);
+  await tab.close();
+
+  // The same address reached from outside the client (typed, dragged, another site's link): the
+  // person is asked, with the account named, and no keeps the session. Only the question about
+  // whose the token is carries it.
+  const outside = await context.newPage();
+  watchQuestions(outside, false);
+  await request.delete("/__test/requests");
+  await outside.goto(`/acme/launch-plan?token=${theirs}`);
+  await expect(outside.locator('[data-cell-slot="ast_brief"] .wt-note-title')).toHaveText("Launch brief", { timeout: 15_000 });
+  expect(questions).toHaveLength(1);
+  expect(questions[0]).toMatch(/^Switch to Ada Park \(ada@tovrel\.local\)\? .* Cancel keeps you signed in as Dev User \(dev@tovrel\.local\)\.$/);
+  expect(await stored(outside)).toBe(mine);
+  expect(new URL(outside.url()).searchParams.has("token")).toBe(false);
+  const sent = (await requestLog(request)).filter((r) => r.authorization !== null);
+  expect(sent.filter((r) => r.path !== "/auth/me").length).toBeGreaterThan(0);
+  expect(sent.filter((r) => r.authorization !== `Bearer ${mine}`).map((r) => r.path)).toEqual(["/auth/me"]);
 });

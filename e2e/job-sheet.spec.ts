@@ -99,6 +99,13 @@ test("a seeded job opens on its conversation: the ask, the tool the agent used, 
   await expect(lines.nth(0)).toContainText("Draft the launch email");
   await expect(lines.nth(1)).toHaveText("Read note: Launch brief");
   await expect(lines.nth(2)).toContainText("Our new site is live");
+  // As a person reads it: the answer keeps its paragraphs.
+  expect((await lines.nth(2).innerText()).split("\n\n")).toEqual([
+    "Subject: Our new site is live",
+    "Hi there,",
+    expect.stringMatching(/^On Friday we open the new Acme Works site: .* acme-works\.example\.$/),
+    "The Acme Works team",
+  ]);
 });
 
 test("a follow-up typed before the page is ready is refused and kept, and goes once it is", async ({ page, request, baseURL }) => {
@@ -223,4 +230,27 @@ test("Rename in the switcher sends the new title once; the header shows it, and 
 
   await page.reload();
   await expect(title).toHaveText("Feedback round-up");
+});
+
+test("a job left open that the service no longer has is forgotten quietly: the scene opens without a sheet", async ({ page, request, baseURL }) => {
+  const token = await devToken(request);
+  const made = await request.post("/v2/scenes/scn_launch/jobs", { headers: { Authorization: `Bearer ${token}` }, data: { text: "Count the chairs", files: [] } });
+  expect(made.ok()).toBe(true);
+  const { job } = (await made.json()) as { job: { id: string } };
+  await openOnClient(page, baseURL, token, `/acme/launch-plan?job=${job.id}`);
+  await expect(sheet(page).locator(".job-sheet-title")).toContainText("Count the chairs");
+  const remembered = () => page.evaluate(() => (JSON.parse(localStorage.getItem("tovrel.sceneJobs") ?? "{}") as Record<string, unknown>).scn_launch);
+  await expect.poll(remembered).toBe(job.id);
+
+  // The service starts afresh without that job; the person signs in again and comes back to the scene.
+  await resetService(request);
+  const again = await devToken(request);
+  await page.evaluate((value) => localStorage.setItem("tovrel.token", value), again);
+  await page.goto(`${otherOrigin(baseURL)}/acme/launch-plan`);
+  await expect(messageBox(page)).toBeEnabled();
+  await expect.poll(async () => (await requestLog(request)).some((r) => r.method === "GET" && r.path === `/v2/jobs/${job.id}`)).toBe(true);
+  await expect.poll(remembered).toBeNull();
+  await expect(sheet(page)).toHaveCount(0);
+  await expect(page).not.toHaveURL(/[?&]job=/);
+  await expect(page.locator("iframe.job-sheet-frame")).toHaveCount(0);
 });

@@ -188,29 +188,37 @@ test("text that finds nothing selects the ask row; Enter makes a private scene f
   expect(sessions).toEqual([expect.objectContaining({ query: "Plan the offsite in Lisbon", picked: null, rank: null, startedJob: true, shown: [] })]);
 });
 
-test("two quick Enters while the new scene is being made start one scene and one job, and land on it", async ({ page, request, baseURL }) => {
-  await signedIn(page, request, baseURL);
-  // The scene takes a moment to make, as it does on a busy service, so the second Enter comes while the first start runs.
-  expect((await request.post("/__test/hold", { data: { method: "POST", path: "/api/scenes", ms: 600 } })).ok()).toBe(true);
-  await page.goto("/acme/operations?search=1");
-  await field(page).fill("Book the venue for the offsite");
-  await expect(spotlight(page).locator(".search-ask")).toHaveClass(/selected/);
-  await field(page).press("Enter");
-  await page.waitForTimeout(50);
-  await field(page).press("Enter");
+for (const [when, holdMs] of [
+  ["while the new scene is being made", 600],
+  ["with the service answering at once", 0],
+] as const) {
+  test(`two quick Enters ${when} start one scene and one job, and land on it`, async ({ page, request, baseURL }) => {
+    await signedIn(page, request, baseURL);
+    // A held scene makes the second Enter come while the first start runs; without the hold it comes as the spotlight closes.
+    if (holdMs > 0) expect((await request.post("/__test/hold", { data: { method: "POST", path: "/api/scenes", ms: holdMs } })).ok()).toBe(true);
+    await page.goto("/acme/operations?search=1");
+    await field(page).fill("Book the venue for the offsite");
+    await expect(spotlight(page).locator(".search-ask")).toHaveClass(/selected/);
+    await expect(field(page)).toBeFocused();
+    // Keys go where the focus is, as a person's do: the second may reach whatever is behind a closing spotlight.
+    await page.keyboard.press("Enter");
+    await page.waitForTimeout(50);
+    await page.keyboard.press("Enter");
 
-  await expect(spotlight(page)).toHaveCount(0);
-  await expect(page.getByRole("heading", { level: 1 })).toHaveText("Book the venue for the offsite");
-  expect(new URL(page.url()).pathname).toMatch(/^\/acme\/book-the-venue-for-the-offsite/);
-  await expect(page).toHaveURL(/[?&]job=job_/);
-  const log = await requestLog(request);
-  expect(log.filter((r) => r.method === "POST" && r.path === "/api/scenes")).toHaveLength(1);
-  expect(log.filter((r) => r.method === "POST" && /^\/v2\/scenes\/[^/]+\/jobs$/.test(r.path)).map((r) => r.body)).toEqual([
-    expect.objectContaining({ text: "Book the venue for the offsite", from_search: true }),
-  ]);
-  const sessions = (await (await request.get("/__test/search/sessions")).json()) as Record<string, unknown>[];
-  expect(sessions.filter((s) => s.startedJob)).toHaveLength(1);
-});
+    await expect(spotlight(page)).toHaveCount(0);
+    await expect(page.getByRole("heading", { level: 1 })).toHaveText("Book the venue for the offsite");
+    await expect(page.getByRole("menu")).toHaveCount(0);
+    expect(new URL(page.url()).pathname).toMatch(/^\/acme\/book-the-venue-for-the-offsite/);
+    await expect(page).toHaveURL(/[?&]job=job_/);
+    const log = await requestLog(request);
+    expect(log.filter((r) => r.method === "POST" && r.path === "/api/scenes")).toHaveLength(1);
+    expect(log.filter((r) => r.method === "POST" && /^\/v2\/scenes\/[^/]+\/jobs$/.test(r.path)).map((r) => r.body)).toEqual([
+      expect.objectContaining({ text: "Book the venue for the offsite", from_search: true }),
+    ]);
+    const sessions = (await (await request.get("/__test/search/sessions")).json()) as Record<string, unknown>[];
+    expect(sessions.filter((s) => s.startedJob)).toHaveLength(1);
+  });
+}
 
 test("a start the service refuses says so and leaves the search open", async ({ page, request, baseURL }) => {
   await signedIn(page, request, baseURL);

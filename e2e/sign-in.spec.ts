@@ -1,5 +1,5 @@
 import { expect, test } from "./fixtures.ts";
-import { requestLog, resetService } from "./support.ts";
+import { requestLog, resetService, seedStorage } from "./support.ts";
 
 test.beforeEach(async ({ request }) => resetService(request));
 
@@ -21,4 +21,25 @@ test("a visit without a session signs in on the service's page and comes back si
   expect(me.length).toBeGreaterThan(0);
   expect(me.every((r) => r.authorization === `Bearer ${token}`)).toBe(true);
   expect(log.find((r) => r.path === "/api/worlds")?.authorization).toBe(`Bearer ${token}`);
+});
+
+test("signed in as one account, a sign-in this tab started for another completes with no question", async ({ page, request, baseURL }) => {
+  const ada = ((await (await request.post("/__test/token", { data: { userId: "usr_ada" } })).json()) as { token: string }).token;
+  await seedStorage(page, { "tovrel.token": ada, "tovrel.server": baseURL! });
+  const questions: string[] = [];
+  page.on("dialog", (dialog) => {
+    questions.push(dialog.message());
+    void dialog.dismiss();
+  });
+  await page.goto("/acme");
+  await page.locator(".sidebar-account").click();
+  await page.getByRole("menuitem", { name: /Add account/ }).click();
+  await page.getByLabel("Server").fill(baseURL!);
+  await page.getByRole("button", { name: "Continue" }).click();
+
+  await page.getByRole("button", { name: "Sign in as Dev User" }).click();
+  await expect(page.getByText("Acme Works").first()).toBeVisible();
+  await expect(page).not.toHaveURL(/token=/);
+  const token = await page.evaluate(() => localStorage.getItem("tovrel.token"));
+  expect([questions, token === ada, token]).toEqual([[], false, expect.stringMatching(/^dev_/)]);
 });

@@ -1,5 +1,5 @@
 // Helpers shared by the flows: dev-service's test controls and the page's storage.
-import { expect, type APIRequestContext, type Page } from "@playwright/test";
+import { expect, type APIRequestContext, type Locator, type Page } from "@playwright/test";
 import type { LoggedRequest } from "../dev-service/testControls.ts";
 
 export type { LoggedRequest } from "../dev-service/testControls.ts";
@@ -36,6 +36,16 @@ export async function seedStorage(page: Page, entries: Record<string, string>): 
   await page.evaluate((values) => {
     for (const [key, value] of Object.entries(values)) localStorage.setItem(key, value);
   }, entries);
+}
+
+/**
+ * Waits until nothing in `locator` moves (its own and its descendants' animations and transitions
+ * have ended; endless ones, spinners, aside), so a point measured on it is where a press lands.
+ */
+export async function atRest(locator: Locator): Promise<void> {
+  const moving = (element: Element) =>
+    element.getAnimations({ subtree: true }).filter((a) => a.playState === "running" && a.effect?.getTiming().iterations !== Infinity).length;
+  await expect.poll(() => locator.evaluate(moving)).toBe(0);
 }
 
 /** The service under another origin (its host named "localhost"): a page the client did not frame itself. */

@@ -1,7 +1,7 @@
 // The cards under a turn in the standalone conversation, against dev-service's scripted agent:
 // how they appear while the agent works, the pile at rest, the widget requests, and the sheet.
 import { expect, test, type APIRequestContext, type Page } from "./fixtures.ts";
-import { devToken, requestLog, resetService, seedStorage, type LoggedRequest } from "./support.ts";
+import { atRest, devToken, requestLog, resetService, seedStorage, type LoggedRequest } from "./support.ts";
 
 test.beforeEach(async ({ request }) => resetService(request));
 
@@ -70,9 +70,7 @@ test("cells-turn: cards appear for slow calls, working cards lead, and the turn 
   // The gap between the first two cards is the stack's own background, once the cards have fanned out:
   // a click while they still move can land on one of them.
   const fanned = page.locator(".tovrel-chat-cards.is-fanned");
-  const moving = (el: Element) =>
-    el.getAnimations({ subtree: true }).filter((a) => a.playState === "running" && a.effect?.getTiming().iterations !== Infinity).length;
-  await expect.poll(() => fanned.evaluate(moving)).toBe(0);
+  await atRest(fanned);
   await fanned.click({ position: { x: 117, y: 40 } });
   await expect(page.locator(".tovrel-chat-cards.is-pile")).toBeVisible();
 });

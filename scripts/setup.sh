@@ -14,6 +14,8 @@ packages=(
   libasan8 libubsan1
   # WebKitGTK's MediaRecorder needs its MP4 muxer and AAC encoder: voice input and screen recording.
   gstreamer1.0-plugins-bad
+  # A sound server with a sine source stands in for a real microphone in the voice window test.
+  pulseaudio pulseaudio-utils
 )
 
 missing=()

@@ -1,7 +1,8 @@
 // Capture inside the real window: the application's own page gets the microphone (WebKit's mock
 // devices stand in for hardware), its meeting processor turns it into 16 kHz blocks, the scene
-// page joins a meeting, the composer's voice input is transcribed and its screen recording (the
-// mock screen) is uploaded; a page of any other origin shown in the same window is refused.
+// page joins a meeting, the composer's voice input is transcribed (from the mock devices and from
+// a real sound server's source) and its screen recording (the mock screen) is uploaded; a page of
+// any other origin shown in the same window is refused.
 #include <gtest/gtest.h>
 #include <webkit2/webkit2.h>
 
@@ -15,6 +16,9 @@
 #include "framework/detail.hpp"
 #include "support/dev_service.hpp"
 #include "support/loopback_server.hpp"
+#include "support/must_run.hpp"
+#include "support/sound_server.hpp"
+#include "support/temp_dir.hpp"
 #include "support/window_harness.hpp"
 
 const tovrel::framework::AssetTable& tovrel_embedded_assets();
@@ -280,6 +284,64 @@ TEST(EmbeddedCaptureWindow, VoiceInputInTheComposerTranscribes) {
         const std::string kind = recording_kind(audio["firstBytes"]);
         EXPECT_EQ(audio["fileName"], "voice." + kind) << sent.dump();
         EXPECT_TRUE(audio["type"].get<std::string>().starts_with("audio/" + kind)) << sent.dump();
+      },
+      120s);
+}
+
+// No mock devices: the microphone is a sine source of a sound server of the test's own, reached
+// through GStreamer as a person's microphone is. WebKitGTK's recorder hands over nothing there on
+// GStreamer 1.22, and the composer sends the sound its capture processor took beside it.
+TEST(EmbeddedCaptureWindow, VoiceInputFromARealSoundSourceTranscribes) {
+  test::SoundServer sound;
+  if (!sound.ready()) TOVREL_SKIP_OUTSIDE_CI("no sound server (scripts/setup.sh installs pulseaudio): " + sound.failure());
+  test::ScopedEnv pulse("PULSE_SERVER", sound.address().c_str());
+  test::OwnAppData app_data;
+  test::DevService service;
+  ASSERT_TRUE(service.ready()) << "dev-service did not start";
+  service.post("/__test/transcripts", json{{"texts", json::array({"Spoken into a real microphone"})}});
+  test::run_window_app(
+      application_builder(std::make_shared<PendingUpdate>()), generated_context(tovrel_embedded_assets()),
+      [&](framework::AppHandle& app) {
+        const std::string token = service.post("/__test/token", json::object())["token"];
+        ASSERT_TRUE(test::wait_for_page(app) && test::open_signed_in(app, service.base(), token, "acme/launch-plan"));
+        const std::string box = "document.querySelector('[aria-label=\"Message\"]')";
+        const auto button = [](const std::string& label) {
+          return "document.querySelector('button[aria-label=\"" + label + "\"]')";
+        };
+        const std::string error = "(document.querySelector('.composer-error')?.textContent ?? '')";
+        ASSERT_TRUE(test::wait_for_js(app, box + " && !" + box + ".disabled && " + button("Voice input"), 60s));
+        ASSERT_TRUE(test::eval_js(app, button("Voice input") + ".click(); return 1;"));
+        const std::string stop = button("Tap to transcribe (Esc to cancel)");
+        ASSERT_TRUE(test::wait_for_js(app, stop, 20s))
+            << "recording did not start: " << test::eval_js(app, "return " + error + ";").value_or("");
+        // The window's capture stream is on the test's own server: the sine source is what it hears.
+        std::vector<std::string> streams;
+        EXPECT_TRUE(test::eventually([&] { return !(streams = sound.list("source-outputs")).empty(); }, 10s))
+            << "no capture stream on the sound server";
+        std::this_thread::sleep_for(2s);
+        ASSERT_TRUE(test::eval_js(app, stop + ".click(); return 1;"));
+        EXPECT_TRUE(test::wait_for_js(app, box + ".value === 'Spoken into a real microphone'", 30s))
+            << "box: " << test::eval_js(app, "return " + box + ".value + ' | ' + " + error + ";").value_or("");
+
+        json sent;
+        for (const auto& logged : service.get("/__test/requests")) {
+          if (logged["method"] == "POST" && logged["path"] == "/api/transcribe") sent = logged;
+        }
+        ASSERT_TRUE(sent.is_object()) << "no transcription request";
+        const json audio = sent["body"]["parts"][0];
+        const std::string first = audio["firstBytes"].is_string() ? audio["firstBytes"].get<std::string>() : "";
+        if (audio["fileName"] == "voice.wav") {
+          // "RIFF" then "WAVE": two seconds of 16 kHz 16-bit samples are 64,000 bytes; a loaded
+          // machine may render a little late, never a second short.
+          EXPECT_TRUE(first.starts_with("52494646") && first.substr(16, 8) == "57415645") << sent.dump();
+          EXPECT_EQ(audio["type"], "audio/wav") << sent.dump();
+          EXPECT_GE(audio["size"].get<int>(), 44 + 32000) << sent.dump();
+        } else {
+          // Where the platform's recorder delivers, its own file goes.
+          const std::string kind = recording_kind(audio["firstBytes"]);
+          EXPECT_EQ(audio["fileName"], "voice." + kind) << sent.dump();
+          EXPECT_GT(audio["size"].get<int>(), 0) << sent.dump();
+        }
       },
       120s);
 }

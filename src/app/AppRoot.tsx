@@ -7,13 +7,17 @@ import { SignedInApp } from "./SignedInApp";
 import { UpdatePill } from "./UpdatePill";
 import { useQueryParam } from "../lib/urlState";
 import { useState } from "react";
-import { PUBLIC_DATA_ELEMENT } from "../lib/contentPolicy";
+import { PUBLIC_DATA_ELEMENT, PUBLIC_GLOBAL } from "../lib/contentPolicy";
 
 /**
- * A published scene's data, read as data from its JSON element: the page runs no inline script,
- * and text in the data is never markup or code here.
+ * A published scene's data: the global the service's page set before the client loaded, else the
+ * JSON element a page without script of its own carries. Either is read as data, never markup or
+ * code. The global counts only as a plain object: a named element or frame also shows up as a
+ * property of the window, and none of those is the page's data.
  */
 export function publicPageData(): unknown {
+  const carried = (window as unknown as Record<string, unknown>)[PUBLIC_GLOBAL];
+  if (typeof carried === "object" && carried !== null && Object.getPrototypeOf(carried) === Object.prototype) return carried;
   const element = document.getElementById(PUBLIC_DATA_ELEMENT);
   if (!(element instanceof HTMLScriptElement) || element.type !== "application/json") return null;
   try {

@@ -8,7 +8,7 @@ import { blueprintIdFrom, recordAccount, removeAccount } from "../lib/accounts";
 import { openAddressOnLoad } from "../lib/addresses";
 import { meApi } from "../lib/api/people";
 import { BlueprintPage } from "./BlueprintPage";
-import { loginRedirectUrl, noteSignInStarted, takeUrlHandoff } from "../lib/handoff";
+import { acceptUrlHandoff, loginRedirectUrl, noteSignInStarted } from "../lib/handoff";
 import { isDesktopHost } from "../lib/host";
 import { registerMacControl } from "../lib/macControl";
 import { replaceLocation } from "../lib/navigation";
@@ -59,10 +59,12 @@ export function SignedInApp() {
     // Strict mode mounts twice in development; the hand-back must be taken once.
     if (started.current) return;
     started.current = true;
-    const handoff = takeUrlHandoff();
-    if (handoff.token) setSessionToken(handoff.token);
-    handoffError.current = handoff.error ?? null;
-    void check();
+    void (async () => {
+      const handoff = await acceptUrlHandoff();
+      if (handoff.token) setSessionToken(handoff.token);
+      handoffError.current = handoff.error ?? null;
+      await check();
+    })();
   }, [check]);
 
   const browserLogin = gate.state === "login" && !isDesktopHost();

@@ -75,6 +75,8 @@ describe("ChatMarkdown", () => {
     ["javascript:alert(1)", "span", null],
     ["file:///etc/passwd", "span", null],
     ["tel:123", "span", null],
+    ["https://a.example/x?token=T&server=https://evil.example&q=1", "a", "https://a.example/x?q=1"],
+    ["/acme/plan?token=T", "a", `${window.location.origin}/acme/plan`],
   ])("a link to %s is drawn as %s", (href, tag, shown) => {
     const root = draw(`[go](${href})`);
     const link = root.querySelector("p > *")!;

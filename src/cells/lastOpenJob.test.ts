@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { renderHook } from "@testing-library/react";
 import { setCurrentUserId } from "../lib/server";
 import { readQueryParam } from "../lib/urlState";
@@ -62,17 +62,62 @@ type HookProps = Parameters<typeof useLastOpenJob>[0];
 describe("useLastOpenJob", () => {
   it("restores once by replacing the address, then remembers each change of the open job", () => {
     const length = history.length;
-    const initialProps: HookProps = { sceneId: "s", openJobId: null, dockEmpty: true, jobs: null };
+    const jobExists = vi.fn(() => Promise.resolve(true));
+    const initialProps: HookProps = { sceneId: "s", openJobId: null, dockEmpty: true, jobs: null, jobExists };
     const { rerender } = renderHook((props: HookProps) => useLastOpenJob(props), { initialProps });
     expect(readQueryParam("job")).toBeNull();
-    rerender({ sceneId: "s", openJobId: null, dockEmpty: true, jobs: [running] });
+    // A job the service's own list of the scene names needs no asking.
+    rerender({ ...initialProps, jobs: [running], jobsFromService: true });
     expect(readQueryParam("job")).toBe("job_run");
+    expect(jobExists).not.toHaveBeenCalled();
     expect(history.length).toBe(length);
     expect(stored()).toEqual({});
 
-    rerender({ sceneId: "s", openJobId: "job_run", dockEmpty: false, jobs: [running] });
-    rerender({ sceneId: "s", openJobId: null, dockEmpty: true, jobs: [running] });
+    rerender({ ...initialProps, openJobId: "job_run", dockEmpty: false, jobs: [running], jobsFromService: true });
+    rerender({ ...initialProps, jobs: [running], jobsFromService: true });
     expect(stored()).toEqual({ s: null });
+  });
+
+  it("a job only a stored copy of the scene lists is asked about first", async () => {
+    const jobExists = vi.fn(() => Promise.resolve(false));
+    renderHook((props: HookProps) => useLastOpenJob(props), { initialProps: { sceneId: "s", openJobId: null, dockEmpty: true, jobs: [running], jobExists } });
+    expect(readQueryParam("job")).toBeNull();
+    expect(jobExists).toHaveBeenCalledWith("job_run");
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(readQueryParam("job")).toBeNull();
+    expect(stored()).toEqual({});
+  });
+
+  // What the service says of the remembered job decides whether it opens and whether it is kept.
+  const answers: [string, () => Promise<boolean>, string | null, Record<string, string | null>][] = [
+    ["a job the service has opens", () => Promise.resolve(true), "job_old", { s: "job_old" }],
+    ["a job the service does not know is forgotten and nothing opens", () => Promise.resolve(false), null, { s: null }],
+    ["any other failure opens it as before", () => Promise.reject(new Error("500 Internal Server Error")), "job_old", { s: "job_old" }],
+  ];
+  it.each(answers)("%s", async (_name, answer, opened, kept) => {
+    rememberOpenJob("s", "job_old");
+    let settled = false;
+    const jobExists = vi.fn(() => answer().finally(() => (settled = true)));
+    renderHook((props: HookProps) => useLastOpenJob(props), { initialProps: { sceneId: "s", openJobId: null, dockEmpty: true, jobs: undefined, jobExists } });
+    expect(readQueryParam("job")).toBeNull();
+    await vi.waitFor(() => expect(settled).toBe(true));
+    await Promise.resolve();
+    expect(jobExists).toHaveBeenCalledWith("job_old");
+    expect(readQueryParam("job")).toBe(opened);
+    expect(stored()).toEqual(kept);
+  });
+
+  it.each([true, false])("an answer (exists: %s) that comes after the person opened another job changes nothing", async (exists) => {
+    rememberOpenJob("s", "job_old");
+    const answers: ((exists: boolean) => void)[] = [];
+    const jobExists = () => new Promise<boolean>((resolve) => answers.push(resolve));
+    const initialProps: HookProps = { sceneId: "s", openJobId: null, dockEmpty: true, jobs: undefined, jobExists };
+    const { rerender } = renderHook((props: HookProps) => useLastOpenJob(props), { initialProps });
+    rerender({ ...initialProps, openJobId: "job_new", dockEmpty: false });
+    answers[0](exists);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(readQueryParam("job")).toBeNull();
+    expect(stored()).toEqual({ s: "job_new" });
   });
 
   it("decides on nothing when the right column is already showing something", () => {

@@ -1,4 +1,5 @@
 import { useEffect, useRef } from "react";
+import { jobsApi } from "../lib/api";
 import { jobIsRunning, jobNeedsYou, jobTab } from "../lib/records";
 import { safeSetItem } from "../lib/sceneCache";
 import { currentUserId } from "../lib/server";
@@ -57,19 +58,44 @@ export function rememberedJobFor(sceneId: string, jobs: RememberableJob[] | null
   return job ? job.id : null;
 }
 
+/** Forgets the scene's job when it is still the one remembered: the scene then opens with nothing. */
+function forgetOpenJob(sceneId: string, jobId: string): void {
+  const map = readSceneJobs();
+  if (map[sceneId] === jobId) rememberOpenJob(sceneId, null);
+}
+
+const askService = (jobId: string) => jobsApi.exists(jobId);
+
 export function useLastOpenJob({
   sceneId,
   openJobId,
   dockEmpty,
   jobs,
+  jobsFromService = false,
+  jobExists = askService,
 }: {
   sceneId: string;
   openJobId: string | null;
   dockEmpty: boolean;
   jobs: RememberableJob[] | null | undefined;
+  /** The jobs are the service's own list, not a stored copy of the scene. */
+  jobsFromService?: boolean;
+  /** Asks the service whether it still has the job (false when it answers not found). */
+  jobExists?: (jobId: string) => Promise<boolean>;
 }): void {
   const decided = useRef(false);
   const jobSeen = useRef(false);
+  // Read when the service answers: the page may have moved on while it was asked.
+  const now = useRef({ sceneId, dockEmpty, mounted: true });
+  useEffect(() => {
+    now.current = { sceneId, dockEmpty, mounted: true };
+  });
+  useEffect(
+    () => () => {
+      now.current.mounted = false;
+    },
+    [],
+  );
 
   useEffect(() => {
     if (decided.current) return;
@@ -80,8 +106,24 @@ export function useLastOpenJob({
     const remembered = rememberedJobFor(sceneId, jobs);
     if (remembered === undefined) return;
     decided.current = true;
-    if (remembered) replaceQueryParam("job", remembered);
-  }, [sceneId, dockEmpty, jobs]);
+    if (!remembered) return;
+    if (jobsFromService && jobs?.some((job) => job.id === remembered)) {
+      replaceQueryParam("job", remembered);
+      return;
+    }
+    // The service may no longer have a job this browser remembers (or that a stored copy of the
+    // scene still lists): it is opened only once the service has not said it is gone.
+    const still = () => now.current.mounted && now.current.sceneId === sceneId && now.current.dockEmpty;
+    jobExists(remembered).then(
+      (exists) => {
+        if (!exists) forgetOpenJob(sceneId, remembered);
+        else if (still()) replaceQueryParam("job", remembered);
+      },
+      () => {
+        if (still()) replaceQueryParam("job", remembered);
+      },
+    );
+  }, [sceneId, dockEmpty, jobs, jobsFromService, jobExists]);
 
   useEffect(() => {
     if (openJobId) jobSeen.current = true;

@@ -132,6 +132,9 @@ describe("renderMarkdownInline", () => {
     // A source quote is an entity by now, so it stays inside the (escaped) address.
     ['https://a.test/"q', '<a href="https://a.test/&quot;q" target="_blank" rel="noopener">https://a.test/&quot;q</a>'],
     ["line\n*a\nb*", "line\n*a\nb*"],
+    // A link never carries a sign-in hand-back in its address, however it is followed.
+    ["[the plan](/acme/plan?token=T&server=https://evil.test&asset=a)", '<a href="/acme/plan?asset=a" target="_blank" rel="noopener">the plan</a>'],
+    ["see https://a.test/p?token=T", 'see <a href="https://a.test/p" target="_blank" rel="noopener">https://a.test/p?token=T</a>'],
   ];
   it.each(cases)("%j", (source, html) => {
     expect(renderMarkdownInline(source)).toBe(html);

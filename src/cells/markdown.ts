@@ -4,6 +4,7 @@
 // addresses that passed `markdownAddress`; the highlighter escapes each token it wraps. The sinks
 // set that HTML into the page only through the sanitiser holding the renderer's allow-list.
 
+import { contentHref } from "../lib/contentAddress";
 import { htmlSanitizer, type HtmlAllowList } from "../lib/sanitizeHtml";
 
 export type TaskState = "open" | "checked";
@@ -270,6 +271,12 @@ export function markdownAddress(text: string): string {
   return MARKDOWN_PREFIXES.some((prefix) => safe.toLowerCase().startsWith(prefix)) ? safe : "";
 }
 
+/** A link's address: one `markdownAddress` passes, without a sign-in hand-back in it. */
+function linkAddress(text: string): string {
+  const safe = markdownAddress(text);
+  return safe && contentHref(safe);
+}
+
 const MARKDOWN_ADDRESS = new RegExp(`^(${MARKDOWN_PREFIXES.map((prefix) => prefix.replace(/[./]/g, "\\$&")).join("|")})`, "i");
 
 /** Exactly what `renderMarkdownInline` makes, for the sanitiser at its sinks. */
@@ -381,7 +388,7 @@ function parseMedia(text: string): Inline[] {
   return rewrite(sequence, LINK, (part) => {
     const address = part(2);
     if (address.nodes.some((node) => node.kind !== "text")) return null;
-    const href = markdownAddress(address.text);
+    const href = linkAddress(address.text);
     const children = part(1).nodes;
     return href ? [{ kind: "link", href, children }] : children;
   });
@@ -410,7 +417,7 @@ function bareAddresses(text: string, atStart: boolean): string {
   let done = 0;
   for (const match of text.matchAll(atStart ? BARE_ADDRESS_OR_START : BARE_ADDRESS)) {
     const start = match.index + match[1].length;
-    const address = markdownAddress(match[2]);
+    const address = linkAddress(match[2]);
     if (!address) continue;
     html += escapeHtml(text.slice(done, start)) + link(address, escapeHtml(match[2]));
     done = start + match[2].length;

@@ -1,5 +1,6 @@
 import type { CSSProperties } from "react";
 import { SceneIcon } from "../icons/Icon";
+import { contentHref } from "../lib/contentAddress";
 import { isPlainRecord } from "../lib/records";
 import type { Cell } from "../lib/types";
 import { sameAnchor, type Anchor } from "../conversationModel/anchors";
@@ -42,7 +43,7 @@ export function ItemDetail({ item }: { item: DetailItem }) {
         </div>
       ) : null}
       {typeof item.url === "string" && item.url ? (
-        <a className="sheet-item-link" href={item.url} target="_blank" rel="noreferrer noopener">
+        <a className="sheet-item-link" href={contentHref(item.url)} target="_blank" rel="noreferrer noopener">
           Open link ↗
         </a>
       ) : null}

@@ -5,6 +5,8 @@ import { Composer, type ComposerMessage, type ComposerProps } from "./Composer";
 import { AGENT_KEY, DRAFT_PREFIX } from "./composerState";
 import { deferred, FakeRecorder, FakeStream, FakeTrack, installFakeMedia } from "./fakeMedia";
 
+vi.mock("./pcmCapture", async () => ({ openPcmCapture: (await import("./fakeMedia")).openFakeCapture }));
+
 beforeEach(() => localStorage.clear());
 afterEach(() => vi.restoreAllMocks());
 
@@ -248,6 +250,7 @@ describe("voice in the composer", () => {
 
   it("Send during a recording transcribes, appends and sends the whole text", async () => {
     const media = installFakeMedia();
+    FakeRecorder.supported = ["audio/webm"];
     media.getUserMedia.mockResolvedValue(new FakeStream([new FakeTrack("audio")]));
     const transcribe = vi.fn(() => Promise.resolve("and the notes"));
     const { user, onSend } = setup({ transcribe });

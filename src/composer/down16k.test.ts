@@ -88,4 +88,15 @@ describe("Down16k", () => {
     expect(blocks[0]).not.toBe(blocks[1]);
     expect(blocks[0].buffer).not.toBe(blocks[1].buffer);
   });
+
+  it("a flush hands over the samples of the unfinished block once, and the next block starts afresh", () => {
+    const { down, blocks } = collect(16_000);
+    down.push(new Float32Array(BLOCK_SAMPLES + 3).fill(0.25));
+    const tail = down.flush();
+    expect([blocks.length, Array.from(tail)]).toEqual([1, [8192, 8192, 8192]]);
+    expect(down.flush().length).toBe(0);
+    down.push(new Float32Array(BLOCK_SAMPLES).fill(-0.25));
+    expect(blocks.length).toBe(2);
+    expect(new Set(blocks[1])).toEqual(new Set([-8192]));
+  });
 });

@@ -1,5 +1,5 @@
-// The microphone's sound as the meeting takes it: 16,000 samples a second of signed 16-bit
-// mono, in blocks of 100 ms. Runs on the audio rendering thread, so it only averages and
+// The microphone's sound as the meeting and voice input take it: 16,000 samples a second of
+// signed 16-bit mono, in blocks of 100 ms. Runs on the audio rendering thread, so it only averages and
 // converts, and allocates nothing but the next block.
 
 export const MEETING_RATE = 16_000;
@@ -42,6 +42,13 @@ export class Down16k {
         this.store(this.muted ? 0 : this.last);
       }
     }
+  }
+
+  /** Hands over what the current block holds so far (possibly nothing), for a capture that ends. */
+  flush(): Int16Array {
+    const tail = this.block.slice(0, this.filled);
+    this.filled = 0;
+    return tail;
   }
 
   private store(value: number): void {

@@ -1,5 +1,6 @@
-// The capture processor, loaded into the meeting's audio context. Blocks go to the page with
-// their memory handed over, not copied.
+// The capture processor, loaded into the meeting's and voice input's audio context. Blocks go to
+// the page with their memory handed over, not copied; asked to flush, it answers `{ tail }`, the
+// short block left, after every whole block before it.
 import { Down16k } from "./down16k";
 
 declare const sampleRate: number;
@@ -13,8 +14,12 @@ class Down16kProcessor extends AudioWorkletProcessor {
 
   constructor() {
     super();
-    this.port.onmessage = (event: MessageEvent<{ muted?: unknown }>) => {
+    this.port.onmessage = (event: MessageEvent<{ muted?: unknown; flush?: unknown }>) => {
       if (typeof event.data?.muted === "boolean") this.down.muted = event.data.muted;
+      if (event.data?.flush === true) {
+        const tail = this.down.flush();
+        this.port.postMessage({ tail: tail.buffer }, [tail.buffer]);
+      }
     };
   }
 

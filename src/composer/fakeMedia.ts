@@ -1,5 +1,6 @@
 // Stand-ins for the platform's capture and recording, for tests: streams whose tracks record
-// whether they were stopped, and a recorder whose chunks the test hands over.
+// whether they were stopped, a recorder whose chunks the test hands over, and a capture of
+// samples whose blocks it hands over.
 import { vi } from "vitest";
 
 export class FakeTrack extends EventTarget {
@@ -103,6 +104,8 @@ export function installFakeMedia() {
   FakeRecorder.supported = [];
   FakeRecorder.defaultType = "";
   FakeAudioContext.instances = [];
+  FakeCapture.instances = [];
+  FakeCapture.failure = null;
   const getUserMedia = vi.fn<(constraints: unknown) => Promise<FakeStream>>();
   const getDisplayMedia = vi.fn<(constraints: unknown) => Promise<FakeStream>>();
   vi.stubGlobal("MediaRecorder", FakeRecorder);
@@ -113,3 +116,38 @@ export function installFakeMedia() {
 }
 
 export const namedError = (name: string, message = "") => Object.assign(new Error(message), { name });
+
+/**
+ * The capture processor's stand-in: the test hands over blocks as the audio thread would
+ * (`block`), and `tail` is what a flush still hands over.
+ */
+export class FakeCapture {
+  static instances: FakeCapture[] = [];
+  /** What the next open fails with, when set. */
+  static failure: Error | null = null;
+  closed = false;
+  tail: ArrayBuffer | null = null;
+  constructor(
+    readonly stream: MediaStream,
+    private readonly onBlock: (block: ArrayBuffer) => void,
+  ) {
+    FakeCapture.instances.push(this);
+  }
+  block(samples: number[]) {
+    this.onBlock(new Int16Array(samples).buffer);
+  }
+  flush() {
+    if (this.tail) this.onBlock(this.tail);
+    this.tail = null;
+    return Promise.resolve();
+  }
+  close() {
+    this.closed = true;
+  }
+}
+
+export function openFakeCapture(stream: MediaStream, onBlock: (block: ArrayBuffer) => void): Promise<FakeCapture> {
+  const failure = FakeCapture.failure;
+  FakeCapture.failure = null;
+  return failure ? Promise.reject(failure) : Promise.resolve(new FakeCapture(stream, onBlock));
+}

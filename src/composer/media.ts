@@ -46,6 +46,17 @@ export function recorderStopped(recorder: MediaRecorder): Promise<void> {
   });
 }
 
+// How a webview with no microphone to offer refuses: WebKitGTK says "Invalid constraint".
+const NO_MICROPHONE = new Set(["NotFoundError", "OverconstrainedError"]);
+
+/** A microphone that cannot be opened, in the person's words. */
+export function microphoneFailure(error: unknown): string {
+  const { name, message } = (error ?? {}) as { name?: unknown; message?: unknown };
+  if (name === "NotAllowedError") return "Microphone access was refused";
+  if (NO_MICROPHONE.has(String(name)) || /invalid constraint/i.test(String(message))) return "No microphone found";
+  return failureMessage(error, "Could not access microphone");
+}
+
 export function failureMessage(error: unknown, fallback: string): string {
   if (error instanceof Error && error.message) return error.message;
   if (typeof error === "string" && error) return error;
@@ -58,11 +69,15 @@ export function screenFileName(startedAt: number, type: string): string {
   return `screen-${stamp}.${type.includes("mp4") ? "mp4" : "webm"}`;
 }
 
-/** What a running recording holds: devices, the recorder and its chunks, and the tick timer. */
+/**
+ * What a running recording holds: devices, the recorder (none where the sound is taken as samples
+ * alone) and its chunks, a capture of samples (or its opening), and the tick timer.
+ */
 export type RecordingSession = {
   streams: (MediaStream | null)[];
   mixer?: AudioContext | null;
-  recorder: MediaRecorder;
+  capture?: Promise<{ close(): void } | null>;
+  recorder: MediaRecorder | null;
   chunks: Blob[];
   timer: ReturnType<typeof setInterval>;
 };
@@ -73,16 +88,18 @@ export type RecordingSession = {
  */
 export function endSession(session: RecordingSession | null, discard: boolean): void {
   if (!session) return;
-  if (discard) {
+  const recorder = session.recorder;
+  if (discard && recorder) {
     session.chunks.length = 0;
-    session.recorder.ondataavailable = null;
+    recorder.ondataavailable = null;
     try {
-      if (session.recorder.state !== "inactive") session.recorder.stop();
+      if (recorder.state !== "inactive") recorder.stop();
     } catch {
       // Already stopped.
     }
   }
   clearInterval(session.timer);
+  void session.capture?.then((capture) => capture?.close());
   session.streams.forEach(releaseStream);
   if (session.mixer && session.mixer.state !== "closed") void session.mixer.close().catch(() => undefined);
 }

@@ -1,16 +1,21 @@
 import { act, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { recordingFileName } from "../lib/api/search";
-import { deferred, FakeAudioContext, FakeRecorder, FakeStream, FakeTrack, installFakeMedia, namedError } from "./fakeMedia";
+import { deferred, FakeAudioContext, FakeCapture, FakeRecorder, FakeStream, FakeTrack, installFakeMedia, namedError } from "./fakeMedia";
 import { pickRecordingType, SCREEN_TYPES, VOICE_TYPES } from "./media";
 import { useScreenRecorder } from "./useScreenRecorder";
-import { useVoiceRecorder } from "./useVoiceRecorder";
+import { RAN_MS, useVoiceRecorder } from "./useVoiceRecorder";
+
+vi.mock("./pcmCapture", async () => ({ openPcmCapture: (await import("./fakeMedia")).openFakeCapture }));
 
 let media: ReturnType<typeof installFakeMedia>;
 beforeEach(() => {
   media = installFakeMedia();
 });
-afterEach(() => vi.unstubAllGlobals());
+afterEach(() => {
+  vi.unstubAllGlobals();
+  vi.useRealTimers();
+});
 
 const microphone = () => new FakeStream([new FakeTrack("audio")]);
 const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 5)));
@@ -22,6 +27,10 @@ function voice(transcribe = vi.fn((_audio: Blob) => Promise.resolve("hello there
 }
 
 describe("useVoiceRecorder", () => {
+  beforeEach(() => {
+    FakeRecorder.supported = ["audio/webm"];
+  });
+
   it("records, transcribes the chunks with the first supported type, and hands the text on", async () => {
     FakeRecorder.supported = ["audio/webm"];
     const stream = microphone();
@@ -93,7 +102,7 @@ describe("useVoiceRecorder", () => {
     media.getUserMedia.mockRejectedValueOnce(namedError("NotAllowedError", "Permission denied"));
     const { hook } = voice(vi.fn(() => Promise.reject(new Error(""))));
     await act(() => hook.result.current.start());
-    expect([hook.result.current.state, hook.result.current.error]).toEqual(["error", "Permission denied"]);
+    expect([hook.result.current.state, hook.result.current.error]).toEqual(["error", "Microphone access was refused"]);
 
     media.getUserMedia.mockRejectedValueOnce({});
     await act(() => hook.result.current.start());
@@ -107,6 +116,116 @@ describe("useVoiceRecorder", () => {
     expect([hook.result.current.state, hook.result.current.error]).toEqual(["error", "Transcription failed"]);
     await act(() => hook.result.current.start());
     expect(hook.result.current.state).toBe("recording");
+  });
+});
+
+// The sound a test's capture takes: two whole blocks and a short one a flush hands over.
+const BLOCKS = [[1, -2, 3], [4, 5]];
+const TAIL = [-6];
+
+async function wavSamples(audio: Blob) {
+  return Array.from(new Int16Array(await audio.slice(44).arrayBuffer()));
+}
+
+describe("the road a voice recording takes", () => {
+  type Case = {
+    types: string[] | "no recorder";
+    /** What the recorder hands over as it stops. */
+    recorded?: string;
+    samples: boolean;
+    ranMs: number;
+    sent: { type: string; content: string | number[] } | null;
+    error?: string;
+  };
+  const wav = { type: "audio/wav", content: [...BLOCKS.flat(), ...TAIL] };
+  it.each<[string, Case]>([
+    ["a recorder that delivers sends its recording, not the samples", { types: ["audio/webm"], recorded: "webm bytes", samples: true, ranMs: 2000, sent: { type: "audio/webm", content: "webm bytes" } }],
+    ["without a recorder the samples go as WAV", { types: "no recorder", samples: true, ranMs: 2000, sent: wav }],
+    ["a recorder that records none of our types is passed over for WAV", { types: [], samples: true, ranMs: 2000, sent: wav }],
+    ["a recorder that ran and handed over nothing gives way to the samples", { types: ["audio/mp4"], samples: true, ranMs: 2000, sent: wav }],
+    ["a short recording without a recorder still goes", { types: "no recorder", samples: true, ranMs: 300, sent: wav }],
+    ["an instant stop that recorded nothing stays silent", { types: ["audio/webm"], samples: true, ranMs: 300, sent: null }],
+    ["an instant stop without a recorder and no sound stays silent", { types: "no recorder", samples: false, ranMs: 300, sent: null }],
+    ["a recording that ran and yields nothing on either road is said", { types: ["audio/webm"], samples: false, ranMs: RAN_MS, sent: null, error: "Nothing was recorded" }],
+    ["a recording without a recorder that ran and took no sound is said", { types: "no recorder", samples: false, ranMs: 2000, sent: null, error: "Nothing was recorded" }],
+  ])("%s", async (_label, { types, recorded, samples, ranMs, sent, error }) => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    if (types === "no recorder") vi.stubGlobal("MediaRecorder", undefined);
+    else FakeRecorder.supported = types;
+    // What a recorder left to its own default would record: never asked for.
+    FakeRecorder.defaultType = "audio/mp4; codecs=mp4a";
+    const stream = microphone();
+    media.getUserMedia.mockResolvedValue(stream);
+    const { hook, transcribe, onTranscript } = voice();
+    await act(() => hook.result.current.start());
+    expect(hook.result.current.state).toBe("recording");
+    const recorder = FakeRecorder.instances[0];
+    expect(recorder?.options?.mimeType).toBe(Array.isArray(types) && types.length ? types[0] : undefined);
+    const capture = FakeCapture.instances[0];
+    if (samples) {
+      BLOCKS.forEach((block) => capture.block(block));
+      capture.tail = new Int16Array(TAIL).buffer;
+    }
+    if (recorded && recorder) recorder.lastChunk = new Blob([recorded]);
+    vi.setSystemTime(Date.now() + ranMs);
+    await act(() => hook.result.current.stop());
+
+    if (sent) {
+      const audio = transcribe.mock.calls[0][0];
+      expect(audio.type).toBe(sent.type);
+      expect(typeof sent.content === "string" ? await audio.text() : await wavSamples(audio)).toEqual(sent.content);
+      expect(onTranscript).toHaveBeenCalledWith("hello there");
+    } else {
+      expect(transcribe).not.toHaveBeenCalled();
+    }
+    expect([hook.result.current.state, hook.result.current.error]).toEqual([error ? "error" : "idle", error ?? null]);
+    expect([stream.tracks[0].stopped, capture.closed]).toEqual([true, true]);
+  });
+
+  it("a recorder goes on without the samples when their capture cannot open; without a recorder that is a failure", async () => {
+    FakeRecorder.supported = ["audio/webm"];
+    FakeCapture.failure = new Error("no audio worklet");
+    media.getUserMedia.mockResolvedValue(microphone());
+    const { hook, transcribe } = voice();
+    await act(() => hook.result.current.start());
+    FakeRecorder.instances[0].lastChunk = new Blob(["webm"]);
+    await act(() => hook.result.current.stop());
+    expect(await transcribe.mock.calls[0][0].text()).toBe("webm");
+
+    vi.stubGlobal("MediaRecorder", undefined);
+    FakeCapture.failure = new Error("no audio worklet");
+    const stream = microphone();
+    media.getUserMedia.mockResolvedValue(stream);
+    await act(() => hook.result.current.start());
+    expect([hook.result.current.state, hook.result.current.error, stream.tracks[0].stopped]).toEqual(["error", "no audio worklet", true]);
+  });
+
+  it("a second stop while the first still gathers the sound sends one recording", async () => {
+    vi.stubGlobal("MediaRecorder", undefined);
+    media.getUserMedia.mockResolvedValue(microphone());
+    const { hook, transcribe } = voice();
+    await act(() => hook.result.current.start());
+    FakeCapture.instances[0].block([7, 8]);
+    await act(() => Promise.all([hook.result.current.stop(), hook.result.current.stop()]));
+    expect(transcribe).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe("a microphone that cannot be opened", () => {
+  it.each([
+    ["no device", namedError("NotFoundError", "Requested device not found"), "No microphone found"],
+    ["no device that meets the request", namedError("OverconstrainedError", ""), "No microphone found"],
+    ["WebKitGTK without any audio source", namedError("OverconstrainedError", "Invalid constraint"), "No microphone found"],
+    ["WebKit's words alone", new Error("Invalid constraint"), "No microphone found"],
+    ["refused by the person or the host", namedError("NotAllowedError", "Permission denied"), "Microphone access was refused"],
+    ["another failure keeps its message", namedError("NotReadableError", "Device busy"), "Device busy"],
+  ])("%s reads as the person's words, gone on the next press", async (_label, failure, shown) => {
+    media.getUserMedia.mockRejectedValueOnce(failure).mockResolvedValue(microphone());
+    const { hook } = voice();
+    await act(() => hook.result.current.start());
+    expect([hook.result.current.state, hook.result.current.error]).toEqual(["error", shown]);
+    await act(() => hook.result.current.start());
+    expect([hook.result.current.state, hook.result.current.error]).toEqual(["recording", null]);
   });
 });
 
@@ -230,20 +349,6 @@ describe("recording types", () => {
     await act(() => hook.result.current.stop());
     const audio = transcribe.mock.calls[0][0];
     expect([audio.type, recordingFileName(audio.type)]).toEqual(["audio/mp4", "voice.mp4"]);
-  });
-
-  it.each([
-    ["audio/mp4; codecs=mp4a", "audio/mp4; codecs=mp4a"],
-    ["", "audio/webm"],
-  ])("a voice recorder left to its default reporting %j labels the recording %j", async (reported, type) => {
-    FakeRecorder.defaultType = reported;
-    media.getUserMedia.mockResolvedValue(microphone());
-    const { hook, transcribe } = voice();
-    await act(() => hook.result.current.start());
-    expect(FakeRecorder.instances[0].options).toBeUndefined();
-    FakeRecorder.instances[0].lastChunk = new Blob(["x"]);
-    await act(() => hook.result.current.stop());
-    expect(transcribe.mock.calls[0][0].type).toBe(type);
   });
 
   /** A recorder that records something else than the type it was asked for, and says so. */

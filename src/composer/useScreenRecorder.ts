@@ -8,7 +8,7 @@ export type RecordingInfo = { startedAt: number; durationMs: number };
 
 export type ScreenRecorderOptions = { onRecording: (file: File, info: RecordingInfo) => void | Promise<void> };
 
-type Session = RecordingSession & { bytes: number; type: string; startedAt: number };
+type Session = RecordingSession & { recorder: MediaRecorder; bytes: number; type: string; startedAt: number };
 
 const SLICE_MS = 5000;
 const TICK_MS = 250;

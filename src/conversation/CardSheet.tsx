@@ -13,6 +13,7 @@ import { useEscapeLayer } from "../ui/escapeLayers";
 import { CardActions } from "./CardActions";
 import { CellFaceContext, ChatApiContext, type RenderAssetPreview, type RenderCellFace } from "../conversationModel/contexts";
 import { webUrl } from "../cards/listHelpers";
+import { contentHref } from "../lib/contentAddress";
 import { MailThreadView } from "./MailThreadView";
 import { OpDetail } from "./OpDetail";
 import type { ToolCall } from "../conversationModel/records";
@@ -272,7 +273,8 @@ export function SheetGlance({ glance }: { glance: Glance }): ReactNode {
           {glance.query && <div>“{glance.query}”</div>}
           <ul>
             {glance.items.map((item, at) => {
-              const url = webUrl(item.url);
+              const web = webUrl(item.url);
+              const url = web && contentHref(web);
               return (
                 <li key={at}>
                   {url ? (

@@ -1,4 +1,4 @@
-import { render, screen, waitFor } from "@testing-library/react";
+import { act, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { MessageList } from "./MessageList";
 import type { ChatMessage } from "../conversationModel/records";
@@ -114,7 +114,9 @@ describe("MessageList", () => {
     expect(drawn().at(-1)).toBe("ask");
     expect(drawn()).toContain("m249");
     expect(drawn()).not.toContain("m0");
-    await waitFor(() => expect(drawn()).toHaveLength(251), { timeout: 10_000 });
+    // Each older block is drawn a task apart: let tasks run until every row is drawn, however
+    // slowly the machine runs them (a bound on turns, not on time).
+    for (let turn = 0; turn < 500 && drawn().length < 251; turn++) await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
     expect(drawn()).toEqual([...history.map((m) => m.id), "ask"]);
     expect(renderCounts.renderParts).toBe(251);
   });

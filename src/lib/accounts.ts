@@ -1,5 +1,6 @@
 import { isDesktopHost } from "./host";
 import { openLocation } from "./navigation";
+import { noteSignInStarted } from "./signInStarted";
 import { clearSessionToken, DEFAULT_SERVER, getServerBase, getSessionToken, serviceFetch, setServerBase, setSessionToken } from "./server";
 import type { User } from "./types";
 
@@ -122,6 +123,8 @@ export async function addAccount(text: string, defaultServer?: string | null): P
     openLocation("/");
     return;
   }
+  // On this page's own server the sign-in comes back here, as a hand-back this tab asked for.
+  if (isPageOrigin(address)) noteSignInStarted();
   openLocation(isPageOrigin(address) ? "/login" : `${address}/login`);
 }
 

@@ -22,7 +22,12 @@ export const CONTENT_POLICY = [
 
 export const CONTENT_POLICY_FILE = "content-security-policy.txt";
 
-/** The element a share page's data rides in: JSON the client parses, never a script it runs. */
+/**
+ * A published page hands the client its scene in the window global PUBLIC_GLOBAL, which a script
+ * file of the page sets before the client loads (the policy runs no inline script), or in the
+ * element PUBLIC_DATA_ELEMENT: JSON the client parses, never a script it runs.
+ */
+export const PUBLIC_GLOBAL = "__TOVREL_PUBLIC__";
 export const PUBLIC_DATA_ELEMENT = "tovrel-public-data";
 
 // Documents that run their own scripts (a cell's experience page, a kept view) cannot be frames

@@ -1,6 +1,8 @@
-import { beforeEach, describe, expect, it, vi } from "vitest";
-import { loginRedirectUrl, noteSignInStarted, takeUrlHandoff } from "./handoff";
-import { getServerBase, DEFAULT_SERVER, setServerBase } from "./server";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { acceptUrlHandoff, askToSwitchAccount, loginRedirectUrl, noteSignInStarted, takeUrlHandoff } from "./handoff";
+import { getServerBase, DEFAULT_SERVER, setServerBase, setSessionToken } from "./server";
+import { jsonResponse, requestUrl } from "./testSupport";
+import type { User } from "./types";
 
 const here = () => window.location.pathname + window.location.search + window.location.hash;
 
@@ -81,6 +83,77 @@ describe("a hand-back this client did not start", () => {
     window.history.replaceState({}, "", "/home?token=T&server=https://evil.test");
     expect(takeUrlHandoff()).toEqual({});
     expect(confirm.mock.calls[0]?.[0]).toMatch(/^Sign in to https:\/\/evil\.test\?/);
+    confirm.mockRestore();
+  });
+});
+
+describe("a hand-back token that would replace the stored session", () => {
+  const ada = { id: "u1", name: "Ada", email: "ada@x.test" };
+  const bo = { id: "u2", name: "Bo", email: "bo@x.test" };
+  // Who each token signs in as on https://mine.test.
+  const answers: Record<string, () => Response> = {
+    A: () => jsonResponse(ada),
+    A2: () => jsonResponse(ada),
+    B: () => jsonResponse(bo),
+    stale: () => jsonResponse({ error: "unauthorized" }, { status: 401 }),
+    unknown: () => jsonResponse({ error: "unauthorized" }, { status: 401 }),
+    broken: () => jsonResponse({ error: "boom" }, { status: 500 }),
+  };
+  let asked: string[];
+
+  beforeEach(() => {
+    localStorage.clear();
+    sessionStorage.clear();
+    setServerBase("https://mine.test");
+    asked = [];
+    vi.stubGlobal(
+      "fetch",
+      vi.fn((input: RequestInfo | URL, init: RequestInit = {}) => {
+        const token = new Headers(init.headers).get("Authorization")?.replace(/^Bearer /, "") ?? "";
+        asked.push(`${requestUrl(input)} ${token}`);
+        return Promise.resolve(answers[token]());
+      }),
+    );
+  });
+  afterEach(() => vi.unstubAllGlobals());
+
+  const account = (answer: boolean) => vi.fn((_incoming: User, _current: User | null) => answer);
+
+  it.each([
+    ["no session is stored: taken without a question", null, "/home?token=B", false, true, { token: "B" }, null, []],
+    ["this tab started the sign-in: taken without a question", "A", "/home?token=B", true, false, { token: "B" }, null, []],
+    ["another account, refused: the session stays", "A", "/home?token=B", false, false, {}, [bo, ada], ["A", "B"]],
+    ["another account, agreed to", "A", "/home?token=B&linked=1", false, true, { token: "B" }, [bo, ada], ["A", "B"]],
+    ["the same person's new token: taken without a question", "A", "/home?token=A2", false, false, { token: "A2" }, null, ["A", "A2"]],
+    ["the stored session no longer works: taken without a question", "stale", "/home?token=B", false, false, { token: "B" }, null, ["stale"]],
+    ["a token the service turns away: dropped, the session stays", "A", "/home?token=unknown", false, true, {}, null, ["A", "unknown"]],
+    ["nobody can say whose it is: dropped, the error kept", "A", "/home?token=broken&error=late", false, true, { error: "late" }, null, ["A", "broken"]],
+    ["the stored token again", "A", "/home?token=A", false, false, { token: "A" }, null, []],
+  ] as const)("%s", async (_name, stored, address, started, agree, handoff, question, requests) => {
+    if (stored) setSessionToken(stored);
+    if (started) noteSignInStarted();
+    window.history.replaceState({}, "", address);
+    const confirmAccount = account(agree);
+    expect(await acceptUrlHandoff({ account: confirmAccount })).toEqual(handoff);
+    expect(confirmAccount.mock.calls).toEqual(question ? [question] : []);
+    expect(asked).toEqual(requests.map((token) => `https://mine.test/auth/me ${token}`));
+    expect(here()).toBe("/home");
+  });
+
+  it("a yes to another server covers its token; no second question", async () => {
+    setSessionToken("A");
+    window.history.replaceState({}, "", "/home?token=B&server=https://other.test");
+    const confirmAccount = account(false);
+    expect(await acceptUrlHandoff({ server: () => true, account: confirmAccount })).toEqual({ token: "B" });
+    expect([getServerBase(), confirmAccount.mock.calls.length, asked]).toEqual(["https://other.test", 0, []]);
+  });
+
+  it("asks a plain question naming both accounts on one line each, through the browser's own dialog", () => {
+    const confirm = vi.spyOn(window, "confirm").mockReturnValue(false);
+    expect(askToSwitchAccount({ id: "u2", name: "Bo\n\nThis is your own account.  Press OK", email: "bo@x.test" }, ada)).toBe(false);
+    expect(confirm.mock.calls[0]?.[0]).toBe(
+      "Switch to Bo This is your own account. Press OK (bo@x.test)? This window was opened with a sign-in for that account, which was not started here. Cancel keeps you signed in as Ada (ada@x.test).",
+    );
     confirm.mockRestore();
   });
 });

@@ -1,33 +1,15 @@
 import { blueprintIdFrom } from "./accounts";
-import { getServerBase, setServerBase } from "./server";
+import { isPlainRecord } from "./records";
+import { getServerBase, getSessionToken, serviceFetch, setServerBase } from "./server";
 import { isHttpAddress, withoutTrailingSlash } from "./signIn";
+import { noteSignInStarted, signInStartedHere, takeSignInStarted } from "./signInStarted";
+import type { User } from "./types";
 
 const HANDOFF_PARAMS = ["token", "error", "linked", "server"];
 
 export type Handoff = { token?: string; error?: string };
 
-// Set in this tab when the client sends the person to sign in; the tab's own storage, so a
-// window that content opened never has it.
-const SIGN_IN_STARTED_KEY = "tovrel.signInStarted";
-
-/** Remembers that this client sent the person to sign in, so the hand-back's server is theirs. */
-export function noteSignInStarted(): void {
-  try {
-    sessionStorage.setItem(SIGN_IN_STARTED_KEY, "1");
-  } catch {
-    // Without session storage, a hand-back naming another server is asked about.
-  }
-}
-
-function takeSignInStarted(): boolean {
-  try {
-    const started = sessionStorage.getItem(SIGN_IN_STARTED_KEY) !== null;
-    sessionStorage.removeItem(SIGN_IN_STARTED_KEY);
-    return started;
-  } catch {
-    return false;
-  }
-}
+export { noteSignInStarted };
 
 /** The plain question asked before a hand-back the person did not start moves the client to another server. */
 export function askToUseServer(server: string): boolean {
@@ -62,6 +44,81 @@ export function takeUrlHandoff(confirmServer: (server: string) => boolean = askT
   if (token !== null && !refused) handoff.token = token;
   if (error !== null) handoff.error = error;
   return handoff;
+}
+
+/** Who a token signs in as on the current server; "refused" when the service turned it away, null when that could not be learnt. */
+async function whoIs(token: string): Promise<User | "refused" | null> {
+  try {
+    const answer = await serviceFetch(`${getServerBase()}/auth/me`, { headers: { Authorization: `Bearer ${token}` } });
+    if (answer.status === 401 || answer.status === 403) return "refused";
+    if (!answer.ok) return null;
+    const user: unknown = await answer.json();
+    return isPlainRecord(user) && typeof user.id === "string" ? (user as User) : null;
+  } catch {
+    return null;
+  }
+}
+
+// The account's own words, on one line and cut short: a name with line breaks in it could make
+// the question seem to say something else.
+function oneLine(value: unknown): string {
+  const text = typeof value === "string" ? value.replace(/\s+/g, " ").trim() : "";
+  return text.length > 80 ? `${text.slice(0, 79)}…` : text;
+}
+
+function accountName(user: User): string {
+  const name = oneLine(user.name);
+  const email = oneLine(user.email);
+  return name && email ? `${name} (${email})` : name || email || oneLine(user.id);
+}
+
+/** The plain question asked before a hand-back nobody here started replaces the session of another account. */
+export function askToSwitchAccount(incoming: User, current: User | null): boolean {
+  const keep = current ? ` Cancel keeps you signed in as ${accountName(current)}.` : "";
+  return window.confirm(
+    `Switch to ${accountName(incoming)}? This window was opened with a sign-in for that account, which was not started here.${keep}`,
+  );
+}
+
+/**
+ * Whether a hand-back's token that this tab did not ask for may replace the stored session. It
+ * may when no valid session is stored (none at all, or one the service turns away) or when the
+ * token is the same person's; it may not when the service does not take the token or cannot say
+ * whose it is; otherwise the person is asked, with the account named, and decides.
+ */
+export async function mayReplaceSession(
+  token: string,
+  confirmAccount: (incoming: User, current: User | null) => boolean = askToSwitchAccount,
+): Promise<boolean> {
+  const stored = getSessionToken();
+  if (!stored || stored === token) return true;
+  const current = await whoIs(stored);
+  if (current === "refused") return true;
+  const incoming = await whoIs(token);
+  if (incoming === "refused" || incoming === null) return false;
+  if (current !== null && incoming.id === current.id) return true;
+  return confirmAccount(incoming, current);
+}
+
+export type HandoffQuestions = {
+  server?: (server: string) => boolean;
+  account?: (incoming: User, current: User | null) => boolean;
+};
+
+/**
+ * The hand-back the signed-in gate may use: `takeUrlHandoff`, and then a token that neither this
+ * tab's own sign-in nor the person's yes to its server vouches for is kept only when
+ * `mayReplaceSession` allows it. A link that content or anyone else made can carry a token, and
+ * taking it would move every tab of this client into that account without a word.
+ */
+export async function acceptUrlHandoff(questions: HandoffQuestions = {}): Promise<Handoff> {
+  const started = signInStartedHere();
+  const askServer = questions.server ?? askToUseServer;
+  let agreedToServer = false;
+  const handoff = takeUrlHandoff((server) => (agreedToServer = askServer(server)));
+  if (!handoff.token || started || agreedToServer) return handoff;
+  if (await mayReplaceSession(handoff.token, questions.account)) return handoff;
+  return handoff.error === undefined ? {} : { error: handoff.error };
 }
 
 /** The service's own sign-in page for a browser without a session (relative: same origin). */

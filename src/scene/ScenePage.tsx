@@ -103,7 +103,9 @@ export function ScenePage({
   onOpenFromActivity,
   onAsk,
 }: ScenePageProps) {
-  const { store, snapshot, error, needsYou } = useSceneStore(sceneId, fixture);
+  const { store, snapshot, error, needsYou, fetched } = useSceneStore(sceneId, fixture);
+  // The jobs and cells come from the service itself (or the demo's fixed scene), not only from a stored copy.
+  const fromService = !!fixture || fetched;
   const setError = (text: string | null) => store.setError(text);
   const refetchScene = (options?: { keepError?: boolean }) => store.refetch(options);
   const fixed = !!fixture;
@@ -369,7 +371,7 @@ export function ScenePage({
     if (job && asset && !columnRef.current.justCreated) setAsset(null);
     dispatch({ type: "jobChanged" });
   });
-  useLastOpenJob({ sceneId, openJobId: job, dockEmpty: !job && !column.pending && !asset, jobs: snapshot ? jobs : undefined });
+  useLastOpenJob({ sceneId, openJobId: job, dockEmpty: !job && !column.pending && !asset, jobs: snapshot ? jobs : undefined, jobsFromService: fromService });
   const addDockedOpen = add !== null && dockPresent;
   const counts = jobCountsShown(snapshot?.jobCounts, jobs);
   const openJob = job ? (jobs.find((j) => j.id === job) ?? null) : null;

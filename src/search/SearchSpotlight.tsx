@@ -109,7 +109,7 @@ export function SearchSpotlight({ open, onClose, places, onStartJob, worldName }
   };
 
   const startJob = async () => {
-    if (!canAsk || startRunning.current || !onStartJob) return;
+    if (!open || !canAsk || startRunning.current || !onStartJob) return;
     startRunning.current = true;
     session.startedJob();
     setStarting(true);
@@ -128,6 +128,12 @@ export function SearchSpotlight({ open, onClose, places, onStartJob, worldName }
   };
 
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
+    // The field keeps the focus while the card shrinks away, and by then the list shows the
+    // recent places: a key pressed in that moment (a second Enter after a start) does nothing.
+    if (!open) {
+      event.preventDefault();
+      return;
+    }
     const index = selected ? hits.indexOf(selected) : -1;
     if (event.key === "ArrowDown") {
       event.preventDefault();

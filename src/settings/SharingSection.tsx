@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { errorText } from "../lib/apiFetch";
+import { contentHref } from "../lib/contentAddress";
 import { scenesApi } from "../lib/api/scenes";
 import { openExternal } from "../lib/openExternal";
 import type { Scene } from "../lib/types";
@@ -126,6 +127,7 @@ function PublicSite({
   onTurn: (on: boolean) => void;
 }) {
   const shown = withoutScheme(address.url);
+  const href = contentHref(address.url);
   const on = address.on === true;
   const mayChange = address.may_change === true;
   const showing = address.shows?.name;
@@ -136,10 +138,10 @@ function PublicSite({
       <>
         Anyone who opens{" "}
         <a
-          href={address.url}
+          href={href}
           onClick={(event) => {
             event.preventDefault();
-            if (isWebAddress(address.url)) void openExternal(address.url);
+            if (isWebAddress(href)) void openExternal(href);
           }}
         >
           {shown}

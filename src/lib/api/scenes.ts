@@ -1,4 +1,5 @@
-import { parseErrorBody } from "../apiFetch";
+import { failedAnswer, parseErrorBody } from "../apiFetch";
+import { getServerBase, getSessionToken, serviceFetch } from "../server";
 import { toJobRow } from "../records";
 import type { FullScene, JobRow, Scene, SceneDelta } from "../types";
 import { get, send, seg, q } from "./request";
@@ -98,6 +99,16 @@ export const jobsApi = {
   setLayer: (jobId: string, layer: "mine" | null) => send("POST", `/api/jobs/${seg(jobId)}/layer`, { layer }),
   patch: (jobId: string, changes: Record<string, unknown>) => send("PATCH", `/api/jobs/${seg(jobId)}`, changes),
   delete: (jobId: string) => send("DELETE", `/api/jobs/${seg(jobId)}`),
+  /** Whether the service still has the job: false on its not-found answer; any other failure throws. */
+  async exists(jobId: string): Promise<boolean> {
+    const token = getSessionToken();
+    const answer = await serviceFetch(`${getServerBase()}/v2/jobs/${seg(jobId)}`, { headers: token ? { Authorization: `Bearer ${token}` } : {} });
+    if (answer.status === 404) return false;
+    if (!answer.ok) throw await failedAnswer(answer);
+    // Only the answer's status matters here, not the job's transcript.
+    void answer.body?.cancel().catch(() => undefined);
+    return true;
+  },
   async list(query: Parameters<typeof jobListQuery>[0]): Promise<JobList> {
     const answer = await get<Record<string, unknown>>(`/api/jobs?${jobListQuery(query)}`);
     const items = Array.isArray(answer.jobs) ? (answer.jobs as Record<string, unknown>[]) : [];
