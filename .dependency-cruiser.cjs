@@ -20,7 +20,7 @@ const layers = [
   ["uploads", "file and folder uploads to the service"],
 
   // The conversation's data model, below everything that shows a message.
-  ["conversationModel", "message records, contexts, transcripts and text helpers"],
+  ["conversationModel", "message records, transcripts, turns, plans and steps, card kinds and their readings; no component"],
 
   // What a scene holds, and how a conversation shows it.
   ["activity", "a cell's and a world's history, shown inside a cell's contents"],

@@ -100,10 +100,10 @@ echo "== cell content (a 200 KB note through MarkdownView; packGrid over 1,000 c
 timeout 300 npx vitest bench --run src/cells/cells.bench.tsx 2>&1 | grep -E '·|name' || echo "cell benchmarks failed"
 
 echo "== turn stream reader (5 MB of deltas and one 8 MB frame, 1 KB chunks, beside TextDecoder alone)"
-timeout 300 npx vitest bench --run src/conversation/turnStream.bench.ts 2>&1 | grep -E '·|name' || echo "turn stream benchmarks failed"
+timeout 300 npx vitest bench --run src/conversationModel/turnStream.bench.ts 2>&1 | grep -E '·|name' || echo "turn stream benchmarks failed"
 
 echo "== SQL statement analysis (0.5 MB beside 5 MB of statements, both dialects)"
-timeout 300 npx vitest bench --run src/cards/sql.bench.ts 2>&1 | grep -E '·|name' || echo "SQL analysis benchmarks failed"
+timeout 300 npx vitest bench --run src/conversationModel/sql.bench.ts 2>&1 | grep -E '·|name' || echo "SQL analysis benchmarks failed"
 
 echo "== scene tree (a world of 2,000 scenes beside one of 20: render, and sections with folders folded and open)"
 timeout 300 npx vitest bench --run src/shell/sceneTree.bench.tsx 2>&1 | grep -E '·|name' || echo "scene tree benchmarks failed"
@@ -138,7 +138,7 @@ echo "== members editor (2,000 people beside 50: first render to its rows, keyst
 timeout 300 npx vitest bench --run src/people/membersEditor.bench.tsx 2>&1 | grep -E '·|name|people' || echo "members editor benchmarks failed"
 
 echo "== plan interpreter (2,000 nodes with 1,500 calls beside a plain walk of the same nodes; 4,000 nodes)"
-timeout 300 npx vitest bench --run src/conversation/planModel.bench.ts 2>&1 | grep -E '·|name' || echo "plan interpreter benchmarks failed"
+timeout 300 npx vitest bench --run src/conversationModel/planModel.bench.ts 2>&1 | grep -E '·|name' || echo "plan interpreter benchmarks failed"
 
 echo "== provider page filter (Chromium, 2,000 items: keystroke to next paint, beside a plain DOM list of the same names)"
 timeout 600 unshare -n sh -c 'ip link set lo up && exec npx playwright test --config playwright.bench.config.ts e2e/providerFilter.bench.ts --reporter=line' 2>&1 |

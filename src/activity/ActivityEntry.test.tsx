@@ -1,6 +1,7 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
-import { ActivityEntry, ActivitySentence, ActorAvatar, personHue } from "./ActivityEntry";
+import { MARKS, personMark } from "../ui/personMark";
+import { ActivityEntry, ActivitySentence, ActorAvatar } from "./ActivityEntry";
 import type { FeedContext } from "./feedContext";
 import type { TimelineEntry } from "./timeline";
 
@@ -56,11 +57,11 @@ describe("ActivitySentence", () => {
 
 describe("ActorAvatar", () => {
   it("colours a person by the hash of the id and shows the initial once the image fails", () => {
-    expect(personHue("ab")).toBe((97 * 31 + 98) % 360);
+    expect(personMark(MARKS.activity, "ab", "").hue).toBe((97 * 31 + 98) % 360);
     const { container } = render(<ActorAvatar who={ann} ctx={ctx()} />);
     const button = screen.getByRole("button", { name: /Ann Lee/ });
     const expected = document.createElement("div");
-    expected.style.background = `hsl(${personHue("p1")} 42% 46%)`;
+    expected.style.background = personMark(MARKS.activity, "p1", "").color;
     expect(container.querySelector<HTMLElement>(".actor-avatar")!.style.background).toBe(expected.style.background);
     expect(button.dataset.person).toBe("p1");
     const img = container.querySelector("img")!;

@@ -3,6 +3,7 @@ import { ChangeView } from "./ChangeView";
 import type { FeedContext } from "./feedContext";
 import { creditsText, formatNumber, list, num, text, type EntryCell, type TimelineEntry } from "./timeline";
 import { valueText } from "./versions";
+import { MARKS, personMark } from "../ui/personMark";
 
 const BADGES: Record<string, { sign: string; tip: string }> = {
   view: { sign: "◧", tip: "in a view" },
@@ -11,13 +12,6 @@ const BADGES: Record<string, { sign: string; tip: string }> = {
   schedule: { sign: "⟳", tip: "on a schedule" },
   data: { sign: "↓", tip: "data coming in" },
 };
-
-/** The avatar's hue: a small hash of the person's id, so one person keeps one colour everywhere. */
-export function personHue(id: string): number {
-  let hue = 0;
-  for (const char of id) hue = (hue * 31 + char.charCodeAt(0)) % 360;
-  return hue;
-}
 
 /** Items in a row: ", " between them and " and " before the last. */
 export function joinNodes(items: ReactNode[]): ReactNode {
@@ -34,12 +28,13 @@ type Who = TimelineEntry["who"];
 /** A person's round face: the avatar image, or the initial when there is none or it fails. */
 export function AvatarFace({ personId, name, avatar, small = false }: { personId: string; name: string; avatar?: string; small?: boolean }) {
   const [failed, setFailed] = useState(false);
+  const mark = personMark(MARKS.activity, personId, name);
   return (
-    <span className={`actor-avatar${small ? " actor-avatar-small" : ""}`} style={{ background: `hsl(${personHue(personId)} 42% 46%)` }}>
+    <span className={`actor-avatar${small ? " actor-avatar-small" : ""}`} style={{ background: mark.color }}>
       {avatar && !failed ? (
         <img src={avatar} alt="" loading="lazy" referrerPolicy="no-referrer" onError={() => setFailed(true)} />
       ) : (
-        <span className="actor-avatar-initial">{name.charAt(0).toUpperCase()}</span>
+        <span className="actor-avatar-initial">{mark.initials}</span>
       )}
     </span>
   );

@@ -3,8 +3,8 @@
 import { useEffect, useRef, useState } from "react";
 import type { ToolCall } from "../conversationModel/records";
 import { ControlGlyph } from "../icons/controlIcons";
-import { alwaysPrefix } from "./approvals";
-import type { AlwaysRule } from "./cardRecord";
+import { alwaysPrefix } from "../conversationModel/approvals";
+import type { AlwaysRule } from "../conversationModel/cardRecord";
 
 type Entry = { label: string; scope: string; rule: AlwaysRule };
 

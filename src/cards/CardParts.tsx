@@ -2,7 +2,7 @@
 import { useLayoutEffect, useRef, useState, type ComponentProps, type Ref } from "react";
 import { LineGlyph } from "../icons/inlineIcons";
 import { rememberCardOrigin } from "./cardOrigins";
-import { attachmentNames, keyLabel, valueText, type CardSpec } from "./cardRecord";
+import { attachmentNames, keyLabel, valueText, type CardSpec } from "../conversationModel/cardRecord";
 import { launchLink } from "./links";
 
 export type ChipTone = "done" | "quiet" | "failed";

@@ -4,15 +4,15 @@ import { useLayoutEffect, useRef, useState, type KeyboardEvent, type MouseEvent 
 import type { RenderCellFace } from "../conversationModel/contexts";
 import { prefersReducedMotion } from "../ui/motion";
 import { ControlGlyph } from "../icons/controlIcons";
-import type { LabelOf, TitleOf } from "./activity";
+import type { LabelOf, TitleOf } from "../conversationModel/activity";
 import { useCardOrder, useCardWidget, useOnceVisible, type WidgetApi } from "./cardHooks";
 import { cardSize, DEFAULT_STACK_WIDTH, FANNED_MAX, foldLeft, spotTransform, stackLayout, type CardSize, type CardSpot, type StackMode } from "./cardLayout";
 import { takeCardOrigin } from "./cardOrigins";
 import { cardGlance, type CellCard, type OpState } from "./cellCards";
-import type { Preview } from "./faces";
+import type { Preview } from "../conversationModel/faces";
 import { isMailListType } from "./glances";
 import { GlanceFace } from "./GlanceFace";
-import { isWebPreview } from "./faces";
+import { isWebPreview } from "../conversationModel/faces";
 
 export type CardOpen = (card: CellCard, box: DOMRect, seen: Preview | undefined) => void;
 

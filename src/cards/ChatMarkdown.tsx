@@ -8,10 +8,10 @@ import remarkBreaks from "remark-breaks";
 import remarkGfm from "remark-gfm";
 import remarkMath from "remark-math";
 import { ConnectCard } from "./ConnectCard";
-import { connectLink, connectLinkText } from "./connectLink";
+import { connectLink, connectLinkText } from "../conversationModel/connectLink";
 import { openableUrl } from "../lib/openExternal";
 import { ChatApiContext } from "../conversationModel/contexts";
-import { webUrl } from "./listHelpers";
+import { webUrl } from "../conversationModel/listHelpers";
 import { escapeMathDollars } from "./mathDollars";
 import { OutsideLink } from "../ui/OutsideLink";
 

@@ -2,8 +2,8 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ToolCall } from "../conversationModel/records";
 import { applyAnswer } from "../conversationModel/transcript";
-import type { CardActionSet, UploadFunction } from "./cardKinds";
-import type { CardSpec } from "./cardRecord";
+import type { CardActionSet, UploadFunction } from "../conversationModel/cardKinds";
+import type { CardSpec } from "../conversationModel/cardRecord";
 import { HandoffCard } from "./HandoffCard";
 import { handoffOutcome, handoffPhase } from "./handoff";
 

@@ -4,9 +4,9 @@ import { useEffect, useRef, useState, type ClipboardEvent } from "react";
 import { LineGlyph } from "../icons/inlineIcons";
 import type { ToolCall } from "../conversationModel/records";
 import { ControlGlyph } from "../icons/controlIcons";
-import type { CardActionSet, LiveCardProps, UploadedFile, UploadFunction } from "./cardKinds";
+import type { CardActionSet, LiveCardProps, UploadedFile, UploadFunction } from "../conversationModel/cardKinds";
 import { AutoGrowTextarea, CardHead, RecipientLine } from "./CardParts";
-import { cardOf } from "./cardRecord";
+import { cardOf } from "../conversationModel/cardRecord";
 import {
   handoffApp,
   handoffDraft,

@@ -2,7 +2,7 @@ import { fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
 import type { ToolCall } from "../conversationModel/records";
-import type { CardActionSet } from "./cardKinds";
+import type { CardActionSet } from "../conversationModel/cardKinds";
 import { MessageCard, PlannedMessageCard } from "./MessageCard";
 
 const input = { to: ['"Ana Ruiz" <ana@x.io>', "ben@x.io"], subject: "Plan", body: "Hi Ana", urgent: false, priority: "high" };
@@ -108,8 +108,7 @@ describe("MessageCard settled", () => {
 
 describe("the message kind", () => {
   it("draws a message as its card, and a handoff (sent by someone) not as a message to approve", async () => {
-    const { renderCard } = await import("./cardKinds");
-    await import("./cardViews");
+    const { renderCard } = await import("./cardViews");
     const { rerender } = render(<>{renderCard(call(), live())}</>);
     expect(screen.getByRole("button", { name: "Send" })).toBeInTheDocument();
     rerender(<>{renderCard(call({ card: { ...card, sentBy: "Ana" } }), live())}</>);

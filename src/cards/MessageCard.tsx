@@ -2,14 +2,14 @@
 // will see it, editable before approval, then followed until it is sent.
 import { useState } from "react";
 import type { ToolCall } from "../conversationModel/records";
-import type { CardActionSet, LiveCardProps, PlannedCardProps } from "./cardKinds";
+import type { CardActionSet, LiveCardProps, PlannedCardProps } from "../conversationModel/cardKinds";
 import { AlsoLines, AttachmentChips, AutoGrowTextarea, DetailsList, OpenButton, RecipientLine, useCardRect } from "./CardParts";
-import { cardOf, cardTextKeys, cardValues, formatsOf, keyLabel, toolValueText, valueText, type AlwaysRule, type CardSpec } from "./cardRecord";
+import { cardOf, cardTextKeys, cardValues, formatsOf, keyLabel, toolValueText, valueText, type AlwaysRule, type CardSpec } from "../conversationModel/cardRecord";
 import { DraftFoot, DraftLife, EditedNote, HeldLine, PlannedHead, SettledHead, draftClassName, plannedClassName, useSheetDecision } from "./draftLife";
 import { HtmlMessageFrame } from "./HtmlMessageFrame";
-import { splitAddresses } from "./mail";
+import { splitAddresses } from "../conversationModel/mail";
 import { firstPick, flattenHtml, isLineField, messageDetailEntries, messageOverride, messageWords } from "./messageDraft";
-import { cardProseFields, showPlaceholders, type ProseField } from "./prose";
+import { cardProseFields, showPlaceholders, type ProseField } from "../conversationModel/prose";
 
 const recipientOf = (call: ToolCall): string => cardOf(call).toText ?? toolValueText(call, cardOf(call).to);
 

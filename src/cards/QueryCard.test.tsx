@@ -2,7 +2,7 @@ import { fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
 import type { ToolCall } from "../conversationModel/records";
-import type { CardActionSet } from "./cardKinds";
+import type { CardActionSet } from "../conversationModel/cardKinds";
 import { PlannedQueryCard, QueryCard } from "./QueryCard";
 
 const input = { sql: "UPDATE orders SET status = 'paid' WHERE id = 7", database: "shop" };
@@ -138,8 +138,8 @@ describe("PlannedQueryCard", () => {
 
 describe("the query kind", () => {
   it("draws a call with a statement as its card", async () => {
-    const { hasCard, renderCard } = await import("./cardKinds");
-    await import("./cardViews");
+    const { hasCard } = await import("../conversationModel/cardKinds");
+    const { renderCard } = await import("./cardViews");
     expect(hasCard(call())).toBe(true);
     expect(hasCard(call({ input: { sql: "  " } }))).toBe(false);
     render(<>{renderCard(call(), live())}</>);

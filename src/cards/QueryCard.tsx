@@ -2,14 +2,14 @@
 // runs, then what it did.
 import { useState } from "react";
 import type { ToolCall } from "../conversationModel/records";
-import { statementOf } from "./cardKinds";
-import type { CardActionSet, LiveCardProps, PlannedCardProps } from "./cardKinds";
+import { statementOf } from "../conversationModel/cardKinds";
+import type { CardActionSet, LiveCardProps, PlannedCardProps } from "../conversationModel/cardKinds";
 import { AutoGrowTextarea, useCardRect } from "./CardParts";
-import { bodyKeys, cardOf } from "./cardRecord";
+import { bodyKeys, cardOf } from "../conversationModel/cardRecord";
 import { DraftFoot, DraftLife, EditedNote, HeldLine, PlannedHead, SettledHead, draftClassName, plannedClassName, useSheetDecision } from "./draftLife";
-import { firstLine } from "./mail";
-import { showPlaceholders } from "./prose";
-import { analyzeSql, queryInfo, type QueryInfo } from "./sql";
+import { firstLine } from "../conversationModel/mail";
+import { showPlaceholders } from "../conversationModel/prose";
+import { analyzeSql, queryInfo, type QueryInfo } from "../conversationModel/sql";
 
 const KIND_CLASS = "tovrel-chat-query";
 

@@ -2,7 +2,7 @@ import { fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
 import type { ToolCall } from "../conversationModel/records";
-import type { CardActionSet } from "./cardKinds";
+import type { CardActionSet } from "../conversationModel/cardKinds";
 import { PayCard, PlannedTransferCard } from "./TransferCard";
 
 const input = { recipient: "Ana Ruiz", targetAmount: 250, targetCurrency: "EUR", sourceCurrency: "USD", reference: "Rent May", note: "monthly", accountId: "acc_1" };
@@ -174,15 +174,13 @@ describe("PressToPayCard", () => {
 
 describe("the pay kind", () => {
   it("draws transfers and presses, but never a refused page", async () => {
-    const { hasCard } = await import("./cardKinds");
-    await import("./cardViews");
+    const { hasCard } = await import("../conversationModel/cardKinds");
     expect(hasCard(call())).toBe(true);
     expect(hasCard(call({ card: { ...card, shown: { ...card.shown, refused: "blocked" } } }))).toBe(false);
   });
 
   it("gives finished transfers and statements their result faces", async () => {
-    const { resultFace } = await import("./faces");
-    await import("./cardViews");
+    const { resultFace } = await import("../conversationModel/faces");
     const label = () => "";
     expect(resultFace(call({ status: "completed" }), label)?.caption).toBe("€250.00 to Ana Ruiz");
     const query: ToolCall = { id: "q", name: "postgres_run", input: { sql: "DELETE FROM logs WHERE old" }, status: "completed", output: { rowCount: 3 }, card: { as: "query" } };

@@ -2,13 +2,13 @@
 // agent works. The person sees what the provider or the page itself shows before approving.
 import { useState } from "react";
 import type { ToolCall } from "../conversationModel/records";
-import { awaitsApproval } from "./approvals";
-import { isTransfer, type CardActionSet, type LiveCardProps, type PlannedCardProps } from "./cardKinds";
+import { awaitsApproval } from "../conversationModel/approvals";
+import { isTransfer, type CardActionSet, type LiveCardProps, type PlannedCardProps } from "../conversationModel/cardKinds";
 import { CardHead, DetailsList, RecipientLine, useCardRect, type ChipTone } from "./CardParts";
-import { cardOf, errorLine, trimmedText } from "./cardRecord";
+import { cardOf, errorLine, trimmedText } from "../conversationModel/cardRecord";
 import { DraftFoot, DraftLife, EditedNote, HeldLine, PlannedHead, SettledHead, draftClassName, plannedClassName, useOneDecision, useSheetDecision } from "./draftLife";
-import { showPlaceholders } from "./prose";
-import { referenceKey, transferInfo, transferInfoFrom, type TransferInfo } from "./transfer";
+import { showPlaceholders } from "../conversationModel/prose";
+import { referenceKey, transferInfo, transferInfoFrom, type TransferInfo } from "../conversationModel/transfer";
 
 const KIND_CLASS = "tovrel-chat-transfer";
 const SUMMARY_KEYS = ["reference", "targetAmount", "sourceAmount", "transferAmount", "sourceCurrency", "targetCurrency", "transferCurrency", "accountId"];

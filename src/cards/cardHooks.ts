@@ -5,7 +5,7 @@ import { useEffect, useMemo, useRef, useState, type RefObject } from "react";
 import type { ToolCall } from "../conversationModel/records";
 import { carriedOrder, workingFirst } from "./cardLayout";
 import { isRealCell, type CellCard } from "./cellCards";
-import type { Preview } from "./faces";
+import type { Preview } from "../conversationModel/faces";
 import { serviceFetch } from "../lib/server";
 
 export const REORDER_MS = 650;

@@ -1,5 +1,6 @@
 // Where each card of a turn sits: how big cards are for the room the stack has, and the spots of
 // the three layouts (a row while the agent works, a small pile at rest, a grid once opened).
+import { MARKS, personMark } from "../ui/personMark";
 
 export type CardSize = { w: number; h: number; gap: number; fits: number };
 export type CardSpot = {
@@ -131,19 +132,6 @@ export function pluralNoun(noun: string, count: number): string {
   return `${noun}s`;
 }
 
-export function avatarColor(text: string): string {
-  let value = 0;
-  for (let at = 0; at < text.length; at += 1) value = (value * 31 + text.charCodeAt(at)) % 2 ** 32;
-  return `hsl(${value % 360} 38% 42%)`;
-}
+export const avatarColor = (text: string): string => personMark(MARKS.card, text, text).color;
 
-export function initialsOf(text: string): string {
-  const words = text
-    .replace(/[^\p{L}\p{N} ]/gu, " ")
-    .split(" ")
-    .filter(Boolean);
-  if (words.length === 0) return "";
-  const first = words[0][0];
-  const last = words.length >= 2 ? words.at(-1)![0] : "";
-  return `${first}${last}`.toUpperCase();
-}
+export const initialsOf = (text: string): string => personMark(MARKS.card, text, text).initials;

@@ -4,7 +4,8 @@ import { describe, expect, it, vi } from "vitest";
 import type { ToolCall } from "../conversationModel/records";
 import { ApproveAlwaysMenu } from "./ApproveAlwaysMenu";
 import { AttachmentChips, RecipientLine } from "./CardParts";
-import type { CardActionSet } from "./cardKinds";
+import { cardKinds, type CardActionSet, type CardKindName } from "../conversationModel/cardKinds";
+import { cardViews } from "./cardViews";
 import { DraftFoot, draftClassName, draftPhase, useDraftApproval } from "./draftLife";
 
 const call = (fields: Partial<ToolCall> = {}): ToolCall => ({
@@ -125,5 +126,14 @@ describe("draft life", () => {
       overrideArgs: { command: "git log" },
       always: { scope: "job", field: "command", prefix: "git" },
     });
+  });
+});
+
+describe("cardViews", () => {
+  it("gives every card kind a live and a planned view", () => {
+    for (const kind of Object.keys(cardKinds) as CardKindName[]) {
+      expect(cardViews[kind]?.live, kind).toBeTypeOf("function");
+      expect(cardViews[kind]?.planned, kind).toBeTypeOf("function");
+    }
   });
 });

@@ -1,11 +1,11 @@
 // The cards under a turn, one per cell the agent touched: which calls belong to which cell, the
 // one line under each card, and what each card (or its sheet) shows of the cell's latest result.
 import type { ToolCall } from "../conversationModel/records";
-import { buildActivitySentence, failureSentence, sentenceText, type LabelOf, type TitleOf, type ToolCell } from "./activity";
-import { cardOf } from "./cardRecord";
-import { isWebPreview, resultFace, type Preview, type ResultFace } from "./faces";
+import { buildActivitySentence, failureSentence, sentenceText, type LabelOf, type TitleOf, type ToolCell } from "../conversationModel/activity";
+import { cardOf } from "../conversationModel/cardRecord";
+import { isWebPreview, resultFace, type Preview, type ResultFace } from "../conversationModel/faces";
 import { cardBudget, glanceToPreview, mapPlaces, previewGlance, sheetBudget, type Glance, type GlanceBudget, type GlancePicture } from "./glances";
-import { analyzeSql } from "./sql";
+import { analyzeSql } from "../conversationModel/sql";
 import { previewOf } from "../conversationModel/preview";
 import { safeMediaUrl } from "../cells/markdown";
 

@@ -1,7 +1,7 @@
 // One-time connection links: which account a link connects, where the person signs in, how long
 // the link lasts, and where the card may send the person and ask for the link's status.
 import { isPlainRecord } from "../lib/records";
-import { connectLink } from "./connectLink";
+import { connectLink } from "../conversationModel/connectLink";
 
 export type ConnectStatus = {
   status?: string;

@@ -4,10 +4,10 @@
 import { useRef, useState, type ComponentType } from "react";
 import type { ToolCall } from "../conversationModel/records";
 import { ApproveAlwaysMenu } from "./ApproveAlwaysMenu";
-import { awaitsApproval } from "./approvals";
-import type { CardActionSet, LiveCardProps, PlanOutcome } from "./cardKinds";
-import type { AlwaysRule } from "./cardRecord";
-import { errorLine, metaLine } from "./cardRecord";
+import { awaitsApproval } from "../conversationModel/approvals";
+import type { CardActionSet, LiveCardProps, PlanOutcome } from "../conversationModel/cardKinds";
+import type { AlwaysRule } from "../conversationModel/cardRecord";
+import { errorLine, metaLine } from "../conversationModel/cardRecord";
 import { CardHead, type ChipTone } from "./CardParts";
 
 export type DraftPhase = "sheet" | "held" | "settled";

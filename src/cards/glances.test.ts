@@ -1,5 +1,5 @@
 import { afterAll, describe, expect, it } from "vitest";
-import type { Preview } from "./faces";
+import type { Preview } from "../conversationModel/faces";
 import { agendaTime, cardBudget, eventSpan, glanceToPreview, previewGlance, readEvent, sheetBudget, type Glance } from "./glances";
 
 // Times below read in this zone and in US English; the zone is set before any date is made.

@@ -2,7 +2,7 @@
 // (a small card or the sheet), and the way back from a glance to a preview the cell viewer draws.
 import { markdownLine } from "../lib/markdownLine";
 import { isPlainRecord } from "../lib/records";
-import type { Preview } from "./faces";
+import type { Preview } from "../conversationModel/faces";
 
 export type GlancePicture = {
   url: string;

@@ -1,7 +1,7 @@
 // Reading a handoff: a message the agent drafted that a person sends by hand, and the reply that
 // person brings back.
 import type { ToolCall } from "../conversationModel/records";
-import { bodyKeys, cardOf, toolValueText, trimmedText, type HandoffApp } from "./cardRecord";
+import { bodyKeys, cardOf, toolValueText, trimmedText, type HandoffApp } from "../conversationModel/cardRecord";
 import type { ChipTone } from "./CardParts";
 
 export type HandoffPhase = "handoff" | "reply" | "done";

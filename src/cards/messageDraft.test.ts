@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
-import type { CardSpec } from "./cardRecord";
+import type { CardSpec } from "../conversationModel/cardRecord";
 import { flattenHtml, isLineField, messageDetailEntries, messageOverride, messageWords } from "./messageDraft";
-import type { ProseField } from "./prose";
+import type { ProseField } from "../conversationModel/prose";
 
 const plain = (key: string, text: string): ProseField => ({ key, text, media: "plain" });
 

@@ -1,8 +1,8 @@
 // The words and rules of a message draft: how it is worded, which texts are short lines, what is
 // left for the details list, and what an approval sends back.
-import type { CardSpec, ToolFormats } from "./cardRecord";
-import { cardTextKeys } from "./cardRecord";
-import type { ProseField } from "./prose";
+import type { CardSpec, ToolFormats } from "../conversationModel/cardRecord";
+import { cardTextKeys } from "../conversationModel/cardRecord";
+import type { ProseField } from "../conversationModel/prose";
 
 export type MessageWords = { lead: string; waiting: string; go: string; decline: string; going: string; notDone: string };
 

@@ -3,7 +3,7 @@ import { useContext, useEffect, useRef, useState } from "react";
 import { copyText } from "./links";
 import { Icon } from "../icons/Icon";
 import { ChatApiContext } from "../conversationModel/contexts";
-import { dayLabel, fileKind, fileName, formats, jsonText, parseTime, webUrl } from "./listHelpers";
+import { dayLabel, fileKind, fileName, formats, jsonText, parseTime, webUrl } from "../conversationModel/listHelpers";
 import { renderMarkdown } from "./ChatMarkdown";
 import type { ToolCall } from "../conversationModel/records";
 import { isPlainRecord } from "../lib/records";

@@ -6,7 +6,7 @@ import { AssetPreviewTabs } from "./AssetPreviewTabs";
 import type { RenderAssetPreview } from "../conversationModel/contexts";
 import type { MessagePart } from "../conversationModel/records";
 import { normalizePreview, type Preview } from "../conversationModel/preview";
-import { toolInitials } from "./toolTexts";
+import { toolInitials } from "../conversationModel/toolTexts";
 
 export type AssetSelectionBlockProps = {
   part: Extract<MessagePart, { type: "asset_selection" }>;

@@ -1,5 +1,5 @@
 // A call opened in a row: what a person reads first, with the raw call within reach.
-import { messagesOf } from "../cards/activity";
+import { messagesOf } from "../conversationModel/activity";
 import { AssetPreviewTabs } from "./AssetPreviewTabs";
 import type { RenderAssetPreview } from "../conversationModel/contexts";
 import { MailThreadView } from "./MailThreadView";

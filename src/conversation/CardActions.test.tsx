@@ -1,7 +1,7 @@
 import { render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { registerCardViews, type LiveCardProps, type UploadedFile } from "../cards/cardKinds";
+import type { LiveCardProps, UploadedFile } from "../conversationModel/cardKinds";
 import { jsonResponse } from "../lib/testSupport";
 import { CardActions } from "./CardActions";
 import { CardActionsContext, ChatApiContext } from "../conversationModel/contexts";
@@ -38,6 +38,12 @@ function ProbeCard({ call: shown, actions, upload }: LiveCardProps) {
   );
 }
 
+// The query kind's card is the probe, so the test sees exactly what the host hands a card.
+vi.mock("../cards/QueryCard", async (actual) => ({
+  ...(await actual<typeof import("../cards/QueryCard")>()),
+  QueryCard: (props: LiveCardProps) => ProbeCard(props),
+}));
+
 afterEach(() => {
   vi.unstubAllGlobals();
   uploaded = undefined;
@@ -45,7 +51,6 @@ afterEach(() => {
 
 describe("CardActions", () => {
   it("hands the card the conversation's actions with what the card gives them", async () => {
-    registerCardViews("query", { live: ProbeCard });
     const actions = { approve: vi.fn(() => Promise.resolve()), reject: vi.fn(() => Promise.resolve()), answer: vi.fn(() => Promise.resolve()) };
     render(
       <CardActionsContext.Provider value={actions}>
@@ -64,7 +69,6 @@ describe("CardActions", () => {
     ["a typed file keeps its type", "Upload", { url: "https://files.test/shot.png", name: "shot.png", size: 2, mimeType: "image/png" }],
     ["a file without a type has none", "Upload untyped", { url: "https://files.test/shot.png", name: "notes", size: 3 }],
   ])("uploads to the conversation's own service, with no scene: %s", async (_name, button, expected) => {
-    registerCardViews("query", { live: ProbeCard });
     const fetch = vi.fn((_url: string, _init?: RequestInit) => Promise.resolve(jsonResponse({ fileUrl: "https://files.test/shot.png" })));
     vi.stubGlobal("fetch", fetch);
     render(
@@ -81,7 +85,6 @@ describe("CardActions", () => {
   });
 
   it("offers no upload without the conversation's service", () => {
-    registerCardViews("query", { live: ProbeCard });
     render(<CardActions call={call} />);
     expect(screen.getByText("q1")).toBeInTheDocument();
     expect(screen.queryByRole("button", { name: "Upload" })).toBeNull();

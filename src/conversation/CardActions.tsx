@@ -1,14 +1,14 @@
 // The card host: a call whose card is ready is drawn as its kind's card, with the conversation's
 // card actions and, where the conversation knows its service, a file upload for the card.
 import { useContext, useMemo } from "react";
-import { renderCard, type CardActionSet, type UploadFunction } from "../cards/cardKinds";
-import "../cards/cardViews";
+import type { CardActionSet, UploadFunction } from "../conversationModel/cardKinds";
+import { renderCard } from "../cards/cardViews";
 import { runFileUpload } from "../uploads";
 import { CardActionsContext, ChatApiContext } from "../conversationModel/contexts";
 import type { ToolCall } from "../conversationModel/records";
 import type { Answer } from "../conversationModel/transcript";
 
-export { hasCard } from "../cards/cardKinds";
+export { hasCard } from "../conversationModel/cardKinds";
 
 export function CardActions({ call }: { call: ToolCall }) {
   const actions = useContext(CardActionsContext);

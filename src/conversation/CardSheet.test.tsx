@@ -3,7 +3,7 @@ import { describe, expect, it } from "vitest";
 import { buildCellCards } from "../cards/cellCards";
 import { CardSheet } from "./CardSheet";
 import type { ToolCall } from "../conversationModel/records";
-import { toolLabel } from "./toolLabel";
+import { toolLabel } from "../conversationModel/toolLabel";
 
 const cell = { id: "ast_shots", name: "Shots", type: "demo/cell" };
 const image = (url: string, title: string) => ({ data: { type: "image", url, title }, assetRef: { type: "image", name: title } });

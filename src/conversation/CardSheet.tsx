@@ -2,22 +2,22 @@
 // the newest result, with the steps behind it one tap away.
 import { Fragment, useContext, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { createPortal } from "react-dom";
-import { buildActivitySentence, failureSentence, sentenceText, type TitleOf } from "../cards/activity";
+import { buildActivitySentence, failureSentence, sentenceText, type TitleOf } from "../conversationModel/activity";
 import { useCardWidget } from "../cards/cardHooks";
-import { hasCard } from "../cards/cardKinds";
+import { hasCard } from "../conversationModel/cardKinds";
 import { cardGlance, cardPictures, cellFacePreview, type CellCard } from "../cards/cellCards";
-import { isWebPreview } from "../cards/faces";
+import { isWebPreview } from "../conversationModel/faces";
 import { changeText, sheetBudget, type Glance, type GlanceField } from "../cards/glances";
 import { prefersReducedMotion } from "../ui/motion";
 import { useEscapeLayer } from "../ui/escapeLayers";
 import { CardActions } from "./CardActions";
 import { CellFaceContext, ChatApiContext, type RenderAssetPreview, type RenderCellFace } from "../conversationModel/contexts";
-import { webUrl } from "../cards/listHelpers";
+import { webUrl } from "../conversationModel/listHelpers";
 import { contentHref } from "../lib/contentAddress";
 import { MailThreadView } from "./MailThreadView";
 import { OpDetail } from "./OpDetail";
 import type { ToolCall } from "../conversationModel/records";
-import { toolLabel } from "./toolLabel";
+import { toolLabel } from "../conversationModel/toolLabel";
 import { TurnLine } from "./TurnLine";
 
 const OPEN_MS = 340;

@@ -1,13 +1,13 @@
 // What a plan that waits for people or time still has ahead, under the plan's call; the line that
 // records a plan once it ended; and the picker that moves a clock wait or a queued message.
 import { useEffect, useState, type ReactNode } from "react";
-import type { ToolFormats } from "../cards/cardRecord";
+import type { ToolFormats } from "../conversationModel/cardRecord";
 import { HtmlMessageFrame } from "../cards/HtmlMessageFrame";
-import { htmlProseField, showPlaceholders } from "../cards/prose";
+import { htmlProseField, showPlaceholders } from "../conversationModel/prose";
 import { ControlGlyph } from "../icons/controlIcons";
-import { distinctFaces, doneSummary, pickedTime, quickTimes, stepColor, stepGlyph } from "./comingUp";
+import { distinctFaces, doneSummary, pickedTime, quickTimes, stepColor, stepGlyph } from "../conversationModel/comingUp";
 import type { PlanControls } from "../conversationModel/contexts";
-import { clockTime, interpretPlan, isYourTurn, personFromAddress, quoteText, type PlanStep } from "./planModel";
+import { clockTime, interpretPlan, isYourTurn, personFromAddress, quoteText, type PlanStep } from "../conversationModel/planModel";
 import type { ToolCall } from "../conversationModel/records";
 
 /** The time now, redrawn at the given interval while the component lives. */

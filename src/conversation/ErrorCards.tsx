@@ -2,7 +2,7 @@
 // away, or, when the world's budget is spent, the notice with a way to add credits.
 import { Icon } from "../icons/Icon";
 import { openExternal } from "../lib/openExternal";
-import { creditsUrl, errorTitle } from "./errorTitles";
+import { creditsUrl, errorTitle } from "../conversationModel/errorTitles";
 
 export function ErrorCard({ raw }: { raw: string }) {
   const info = errorTitle(raw);

@@ -1,8 +1,8 @@
 // Steps known only from their calls, one row per run of repeats: the steps of a plan whose program
 // is not known, and the calls a turn's foot lists while the turn runs.
 import type { Approve, RenderAssetPreview } from "../conversationModel/contexts";
-import { planTitle } from "./planModel";
-import { isArmRow, liveStepRows } from "./planSteps";
+import { planTitle } from "../conversationModel/planModel";
+import { isArmRow, liveStepRows } from "../conversationModel/planSteps";
 import { StepRow, StepWindow } from "./PlanSteps";
 import type { ToolCall } from "../conversationModel/records";
 

@@ -1,9 +1,9 @@
 // The mail a tool read, as a small reader: one thread under its subject with the latest open, or
 // separate messages newest first, each folding open to its own words with the quoted reply tucked away.
 import { useLayoutEffect, useRef, useState } from "react";
-import { messagesOf } from "../cards/activity";
+import { messagesOf } from "../conversationModel/activity";
 import { AttachmentChips, OpenButton } from "../cards/CardParts";
-import { addressNamesText, initialOf, sameThread, shortMailDate, splitQuoted, type ToolMessage } from "../cards/mail";
+import { addressNamesText, initialOf, sameThread, shortMailDate, splitQuoted, type ToolMessage } from "../conversationModel/mail";
 import type { ToolCall } from "../conversationModel/records";
 
 export type MailMessage = ToolMessage & { cc?: string; bcc?: string; attachments?: unknown; url?: string };

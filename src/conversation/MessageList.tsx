@@ -19,9 +19,9 @@ import {
   type RenderAssetPreview,
   type RenderCellFace,
 } from "../conversationModel/contexts";
-import { dayKey, dayLabel, parseTime, supersededFailures, webUrl } from "../cards/listHelpers";
+import { dayKey, dayLabel, parseTime, supersededFailures, webUrl } from "../conversationModel/listHelpers";
 import { CopyButton, MessageTime } from "../cards/pieces";
-import { hasComingUp, planTitle, programOf } from "./planModel";
+import { hasComingUp, planTitle, programOf } from "../conversationModel/planModel";
 import { PlanRanLine } from "./ComingUpPanel";
 import { QueuedMessageList } from "./QueuedMessageList";
 import type { ChatMessage, MessagePart, QueuedMessage, ToolCall } from "../conversationModel/records";
@@ -29,7 +29,7 @@ import { renderParts } from "./renderParts";
 import { countPeople } from "../conversationModel/text";
 import { ToolOpRow } from "./ToolOpRow";
 import { TurnFoot } from "./TurnFoot";
-import { findInterstitials, groupTurns, mergeReasoning, type TurnGroup } from "./turnGroups";
+import { findInterstitials, groupTurns, mergeReasoning, type TurnGroup } from "../conversationModel/turnGroups";
 
 export type MessageListProps = {
   messages: ChatMessage[];

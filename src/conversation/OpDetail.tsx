@@ -2,9 +2,9 @@
 import { useContext } from "react";
 import { MemberNamesContext } from "../conversationModel/contexts";
 import { ErrorCard } from "./ErrorCards";
-import { jsonText } from "../cards/listHelpers";
+import { jsonText } from "../conversationModel/listHelpers";
 import type { ToolCall } from "../conversationModel/records";
-import { approvalCaption, readApproval } from "./toolTexts";
+import { approvalCaption, readApproval } from "../conversationModel/toolTexts";
 
 const hasKeys = (input: unknown): boolean =>
   typeof input === "string" ? input !== "" : input !== null && typeof input === "object" && Object.keys(input).length > 0;

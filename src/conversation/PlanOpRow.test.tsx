@@ -97,8 +97,7 @@ describe("plan rows", () => {
     expect(screen.queryByRole("button", { name: "Now" })).toBeNull();
   });
 
-  it("two held steps give the plan Approve all 2; one held step with a ready card leaves the buttons to the card", async () => {
-    await import("../cards/cardViews");
+  it("two held steps give the plan Approve all 2; one held step with a ready card leaves the buttons to the card", () => {
     const held = (id: string, more: Partial<ToolCall> = {}) => call(id, "fetch", "suspended", { awaits: { form: "approve" }, ...more });
     const onApprove = vi.fn();
     const { container, rerender } = render(<ToolOpRow tool={plan(eight, "suspended")} liveSteps={[held("a"), held("b")]} onApprove={onApprove} onReject={vi.fn()} />);

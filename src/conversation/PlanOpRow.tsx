@@ -1,20 +1,20 @@
 // A plan's row: finished, one line that opens to its steps; running, its steps in a window, or the
 // Coming-up panel when it waits for people or time; and one pair of buttons for all its held steps.
 import { useContext, useState } from "react";
-import { showsProgramApproval } from "../cards/approvals";
+import { showsProgramApproval } from "../conversationModel/approvals";
 import { CredentialCard } from "../cards/CredentialCard";
 import { QuestionCard } from "../cards/QuestionCard";
 import { ComingUpPanel, type ComingUpRender } from "./ComingUpPanel";
 import { BelowPlansContext, PlanControlsContext, SupersededFailuresContext, type Approve, type Reject, type RenderAssetPreview } from "../conversationModel/contexts";
-import { lastStepResult, programResult } from "./errorTitles";
-import { isEarlyProgramFailure } from "../cards/listHelpers";
+import { lastStepResult, programResult } from "../conversationModel/errorTitles";
+import { isEarlyProgramFailure } from "../conversationModel/listHelpers";
 import { Chevron } from "../cards/pieces";
-import { hasComingUp, planTitle, programOf } from "./planModel";
+import { hasComingUp, planTitle, programOf } from "../conversationModel/planModel";
 import { LiveStepList } from "./LiveStepList";
 import { HeldCallView, PlannedParams, ProgramStepList } from "./PlanSteps";
-import { flattenProgram, isArmRow, isFinishedStatus, onlyHeldIsCard, type ProgramStep } from "./planSteps";
+import { flattenProgram, isArmRow, isFinishedStatus, onlyHeldIsCard, type ProgramStep } from "../conversationModel/planSteps";
 import type { ToolCall } from "../conversationModel/records";
-import { approveLabel, callDuration, formatDuration, rejectLabel, statusWord, toolDisplayName } from "./toolTexts";
+import { approveLabel, callDuration, formatDuration, rejectLabel, statusWord, toolDisplayName } from "../conversationModel/toolTexts";
 
 export type PlanOpRowProps = {
   tool: ToolCall;

@@ -1,24 +1,25 @@
 // The step list of a plan, the window that keeps a running plan to three rows, and the views of a
 // step not yet run (what it will run) and of a step held for approval (its texts, editable).
 import { useState, type ReactNode } from "react";
-import { awaitsApproval } from "../cards/approvals";
-import type { ToolFormats } from "../cards/cardRecord";
-import { hasCard, hasPlannedCard, renderPlannedCard } from "../cards/cardKinds";
-import { isConnectTool } from "../cards/connectLink";
+import { awaitsApproval } from "../conversationModel/approvals";
+import type { ToolFormats } from "../conversationModel/cardRecord";
+import { hasCard, hasPlannedCard } from "../conversationModel/cardKinds";
+import { renderPlannedCard } from "../cards/cardViews";
+import { isConnectTool } from "../conversationModel/connectLink";
 import { ConnectCard } from "../cards/ConnectCard";
 import { CredentialCard } from "../cards/CredentialCard";
 import { HtmlMessageFrame } from "../cards/HtmlMessageFrame";
-import { proseFields, type ProseField } from "../cards/prose";
+import { proseFields, type ProseField } from "../conversationModel/prose";
 import { QuestionCard } from "../cards/QuestionCard";
 import { CallBody } from "./CallBody";
 import { CardActions } from "./CardActions";
 import { renderMarkdown } from "../cards/ChatMarkdown";
 import type { Approve, RenderAssetPreview } from "../conversationModel/contexts";
 import { Chevron, JsonText } from "../cards/pieces";
-import { frontierOf, isArmRow, matchStepRows, windowRows, type MatchedRow, type ProgramStep } from "./planSteps";
+import { frontierOf, isArmRow, matchStepRows, windowRows, type MatchedRow, type ProgramStep } from "../conversationModel/planSteps";
 import { previewOf } from "../conversationModel/preview";
 import type { ToolCall } from "../conversationModel/records";
-import { toolDisplayName } from "./toolTexts";
+import { toolDisplayName } from "../conversationModel/toolTexts";
 
 type Drawing = { onApprove?: Approve; renderAssetPreview?: RenderAssetPreview };
 

@@ -1,6 +1,6 @@
 import { render } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
-import { MAX_PLAN_DEPTH } from "./planModel";
+import { MAX_PLAN_DEPTH } from "../conversationModel/planModel";
 import { ProgramTree } from "./ProgramTree";
 
 // An `if` nested `levels` deep, a tool call at the bottom.

@@ -1,7 +1,7 @@
 // A plan's raw program as a numbered tree, for a finished plan whose steps were never written out.
 import { isPlainRecord } from "../lib/records";
-import { MAX_PLAN_DEPTH, nodeParams, programNodeKind, type ProgramNode } from "./planModel";
-import { compactJson } from "./planSteps";
+import { MAX_PLAN_DEPTH, nodeParams, programNodeKind, type ProgramNode } from "../conversationModel/planModel";
+import { compactJson } from "../conversationModel/planSteps";
 
 const text = (value: unknown): string | undefined => (typeof value === "string" && value !== "" ? value : undefined);
 

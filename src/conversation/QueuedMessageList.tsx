@@ -3,7 +3,7 @@
 import { useState } from "react";
 import { chordLabel } from "../ui/keymap";
 import { ControlGlyph } from "../icons/controlIcons";
-import { queueRowText, stepColor } from "./comingUp";
+import { queueRowText, stepColor } from "../conversationModel/comingUp";
 import { TimePicker, useNow } from "./ComingUpPanel";
 import type { QueuedMessage } from "../conversationModel/records";
 import { LinkifiedText } from "./renderParts";

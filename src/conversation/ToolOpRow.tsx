@@ -1,19 +1,19 @@
 // One tool call as a compact row: its name, a line of what it did, how long it took or where it
 // stands, the buttons that answer it while it waits, and, opened, what it was asked and returned.
 import { useContext, useState } from "react";
-import { inputGist, messagesOf, threadTitle, wordsOf } from "../cards/activity";
-import { showsProgramApproval } from "../cards/approvals";
+import { inputGist, messagesOf, threadTitle, wordsOf } from "../conversationModel/activity";
+import { showsProgramApproval } from "../conversationModel/approvals";
 import { ClientToolsHereContext, SupersededFailuresContext, type Approve, type Reject, type RenderAssetPreview } from "../conversationModel/contexts";
-import { errorTitle, programResult, summarizeValue } from "./errorTitles";
+import { errorTitle, programResult, summarizeValue } from "../conversationModel/errorTitles";
 import { DeviceOnlyNotice } from "./OpDetail";
 import { Chevron } from "../cards/pieces";
 import { planHasSteps, PlanOpRow } from "./PlanOpRow";
-import { planTitle, programOf } from "./planModel";
+import { planTitle, programOf } from "../conversationModel/planModel";
 import { previewOf } from "../conversationModel/preview";
 import { CallBody } from "./CallBody";
 import { ProgramTree } from "./ProgramTree";
 import type { ToolCall } from "../conversationModel/records";
-import { callDuration, formatDuration, statusWord, toolDisplayName } from "./toolTexts";
+import { callDuration, formatDuration, statusWord, toolDisplayName } from "../conversationModel/toolTexts";
 
 export type ToolOpRowProps = {
   tool: ToolCall;

@@ -5,7 +5,7 @@ import { SheetGlance } from "./CardSheet";
 import { OpenCellContext } from "../conversationModel/contexts";
 import type { ChatMessage, ToolCall } from "../conversationModel/records";
 import { quietFailures, TurnFoot, useSteadyText } from "./TurnFoot";
-import type { TurnGroup } from "./turnGroups";
+import type { TurnGroup } from "../conversationModel/turnGroups";
 
 afterEach(() => vi.useRealTimers());
 

@@ -2,27 +2,27 @@
 // of receipts, changes and a sentence, and while the turn runs, a line of what it is doing now and
 // the calls that wait for a person.
 import { useContext, useEffect, useMemo, useRef, useState } from "react";
-import { buildActivitySentence, failureSentence, sentencePieces, sentenceText, type TitleOf } from "../cards/activity";
-import { showsProgramApproval } from "../cards/approvals";
+import { buildActivitySentence, failureSentence, sentencePieces, sentenceText, type TitleOf } from "../conversationModel/activity";
+import { showsProgramApproval } from "../conversationModel/approvals";
 import { useSlowRunning, useTurnBurst } from "../cards/cardHooks";
 import { buildCellCards, cardOpenTarget, cardOpLine, type CellCard } from "../cards/cellCards";
 import { CardStack } from "../cards/CardStack";
-import type { Preview } from "../cards/faces";
+import type { Preview } from "../conversationModel/faces";
 import { CardSheet } from "./CardSheet";
 import { CardActions } from "./CardActions";
 import { CellFaceContext, ChatApiContext, OpenCellContext, SupersededFailuresContext, type Approve, type Reject, type RenderAssetPreview } from "../conversationModel/contexts";
-import { foldedFailures, isEarlyProgramFailure } from "../cards/listHelpers";
+import { foldedFailures, isEarlyProgramFailure } from "../conversationModel/listHelpers";
 import { asListedStep, LiveStepList } from "./LiveStepList";
 import { OpDetail } from "./OpDetail";
-import { planTitle, programOf } from "./planModel";
-import { flattenProgram, onlyHeldIsCard } from "./planSteps";
+import { planTitle, programOf } from "../conversationModel/planModel";
+import { flattenProgram, onlyHeldIsCard } from "../conversationModel/planSteps";
 import type { ToolCall } from "../conversationModel/records";
 import { renderToolRuns } from "./renderParts";
-import { toolLabel } from "./toolLabel";
-import { approveLabel, rejectLabel } from "./toolTexts";
+import { toolLabel } from "../conversationModel/toolLabel";
+import { approveLabel, rejectLabel } from "../conversationModel/toolTexts";
 import { ToolOpRow } from "./ToolOpRow";
-import type { TurnGroup } from "./turnGroups";
-import { becomesReceipt, buildTurnLedger, isFootLive, waitsForPerson } from "./turnLedger";
+import type { TurnGroup } from "../conversationModel/turnGroups";
+import { becomesReceipt, buildTurnLedger, isFootLive, waitsForPerson } from "../conversationModel/turnLedger";
 import { ChangeText, ReceiptText, SentenceText, TurnLine } from "./TurnLine";
 
 export type TurnFootProps = {

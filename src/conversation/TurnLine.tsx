@@ -1,7 +1,7 @@
 // One line of a turn's caption that opens what is behind it: a receipt, a change, a sentence.
 import type { ReactNode } from "react";
-import type { SentencePiece } from "../cards/activity";
-import type { ChangeRow, Receipt } from "./turnLedger";
+import type { SentencePiece } from "../conversationModel/activity";
+import type { ChangeRow, Receipt } from "../conversationModel/turnLedger";
 
 export type TurnLineProps = { open: boolean; onToggle: () => void; dim?: boolean; failed?: boolean; children: ReactNode };
 

@@ -2,13 +2,13 @@
 import { useState, type ReactNode } from "react";
 import { CredentialCard } from "../cards/CredentialCard";
 import { ConnectCard } from "../cards/ConnectCard";
-import { isConnectTool } from "../cards/connectLink";
+import { isConnectTool } from "../conversationModel/connectLink";
 import { QuestionCard } from "../cards/QuestionCard";
 import { AssetSelectionBlock } from "./AssetSelectionBlock";
 import { CardActions, hasCard } from "./CardActions";
 import { renderMarkdown } from "../cards/ChatMarkdown";
 import type { Approve, Reject, RenderAssetPreview } from "../conversationModel/contexts";
-import { groupRepeats, isQuestionCall, isSignInCall } from "../cards/listHelpers";
+import { groupRepeats, isQuestionCall, isSignInCall } from "../conversationModel/listHelpers";
 import { Chevron, FileAttachment, isShownOutput, ShownOutput } from "../cards/pieces";
 import { OutsideLink } from "../ui/OutsideLink";
 import type { MessagePart, ToolCall } from "../conversationModel/records";

@@ -38,7 +38,7 @@ import {
   userMessage,
   type Answer,
 } from "../conversationModel/transcript";
-import { readTurnStream, withStallWatchdog } from "./turnStream";
+import { readTurnStream, withStallWatchdog } from "../conversationModel/turnStream";
 import { serviceFetch } from "../lib/server";
 import type { ApproveOptions } from "../conversationModel/contexts";
 

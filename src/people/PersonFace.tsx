@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { faceHue, faceInitials, personName, type AudiencePerson } from "./audience";
+import { faceMark, personName, type AudiencePerson } from "./audience";
 import { webImage } from "./memberNames";
 
 export type FacePerson = AudiencePerson;
@@ -14,9 +14,10 @@ export function PersonFace({ person }: { person: AudiencePerson }) {
         <img src={image} alt="" referrerPolicy="no-referrer" onError={() => setBroken(true)} />
       </span>
     );
+  const mark = faceMark(person);
   return (
-    <span className="audience-face" title={name} style={{ background: `hsl(${faceHue(person.user_id ?? person.id ?? "")} 38% 34%)` }}>
-      {faceInitials(name)}
+    <span className="audience-face" title={name} style={{ background: mark.color }}>
+      {mark.initials}
     </span>
   );
 }

@@ -1,7 +1,8 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { fireEvent, render, screen } from "@testing-library/react";
 import { ContextMenuProvider } from "../ui/ContextMenuProvider";
-import { audienceLabel, faceHue, faceInitials } from "./audience";
+import { MARKS, personMark } from "../ui/personMark";
+import { audienceLabel, faceMark } from "./audience";
 
 const api = vi.hoisted(() => ({ list: vi.fn(), roster: vi.fn() }));
 vi.mock("../lib/api/people", () => ({ membersApi: { list: api.list, roster: api.roster }, peopleSearchApi: {} }));
@@ -27,12 +28,12 @@ describe("audience texts and faces", () => {
     ["mary-jane watson", "MJ"],
     ["lee.park@x.io", "LP"],
     ["", "?"],
-  ])("initials of %j", (name, initials) => expect(faceInitials(name)).toBe(initials));
+  ])("initials of %j", (name, initials) => expect(personMark(MARKS.face, "", name).initials).toBe(initials));
 
   it("keeps the hue under 360 at every step", () => {
     let hue = 0;
     for (const unit of "usr_ada") hue = (hue * 31 + unit.charCodeAt(0)) % 360;
-    expect(faceHue("usr_ada")).toBe(hue);
+    expect(faceMark({ id: "p", user_id: "usr_ada" }).hue).toBe(hue);
   });
 
   it("switches a face to initials for good once its picture fails", () => {

@@ -1,3 +1,4 @@
+import { MARKS, personMark, type PersonMark } from "../ui/personMark";
 export type AudiencePerson = {
   id?: string | null;
   user_id?: string | null;
@@ -14,20 +15,8 @@ export const personName = (person: AudiencePerson): string => person.name || per
 
 export const peopleCount = (n: number): string => (n === 1 ? "1 person" : `${n} people`);
 
-export function faceHue(key: string): number {
-  let hue = 0;
-  for (let at = 0; at < key.length; at += 1) hue = (hue * 31 + key.charCodeAt(at)) % 360;
-  return hue;
-}
-
-export function faceInitials(name: string): string {
-  const parts = name.split("@")[0].split(/[\s._-]+/).filter(Boolean);
-  if (parts.length === 0) return "?";
-  return parts
-    .slice(0, 2)
-    .map((part) => part.charAt(0).toUpperCase())
-    .join("");
-}
+/** A face's mark: initials of the person's name on a colour seeded by the user id (else the id). */
+export const faceMark = (person: AudiencePerson): PersonMark => personMark(MARKS.face, person.user_id ?? person.id ?? "", personName(person));
 
 export function audienceLabel(worldName: string, shared: boolean, people: number | null): string {
   if (shared) return `Everyone in ${worldName} can see this${people === null ? "" : ` (${peopleCount(people)})`}`;

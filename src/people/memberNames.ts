@@ -1,5 +1,6 @@
 import { isPending, type Member } from "./roles";
 import { isDemoSession } from "../lib/server";
+import { MARKS, personMark, type PersonMark } from "../ui/personMark";
 
 export function memberDisplayName(entry: Pick<Member, "name" | "github_username" | "email">): string | null {
   const name = (entry.name ?? "").trim();
@@ -37,17 +38,10 @@ export const userIds = (list: readonly Member[]): Set<string> => new Set(list.ma
 
 export const worldIdOf = (roster: readonly Member[]): string | null => roster[0]?.scene_id ?? null;
 
-export function avatarHue(seed: string): number {
-  let hue = 7;
-  for (let at = 0; at < seed.length; at += 1) hue = (Math.imul(hue, 31) + seed.charCodeAt(at)) >>> 0;
-  return hue % 360;
-}
-
-export function avatarInitials(fallback: string | null | undefined, email: string | null | undefined): string {
-  if (email) return email.charAt(0).toUpperCase();
-  const words = (fallback ?? "").trim().split(/\s+/).filter(Boolean);
-  if (words.length >= 2) return (words[0].charAt(0) + words[1].charAt(0)).toUpperCase();
-  return (words[0] ?? "").slice(0, 2).toUpperCase();
+/** A member's mark: seeded by the picture address, else the name, else the e-mail; the e-mail's first letter when there is one. */
+export function memberMark(src: string | null | undefined, fallback: string | null | undefined, email: string | null | undefined): PersonMark {
+  const seed = (src || fallback || email || "?").toLowerCase();
+  return personMark(MARKS.member, seed, email ? email.charAt(0) : (fallback ?? ""));
 }
 
 /** Only web images load; anything else (data:, javascript:, file:) falls back to initials. */

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { parseDisplayName, parseEmailAddress, isEmailAddress } from "./addresses";
-import { avatarHue, avatarInitials, memberNameLines, webImage, worldCandidates } from "./memberNames";
+import { memberMark, memberNameLines, webImage, worldCandidates } from "./memberNames";
 import { joinNames, suggestRecipients, toLine, committedRecipient, type Recipient } from "./recipients";
 import { roleLabel, assignableRoles, canChangeMember, canManageRoles, effectiveRole, isOnlyOwner, roleMenuItems, viewerRole, type Member, type ViewerRole } from "./roles";
 
@@ -84,14 +84,14 @@ describe("names and faces", () => {
     const seed = "https://avatars.example/u/123456789?size=80&v=4".repeat(3);
     let hue = 7n;
     for (const char of seed) hue = (hue * 31n + BigInt(char.charCodeAt(0))) % 2n ** 32n;
-    expect(avatarHue(seed)).toBe(Number(hue % 360n));
+    expect(memberMark(seed, null, null).hue).toBe(Number(hue % 360n));
   });
 
   it.each([
     ["Ada Park", "x@y.io", "X"],
     ["  noor  haddad ", null, "NH"],
     ["lee", null, "LE"],
-  ])("initials of %j", (fallback, email, initials) => expect(avatarInitials(fallback, email)).toBe(initials));
+  ])("initials of %j", (fallback, email, initials) => expect(memberMark(null, fallback, email).initials).toBe(initials));
 
   it("loads only web images", () => {
     expect(webImage("https://a.example/p.png")).toBe("https://a.example/p.png");

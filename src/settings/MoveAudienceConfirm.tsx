@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { useEscapeLayer } from "../ui/escapeLayers";
-import { personHue, personInitials } from "./movePlaces";
+import { movePersonMark } from "./movePlaces";
 
 export type AudiencePerson = { id: string; name?: string | null; email?: string | null; outside?: boolean };
 export type MoveAudience = { gains: unknown[]; losses: unknown[] };
@@ -13,10 +13,11 @@ function people(list: unknown[]): AudiencePerson[] {
 
 function PersonRow({ person, worldName, losing }: { person: AudiencePerson; worldName: string; losing: boolean }) {
   const shown = person.name || person.email || "";
+  const mark = movePersonMark(person);
   return (
     <li className="move-person">
-      <span className="move-person-disc" style={{ background: `hsl(${personHue(person.id)}, 30%, 32%)` }} aria-hidden="true">
-        {personInitials(person)}
+      <span className="move-person-disc" style={{ background: mark.color }} aria-hidden="true">
+        {mark.initials}
       </span>
       <span>
         {shown}

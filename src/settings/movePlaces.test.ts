@@ -7,8 +7,7 @@ import {
   IT_IS_HERE,
   levelsInside,
   movePlaces,
-  personHue,
-  personInitials,
+  movePersonMark,
   placesInWorld,
   type Place,
   type WorldScenesState,
@@ -129,12 +128,12 @@ describe("people in the confirmation", () => {
     [{ email: "grace.hopper@navy.mil" }, "GH"],
     [{ name: "", email: "" }, "?"],
   ])("%j has initials %s", (person, initials) => {
-    expect(personInitials(person)).toBe(initials);
+    expect(movePersonMark({ id: "p", ...person }).initials).toBe(initials);
   });
 
   it("walks the hue over the id", () => {
-    expect(personHue("")).toBe(0);
-    expect(personHue("a")).toBe(97);
-    expect(personHue("ab")).toBe((97 * 31 + 98) % 360);
+    expect(movePersonMark({ id: "" }).hue).toBe(0);
+    expect(movePersonMark({ id: "a" }).hue).toBe(97);
+    expect(movePersonMark({ id: "ab" }).hue).toBe((97 * 31 + 98) % 360);
   });
 });

@@ -1,5 +1,6 @@
 // Where a scene may go: the rows of the move and copy picker, with the reason a row is blocked.
 import type { Scene } from "../lib/types";
+import { MARKS, personMark, type PersonMark } from "../ui/personMark";
 import { ancestorsOf, childrenOf, MAX_LEVELS, roomBelow, sceneTreeRows, subtreeHeight, subtreeIds } from "../lib/sceneTree";
 
 export type Place = {
@@ -157,18 +158,7 @@ export function filterPlaces(places: readonly Place[], query: string): Place[] {
 }
 
 /** The disc colour of a person: a hue walked from the characters of the id. */
-export function personHue(id: string): number {
-  let hue = 0;
-  for (const ch of id) hue = (hue * 31 + (ch.codePointAt(0) ?? 0)) % 360;
-  return hue;
-}
-
-export function personInitials(person: { name?: string | null; email?: string | null }): string {
-  const source = person.name?.trim() || person.email?.trim() || "";
-  const parts = source.split(/[\s@.]+/).filter(Boolean);
-  if (parts.length === 0) return "?";
-  return parts
-    .slice(0, 2)
-    .map((part) => part.charAt(0).toUpperCase())
-    .join("");
+/** The mark of a person gaining or losing access: initials of the name (else the e-mail) on a colour seeded by the id. */
+export function movePersonMark(person: { id: string; name?: string | null; email?: string | null }): PersonMark {
+  return personMark(MARKS.move, person.id, person.name?.trim() || person.email || "");
 }

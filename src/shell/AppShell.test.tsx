@@ -8,7 +8,7 @@ import { FakeEventSource, jsonResponse, requestUrl } from "../lib/testSupport";
 import type { Cell, Scene } from "../lib/types";
 import { ContextMenuProvider } from "../ui/ContextMenuProvider";
 import { ToastHost } from "../ui/ToastHost";
-import { AppShell, avatarColor, defaultWorld, initialsOf } from "./AppShell";
+import { accountMark, AppShell, defaultWorld } from "./AppShell";
 
 const world: Scene = { id: "scn_acme", name: "Acme Works", slug: "acme", parent_id: null, user_role: "owner", last_activity_at: "2026-01-02" };
 const studio: Scene = { id: "scn_studio", name: "Side Studio", slug: "studio", parent_id: null, user_role: "owner", last_activity_at: "2026-01-01" };
@@ -221,12 +221,12 @@ describe("account and start rules", () => {
     [{ name: "", email: "zed@x" }, "ZE"],
     [{ name: "  ", email: "" }, "?"],
   ])("initials of %o are %s", (who, initials) => {
-    expect(initialsOf(who)).toBe(initials);
+    expect(accountMark({ id: "u", ...who }).initials).toBe(initials);
   });
 
   it("colours an avatar by the e-mail, else the id", () => {
-    expect(avatarColor({ id: "u", email: "a" })).toBe(`hsl(${(7 * 31 + 97) % 360}, 38%, 30%)`);
-    expect(avatarColor({ id: "a", email: "" })).toBe(avatarColor({ id: "x", email: "a" }));
+    expect(accountMark({ id: "u", name: "", email: "a" }).color).toBe(`hsl(${(7 * 31 + 97) % 360} 38% 30%)`);
+    expect(accountMark({ id: "a", name: "", email: "" }).color).toBe(accountMark({ id: "x", name: "", email: "a" }).color);
   });
 
   it("chooses the last world, else the most recently active, the first on a tie", () => {

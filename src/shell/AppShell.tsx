@@ -27,6 +27,7 @@ import { MoveAudienceConfirm } from "../settings/MoveAudienceConfirm";
 import { MoveCopySheet } from "../settings/MoveCopySheet";
 import { SceneSettingsSheet } from "../settings/SceneSettingsSheet";
 import { ArrivalNotice } from "../ui/ArrivalNotice";
+import { MARKS, personMark, type PersonMark } from "../ui/personMark";
 import { useContextMenu, type MenuEntry as KitMenuEntry } from "../ui/ContextMenuProvider";
 import { chordLabel, openShortcutsDialog, shortcutLabel, tooltipShortcut, useKeyBinding } from "../ui/keymap";
 import { useToast } from "../ui/ToastHost";
@@ -65,16 +66,9 @@ function storeSize(size: SidebarSize): void {
   safeSetItem(COLLAPSED_KEY, size.collapsed ? "1" : "0");
 }
 
-export function initialsOf(user: Pick<User, "name" | "email">): string {
-  const text = (user.name || user.email || "?").trim();
-  const words = text.split(/\s+/).filter(Boolean);
-  return (words.length >= 2 ? words[0][0] + words[1][0] : text.slice(0, 2)).toUpperCase() || "?";
-}
-
-export function avatarColor(user: Pick<User, "id" | "email">): string {
-  let hue = 7;
-  for (const char of user.email || user.id) hue = (Math.imul(hue, 31) + char.charCodeAt(0)) >>> 0;
-  return `hsl(${hue % 360}, 38%, 30%)`;
+/** The account's mark: initials of the name (else the e-mail) on a colour seeded by the e-mail (else the id). */
+export function accountMark(user: Pick<User, "id" | "name" | "email">): PersonMark {
+  return personMark(MARKS.account, user.email || user.id, user.name || user.email || "");
 }
 
 const byActivity = (a: Scene, b: Scene) => ((b.last_activity_at ?? "") > (a.last_activity_at ?? "") ? 1 : (b.last_activity_at ?? "") < (a.last_activity_at ?? "") ? -1 : 0);
@@ -85,9 +79,10 @@ export function defaultWorld(worlds: readonly Scene[], lastId: string | null): S
 }
 
 function Avatar({ user, size }: { user: User; size: number }) {
+  const mark = accountMark(user);
   return (
-    <span className="account-avatar" style={{ width: size, height: size, background: avatarColor(user) }} aria-hidden="true">
-      {initialsOf(user)}
+    <span className="account-avatar" style={{ width: size, height: size, background: mark.color }} aria-hidden="true">
+      {mark.initials}
     </span>
   );
 }

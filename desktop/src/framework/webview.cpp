@@ -87,6 +87,15 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
   return TRUE;
 }
 
+// A press hides the page's tooltip, and it stays hidden until WebKit names another one. WebKit only
+// asks again when the pointer moves, so a sheet that a click opens under a still pointer would
+// otherwise keep the clicked element's tooltip over it.
+gboolean hide_tooltip_on_press(GtkWidget* view, GdkEventButton*, gpointer) {
+  gtk_widget_set_has_tooltip(view, FALSE);
+  gtk_widget_trigger_tooltip_query(view);
+  return FALSE;
+}
+
 }  // namespace
 
 WebKitWebContext* web_context(const AppHandle& app) {
@@ -178,6 +187,7 @@ std::expected<void, std::string> WindowBuilder::build() {
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
   g_signal_connect(window->webview, "permission-request", G_CALLBACK(detail::on_permission_request), nullptr);
+  g_signal_connect(window->webview, "button-press-event", G_CALLBACK(detail::hide_tooltip_on_press), nullptr);
   detail::route_outside_links(app_, window->webview);
   webkit_website_data_manager_fetch(
       webkit_web_view_get_website_data_manager(window->webview), WEBKIT_WEBSITE_DATA_LOCAL_STORAGE, nullptr,
