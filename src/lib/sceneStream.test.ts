@@ -1,8 +1,6 @@
-import { afterEach, describe, expect, it, vi } from "vitest";
-import { act, renderHook } from "@testing-library/react";
-import { classifySceneMessage, openSceneFeed, useSceneStream } from "./sceneStream";
-import { setSessionToken, clearSessionToken } from "./server";
-import { FakeEventSource, setVisibility, installFakeStreams } from "./testSupport";
+import { describe, expect, it, vi } from "vitest";
+import { classifySceneMessage, openSceneFeed } from "./sceneStream";
+import { FakeEventSource, installFakeStreams } from "./testSupport";
 import type { SceneDelta } from "./types";
 
 const delta = (head: string): SceneDelta => ({ head, assets: { changed: [], removed: [] } });
@@ -116,30 +114,5 @@ describe("openSceneFeed", () => {
     source.emit({ type: "pulse" });
     await vi.advanceTimersByTimeAsync(300);
     expect(onFetch).toHaveBeenCalledWith(delta("h3"));
-  });
-});
-
-describe("useSceneStream", () => {
-  afterEach(() => setVisibility("visible"));
-
-  it("opens only with a token, closes while hidden, and reopens when shown", () => {
-    clearSessionToken();
-    const props = { sceneId: "scn_1", head: null as string | null, onFetch: vi.fn() };
-    const hook = renderHook((p) => useSceneStream(p), { initialProps: props });
-    expect(FakeEventSource.instances).toHaveLength(0);
-
-    setSessionToken("T");
-    hook.rerender({ ...props, sceneId: "scn_2" });
-    expect(FakeEventSource.open()).toHaveLength(1);
-    hook.rerender({ ...props, sceneId: "scn_2", head: "h9" });
-    expect(FakeEventSource.instances).toHaveLength(1);
-
-    act(() => setVisibility("hidden"));
-    expect(FakeEventSource.open()).toHaveLength(0);
-    act(() => setVisibility("visible"));
-    expect(FakeEventSource.open()).toHaveLength(1);
-    expect(FakeEventSource.open()[0].url).toContain("head=h9");
-    hook.unmount();
-    expect(FakeEventSource.open()).toHaveLength(0);
   });
 });

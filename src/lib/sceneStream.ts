@@ -1,10 +1,7 @@
-import { useEffect, useLayoutEffect, useRef } from "react";
 import { scenesApi } from "./api/scenes";
 import { seg } from "./apiFetch";
 import { streamUrl } from "./liveFetch";
-import { getSessionToken } from "./server";
 import type { SceneDelta } from "./types";
-import { usePageVisible } from "./usePageVisible";
 
 export const REFETCH_DELAY_MS = 300;
 
@@ -78,28 +75,4 @@ export function openSceneFeed({ sceneId, token, latest, fetchChanges = scenesApi
     clearTimeout(timer);
     source.close();
   };
-}
-
-export function useSceneStream({
-  sceneId,
-  head,
-  onFetch,
-  enabled = true,
-}: {
-  sceneId: string | null | undefined;
-  head: string | null;
-  onFetch: (delta: SceneDelta) => void;
-  enabled?: boolean;
-}): void {
-  const visible = usePageVisible();
-  const latest = useRef({ head, onFetch });
-  useLayoutEffect(() => {
-    latest.current = { head, onFetch };
-  });
-
-  useEffect(() => {
-    const token = getSessionToken();
-    if (!enabled || !sceneId || !visible || !token) return;
-    return openSceneFeed({ sceneId, token, latest: () => latest.current });
-  }, [sceneId, enabled, visible]);
 }

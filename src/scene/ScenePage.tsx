@@ -1,80 +1,63 @@
-import { useCallback, useEffect, useMemo, useReducer, useRef, useState, type MouseEvent } from "react";
+import { useEffect, useMemo, useState } from "react";
 import { ActivityFeed } from "../activity/ActivityFeed";
 import { HistoryDock } from "../activity/HistoryDock";
 import { AddCellsSheet } from "../addCells/AddCellsSheet";
 import { EmptySceneStarter } from "../addCells/EmptySceneStarter";
-import type { CellMenuActions } from "../cells/CellMenu";
 import { CellGrid } from "../cells/CellGrid";
 import { CellSheet } from "../cells/CellSheet";
-import type { CellSize } from "../cells/cellSize";
-import { downloadPdf, downloadSpreadsheet } from "../cells/downloads";
 import { useLastOpenJob } from "../cells/lastOpenJob";
-import { partKey, useDropTarget, type PartDrag } from "../cells/partDrop";
-import { SceneComposer, type ComposerMessage, type EditingSchedule } from "../composer/Composer";
+import { SceneComposer } from "../composer/Composer";
 import { MeetingBar } from "../composer/MeetingBar";
 import { PendingUploads } from "../composer/PendingUploads";
 import { SceneDropOverlay } from "../composer/SceneDropOverlay";
 import { useSceneDrop } from "../composer/useSceneDrop";
 import { AllJobsSheet } from "../jobs/AllJobsSheet";
 import { JobSheet } from "../jobs/JobSheet";
-import { cellsApi, providersApi } from "../lib/api/cells";
-import { scenesApi, subscriptionsApi, viewsApi } from "../lib/api/scenes";
-import { errorText } from "../lib/apiFetch";
+import { scenesApi } from "../lib/api/scenes";
 import { clearAnchorHash } from "../lib/addresses";
-import { cellFields, scheduleToSubscription, type Schedule } from "../lib/records";
+import { ancestorsOf } from "../lib/sceneTree";
 import { getServerBase, getSessionToken } from "../lib/server";
 import type { Cell, FullScene, PendingJob, Scene } from "../lib/types";
-import { pushQueryParam, useQueryParam } from "../lib/urlState";
+import { useQueryParam } from "../lib/urlState";
 import { useWindowTitle } from "../lib/windowTitle";
-import { SceneAudienceButton } from "../people/SceneAudienceButton";
 import { ShareCellSheet } from "../people/ShareCellSheet";
 import { ScheduleRunsSheet } from "../schedules/ScheduleRunsSheet";
 import { SceneSettingsSheet } from "../settings/SceneSettingsSheet";
-import { identityFields, identitySaves } from "../sceneIdentity/identitySaves";
-import { SceneTitle, type SceneTitlePatch } from "../sceneIdentity/SceneTitle";
 import { useDockPresent } from "../ui/dockStore";
-import { ancestorsOf } from "../lib/sceneTree";
-import { useContextMenu } from "../ui/ContextMenuProvider";
-import { chordLabel, shortcutLabel, useKeyBinding } from "../ui/keymap";
+import { useKeyBinding } from "../ui/keymap";
 import { useToast } from "../ui/ToastHost";
-import type { CellDrop as SectionDrop } from "../cells/CellGrid";
+import { cellActions, resizeCell } from "./cellActions";
 import { JobsSection } from "./JobsSection";
 import { LayerSections, PublishDialog, type SectionGridProps } from "./LayerSections";
-import { conversationKey, EMPTY_CHROME, hasPublicLayer, isPrivateSlug, layerSections, offersPrivate, readChrome, zoneValue, type LayerAudience, type LayerChrome } from "./layers";
-import { conversationState, historyDockOpen, initialRightColumn, jobExists, jobSheetHidden, rightColumnStep, type RightColumn, type RightColumnAction } from "./rightColumn";
+import { layerSections, offersPrivate } from "./layers";
+import { conversationState, historyDockOpen, jobExists, jobSheetHidden } from "./rightColumn";
 import { ChildScenes, WorldScenes } from "./SceneCards";
 import { SceneCrumbs } from "./SceneCrumbs";
-import { SidebarButton } from "./SidebarButton";
-import { deleteScheduleQuestion, newRunPulses, PULSE_MS, scheduleBeingEdited } from "./schedules";
+import { SceneHeader } from "./SceneHeader";
+import { SceneSkeleton } from "./SceneSkeleton";
 import { SchedulesSection } from "./SchedulesSection";
 import {
   childScenesOf,
-  focusSelection,
   isWorldPage,
   jobCountsShown,
   jobRecords,
   listedJobs,
-  scheduleCells,
-  moveToSectionEdge,
-  namedAnchors,
-  reorderCells,
-  resizedViewConfig,
-  sceneSummary,
-  slugForLayerValue,
-  summaryKey,
-  toggleAnchor,
-  transferTargets as transferTargetList,
-  updateCells,
   visibleCells,
-  withoutCell,
-  withShareUrl,
-  type Anchor,
-  type ReorderUpdate,
   type SceneSummary,
-  type TransferTarget,
 } from "./sceneModel";
-import { useSceneSnapshot } from "./useSceneSnapshot";
-import { CellSaves } from "./cellSaves";
+import { sceneSend } from "./sceneSend";
+import { dropCell, dropPart } from "./sectionDrops";
+import { useLayerChrome } from "./useLayerChrome";
+import { useHighlight } from "./useHighlight";
+import { useNewNote } from "./useNewNote";
+import { useRightColumn } from "./useRightColumn";
+import { useSceneSchedules } from "./useSceneSchedules";
+import { useSceneSharing } from "./useSceneSharing";
+import { useSceneStore } from "./useSceneStore";
+import { useSelection } from "./useSelection";
+import { useSettingsSide } from "./useSettingsSide";
+import { useShellReport } from "./useShellReport";
+import { useTransferTargets } from "./useTransferTargets";
 
 export type ScenePageProps = {
   sceneId: string;
@@ -92,8 +75,6 @@ export type ScenePageProps = {
   onAsk?: (job: PendingJob) => void;
 };
 
-const LINK_COPIED_MS = 1_200;
-const HIGHLIGHT_MS = 1_800;
 
 
 export function ScenePage({
@@ -111,11 +92,13 @@ export function ScenePage({
   onOpenFromActivity,
   onAsk,
 }: ScenePageProps) {
-  const { snapshot, setSnapshot, error, setError, needsYou, refetchScene, fromService } = useSceneSnapshot(sceneId, fixture);
+  const { store, snapshot, error, needsYou, fetched } = useSceneStore(sceneId, fixture);
+  // The jobs and cells come from the service itself (or the demo's fixed scene), not only from a stored copy.
+  const fromService = !!fixture || fetched;
+  const refetchScene = (options?: { keepError?: boolean }) => store.refetch(options);
   const fixed = !!fixture;
   const worldPage = isWorldPage(sceneId, worldId);
   const toast = useToast();
-  const openMenu = useContextMenu();
   const dockPresent = useDockPresent();
 
   const [asset, setAsset] = useQueryParam("asset");
@@ -132,62 +115,12 @@ export function ScenePage({
   const openCell = asset ? (cells.find((cell) => cell.id === asset) ?? null) : null;
 
   // --- layers ---
-  const [chrome, setChrome] = useState<LayerChrome>(EMPTY_CHROME);
-  const [audiences, setAudiences] = useState<LayerAudience | null>(null);
-  const chromeLoad = useRef(0);
-  const talkKey = conversationKey(snapshot?.assets ?? []);
-  const loadChrome = useCallback(() => {
-    const load = ++chromeLoad.current;
-    let gone = false;
-    const current = () => !gone && load === chromeLoad.current;
-    scenesApi.layerChrome(sceneId).then(
-      (answer) => current() && setChrome(readChrome(answer)),
-      () => current() && setChrome(EMPTY_CHROME),
-    );
-    scenesApi.layerAudiences(sceneId).then(
-      (answer) => current() && setAudiences(answer as LayerAudience),
-      () => current() && setAudiences(null),
-    );
-    return () => {
-      gone = true;
-    };
-  }, [sceneId]);
-  useEffect(() => loadChrome(), [loadChrome, talkKey]);
+  const { chrome, audiences, loadChrome } = useLayerChrome(sceneId, snapshot?.assets ?? []);
   const sections = useMemo(() => layerSections(cells, chrome), [cells, chrome]);
+  const targets = useTransferTargets(worldId, sceneId);
 
-  // --- transfer targets ---
-  const [targets, setTargets] = useState<TransferTarget[]>([]);
-  useEffect(() => {
-    if (!worldId) return;
-    let live = true;
-    scenesApi.children(worldId).then(
-      (list) => live && setTargets(transferTargetList(list, sceneId)),
-      () => live && setTargets([]),
-    );
-    void providersApi.prefetch(worldId);
-    return () => {
-      live = false;
-    };
-  }, [worldId, sceneId]);
-
-  // --- selection ---
-  const [selection, setSelection] = useState<Anchor[]>([]);
-  useEffect(() => setSelection([]), [sceneId]);
-  const onToggleAnchor = useCallback((entry: Anchor) => setSelection((current) => toggleAnchor(current, entry)), []);
-  const focus = useMemo(() => focusSelection(selection, openCell?.id ?? null), [selection, openCell?.id]);
-
-  // --- reporting to the shell ---
-  const summary = sceneSummary(sceneId, snapshot, needsYou);
-  const reported = useRef("");
-  const changeRef = useRef(onSceneChange);
-  changeRef.current = onSceneChange;
-  useEffect(() => {
-    const key = summaryKey(summary);
-    if (!summary || key === reported.current) return;
-    reported.current = key;
-    changeRef.current?.(summary);
-  });
-  const tellActive = () => onSceneChange?.({ id: sceneId, mine: true, last_activity_at: new Date().toISOString() });
+  const { selection, onToggleAnchor, focus, clear: clearSelection, partOver } = useSelection(sceneId, openCell?.id ?? null, !fixed);
+  const tellActive = useShellReport(sceneId, snapshot, needsYou, onSceneChange);
 
   // --- open cell ---
   useEffect(() => {
@@ -195,454 +128,68 @@ export function ScenePage({
     // A failed report of the opening is ignored.
     if (asset) scenesApi.cellOpened(sceneId, asset).catch(() => undefined);
   }, [asset, sceneId]);
-  const [justMadeNote, setJustMadeNote] = useState<string | null>(null);
-  // The note made last stays a candidate for removal until its editor reports how it was left.
-  const leftNote = useRef<string | null>(null);
-  const openAsset = useRef(asset);
-  openAsset.current = asset;
-  const [turnedTile, setTurnedTile] = useState<string | null>(null);
-  const [turnedSheet, setTurnedSheet] = useState<string | null>(null);
-  const [highlight, setHighlight] = useState<string | null>(null);
+  const note = useNewNote(store, asset, !fixed);
+  const side = useSettingsSide(openCell?.id ?? null, setAsset);
+  const setHighlight = useHighlight(snapshot);
   const [sharing, setSharing] = useState<string | null>(null);
 
-  // --- edits ---
-  // The save queue outlives renders; it reaches the page's current scene and setters through this.
-  const identityPage = useRef({ sceneId, setSnapshot, setError, refetchScene });
-  identityPage.current = { sceneId, setSnapshot, setError, refetchScene };
-  const [saveIdentity] = useState(() =>
-    identitySaves<Scene>({
-      send: (id, change) => scenesApi.update(id, change),
-      // Answers for a scene the page has left are dropped; changes still on their way stay shown.
-      accepted: (id, answer, unsent) => {
-        if (id === identityPage.current.sceneId) identityPage.current.setSnapshot((current) => ({ ...current, ...answer, ...identityFields(unsent) }));
+  const actionsFor = (cell: Cell) =>
+    cellActions(
+      {
+        store,
+        sections,
+        chrome,
+        targets,
+        open: (c) => setAsset(c.id),
+        share: (c) => setSharing(c.id),
+        openHistory: (c) => dispatch({ type: "openHistory", cell: { id: c.id, name: c.name } }),
+        editSettings: side.openSettingsFor,
       },
-      refused: (id, failure, unsent) => {
-        if (id !== identityPage.current.sceneId) return;
-        identityPage.current.setError(`Couldn't save: ${errorText(failure)}`);
-        // With more on its way, that answer brings the whole record back; a refetch now would blink it away.
-        if (!unsent) void identityPage.current.refetchScene({ keepError: true });
-      },
-    }),
-  );
-  const saveTitle = (patch: SceneTitlePatch) => {
-    setSnapshot((current) => ({ ...current, ...identityFields(patch) }));
-    saveIdentity(sceneId, patch);
-  };
-
-  const setShared = (shared: boolean) => {
-    setSnapshot((current) => ({ ...current, is_visible_to_org: shared }));
-    scenesApi.update(sceneId, { isVisibleToOrg: shared }).then(
-      (answer) => setSnapshot((current) => ({ ...current, ...answer })),
-      (failure: unknown) => {
-        setSnapshot((current) => ({ ...current, is_visible_to_org: !shared }));
-        setError(errorText(failure));
-      },
-    );
-  };
-
-  // Orders the scene as it is now, not as this render saw it: a drop orders its new cell after
-  // awaiting it, and the older snapshot laid back would lose that cell and any change the stream
-  // pushed meanwhile (setSnapshot runs the function at once, on what is shown).
-  const reorder = (ids: string[]) => {
-    let updates: ReorderUpdate[] = [];
-    setSnapshot((current) => {
-      const reordered = reorderCells(current, ids);
-      updates = reordered.updates;
-      return reordered.snapshot;
-    });
-    // A failed reorder is ignored: the order on screen stands until the next snapshot.
-    if (updates.length > 0) viewsApi.setViewConfigBatch(sceneId, updates).catch(() => undefined);
-  };
-
-  // Display and sharing edits: one request per cell at a time, each sending what the cell shows
-  // when it starts; a refusal puts back what the service last accepted.
-  const [saves] = useState(() => new CellSaves());
-  const shown = useRef(snapshot);
-  shown.current = snapshot;
-  const accepted = useRef(new Map<string, Partial<Cell>>());
-  const saveCell = (cell: Cell, pick: (c: Cell) => Partial<Cell>, change: (c: Cell) => Cell, send: (now: Cell) => Promise<unknown>) => {
-    const before = shown.current?.assets.find((c) => c.id === cell.id) ?? cell;
-    accepted.current.set(cell.id, { ...(saves.busy(cell.id) ? accepted.current.get(cell.id) : {}), ...pick(before) });
-    setSnapshot((current) => updateCells(current, cell.id, change));
-    void saves.run(cell.id, async () => {
-      // Let the change reach the screen first, so the request carries it.
-      await new Promise((resolve) => setTimeout(resolve, 0));
-      const now = shown.current?.assets.find((c) => c.id === cell.id);
-      if (!now) return;
-      try {
-        await send(now);
-        accepted.current.set(cell.id, { ...accepted.current.get(cell.id), ...pick(now) });
-      } catch (failure) {
-        const back = accepted.current.get(cell.id);
-        if (back) setSnapshot((current) => updateCells(current, cell.id, (c) => ({ ...c, ...back })));
-        setError(errorText(failure));
-      }
-    });
-  };
-  const setViewConfig = (cell: Cell, change: (viewConfig: Record<string, unknown>) => Record<string, unknown>) =>
-    saveCell(
       cell,
-      (c) => ({ view_config: c.view_config ?? {} }),
-      (c) => ({ ...c, view_config: change(c.view_config ?? {}) }),
-      (now) => viewsApi.setViewConfig(sceneId, cell.id, now.view_config ?? {}),
     );
-  const resize = (cell: Cell, size: CellSize) => setViewConfig(cell, (viewConfig) => resizedViewConfig({ ...cell, view_config: viewConfig }, size));
-
-  const moveLayer = async (cell: Cell, value: string | null) => {
-    setSnapshot((current) => updateCells(current, cell.id, (c) => ({ ...c, layer_slug: slugForLayerValue(value), layer_value: value })));
-    try {
-      const answer = await viewsApi.setLayer(sceneId, cell.id, value);
-      setSnapshot((current) => updateCells(current, cell.id, (c) => ({ ...c, layer_slug: answer.layer_slug ?? null, layer_value: answer.layer_value ?? null })));
-    } catch {
-      await refetchScene();
-    }
-  };
-
-  const removeCell = (cell: Cell) => {
-    setSnapshot((current) => withoutCell(current, cell.id));
-    cellsApi.remove(sceneId, cell.id).catch(() => refetchScene());
-  };
-
-  const setLinkShared = (id: string, shared: boolean, url: string | null) =>
-    setSnapshot((current) => updateCells(current, id, (c) => withShareUrl({ ...c, link_shared: shared }, url)));
-  const copy = (text: string) => navigator.clipboard.writeText(text);
-
-  const actionsFor = (cell: Cell): CellMenuActions => {
-    const section = sections.find((s) => s.cells.some((c) => c.id === cell.id));
-    const toTop = section ? moveToSectionEdge(section.cells, cell.id, "top") : null;
-    const toBottom = section ? moveToSectionEdge(section.cells, cell.id, "bottom") : null;
-    return {
-      onOpen: (c: Cell) => setAsset(c.id),
-      onDownloadPdf: (c: Cell) => downloadPdf({ serverBaseUrl: getServerBase(), authToken: getSessionToken() }, c),
-      onDownloadData: (c: Cell) => downloadSpreadsheet({ serverBaseUrl: getServerBase(), authToken: getSessionToken() }, c),
-      onResize: resize,
-      onToggleHideTitle: (c: Cell, hide: boolean) => setViewConfig(c, (viewConfig) => ({ ...viewConfig, hide_title: hide })),
-      onToggleInteractive: (c: Cell, on: boolean) => setViewConfig(c, (viewConfig) => ({ ...viewConfig, interactive: on })),
-      onToggleShareHidden: (c: Cell, hide: boolean) =>
-        saveCell(
-          c,
-          (x) => ({ layer_slug: x.layer_slug ?? null }),
-          (x) => ({ ...x, layer_slug: hide ? "private" : null }),
-          (now) => viewsApi.setLayer(sceneId, c.id, now.layer_slug === "private" ? "private" : null),
-        ),
-      onMoveLayer: (c: Cell, value: string | null) => void moveLayer(c, value),
-      layerDestinations: chrome.layerDestinations,
-      onShareByLink: (c: Cell) => {
-        setLinkShared(c.id, true, null);
-        viewsApi
-          .shareLink(c.id)
-          .then(async ({ url }) => {
-            setLinkShared(c.id, true, url);
-            await copy(url);
-          })
-          .catch(() => setLinkShared(c.id, false, null));
-      },
-      onResetShareLink: (c: Cell) => {
-        viewsApi.resetShareLink(c.id).then(({ url }) => {
-          setLinkShared(c.id, true, url);
-          return copy(url);
-        }, () => undefined);
-      },
-      onUnshareLink: (c: Cell) => {
-        setLinkShared(c.id, false, null);
-        viewsApi.unshareLink(c.id).catch(() => setSnapshot((current) => updateCells(current, c.id, (x) => ({ ...x, link_shared: true }))));
-      },
-      onShare: (c: Cell) => setSharing(c.id),
-      onTransferAsset: (c: Cell, targetId: string, mode: "copy" | "move") => {
-        if (mode === "move") setSnapshot((current) => withoutCell(current, c.id));
-        void saves.run(c.id, async () => {
-          try {
-            await viewsApi.transfer(sceneId, c.id, targetId, mode);
-          } catch (failure) {
-            // A refused move brings the cell back as the service has it.
-            setError(errorText(failure));
-            if (mode === "move") await refetchScene({ keepError: true });
-          }
-        });
-      },
-      transferTargets: targets,
-      onOpenHistory: (c: Cell) => dispatch({ type: "openHistory", cell: { id: c.id, name: c.name } }),
-      onRemove: removeCell,
-      onEditAsset: cell.type === "tovrel/scene" ? undefined : openSettingsFor,
-      onMoveToEdge: (_cell: Cell, top: boolean) => {
-        const order = top ? toTop : toBottom;
-        if (order) reorder(order);
-      },
-      canMoveToTop: toTop !== null,
-      canMoveToBottom: toBottom !== null,
-    };
-  };
-
-  // The settings side: the open cell's sheet turns; a big tile turns in place; a small one opens.
-  function openSettingsFor(cell: Cell) {
-    if (openCell?.id === cell.id) setTurnedSheet((turned) => (turned === cell.id ? null : cell.id));
-    else if (turnedTile === cell.id) setTurnedTile(null);
-    else if ((cell.view_config?.widget_rows ?? 0) >= 4) setTurnedTile(cell.id);
-    else {
-      setTurnedTile(null);
-      setAsset(cell.id);
-      // The sheet turns once it is open, so it opens on its front and then shows the turn.
-      requestAnimationFrame(() => setTurnedSheet(cell.id));
-    }
-  }
-
-  const newNote = async () => {
-    if (fixed) return;
-    try {
-      const made = await cellsApi.create(sceneId, {
-        name: "Untitled note",
-        type: "tovrel/note",
-        externalId: "",
-        metadata: { content: "", content_updated_at: new Date().toISOString() },
-        view_config: { widget_size: 4, widget_rows: 1 },
-      });
-      await refetchScene();
-      setJustMadeNote(made.id);
-      leftNote.current = made.id;
-      pushQueryParam("asset", made.id);
-    } catch (failure) {
-      setError(errorText(failure));
-    }
-  };
 
   const closeCell = () => {
     setAsset(null);
-    setJustMadeNote(null);
-    setTurnedSheet(null);
-  };
-
-  // The editor reports an empty note as it is left; only the note just made, once closed, goes.
-  const dropEmptyNote = () => {
-    const note = leftNote.current;
-    if (!note || openAsset.current === note) return;
-    leftNote.current = null;
-    setSnapshot((current) => withoutCell(current, note));
-    cellsApi.remove(sceneId, note).catch(() => refetchScene());
-  };
-
-  const showNoteContent = (cellId: string, content: string, name: string) =>
-    setSnapshot((current) => updateCells(current, cellId, (c) => ({ ...c, name, widget_data: { ...c.widget_data, type: "document", content } })));
-
-  // --- drops into sections ---
-  const dropCell = (zone: string) => async ({ asset: cell, index, order }: SectionDrop) => {
-    const next = order.filter((id) => id !== cell.id);
-    next.splice(index, 0, cell.id);
-    reorder(next);
-    await moveLayer(cell, zoneValue(zone));
-  };
-
-  const dropPart = (zone: string) => async ({ part, index, order }: { part: PartDrag; index: number; order: string[] }) => {
-    try {
-      let made: Cell | null | undefined;
-      if (part.make) {
-        made = await part.make();
-        if (!made) return;
-      } else made = (await cellsApi.createFromPart(sceneId, partKey(part), { sort_order: index, widget_size: 4, widget_rows: 2 })) as Cell;
-      const cell = made;
-      setSnapshot((current) => (current.assets.some((c) => c.id === cell.id) ? current : { ...current, assets: [...current.assets, cell] }));
-      const next = order.filter((id) => id !== cell.id);
-      next.splice(index, 0, cell.id);
-      reorder(next);
-      const isPrivate = isPrivateSlug(cell.layer_slug);
-      if (zone === "mine" && !isPrivate) await moveLayer(cell, "mine");
-      else if (zone.startsWith("layer:") && !isPrivate) await moveLayer(cell, zoneValue(zone));
-      if (isPrivate && zone !== "mine") toast(`Only you see ${part.name}: it reads through ${part.sourceName}, which is yours alone`);
-      else if (zone === "public") toast(`${part.name} is with the team; move it to Public from its menu to publish it`);
-    } catch (failure) {
-      setError(errorText(failure));
-    }
+    note.forgetJustMade();
+    side.sheetBack();
   };
 
   // --- sharing the scene ---
-  const [publishCount, setPublishCount] = useState<number | null>(null);
-  const [linkCopied, setLinkCopied] = useState(false);
-  const copiedTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
-  useEffect(() => () => clearTimeout(copiedTimer.current), []);
-  const copySceneLink = async () => {
-    try {
-      const { url } = await scenesApi.getShareLink(sceneId);
-      await copy(url);
-      setLinkCopied(true);
-      clearTimeout(copiedTimer.current);
-      copiedTimer.current = setTimeout(() => setLinkCopied(false), LINK_COPIED_MS);
-    } catch {
-      // Copying is a convenience; a failure leaves the button as it was.
-    }
-  };
-  const shareScene = async () => {
-    if (!hasPublicLayer(chrome)) {
-      // A failed dry run is ignored and leads to a plain copy of the link.
-      const answer = await scenesApi.publishToLink(sceneId, { dry: true }).catch(() => null);
-      if (answer) {
-        setPublishCount(typeof answer.moved === "number" ? answer.moved : 0);
-        return;
-      }
-    }
-    await copySceneLink();
-  };
-  const publishAndCopy = async () => {
-    setPublishCount(null);
-    try {
-      await scenesApi.publishToLink(sceneId);
+  const sharingScene = useSceneSharing({
+    sceneId,
+    chrome,
+    onPublished: async () => {
       loadChrome();
-      await refetchScene();
-      await copySceneLink();
-    } catch {
-      // The dialog is gone; the scene stays as the service left it.
-    }
-  };
+      await store.refetch();
+    },
+  });
 
   // --- the right column ---
-  const [column, dispatchColumn] = useReducer(
-    (_state: RightColumn, step: RightColumn) => step,
-    initialPendingJob,
-    (pending) => initialRightColumn(pending),
-  );
-  const columnRef = useRef(column);
-  columnRef.current = column;
-  const dispatch = (action: RightColumnAction) => {
-    const step = rightColumnStep(columnRef.current, action, job);
-    columnRef.current = step.state;
-    dispatchColumn(step.state);
-    if (step.job !== undefined && step.job !== job) setJob(step.job);
-  };
-  const lastJob = useRef(job);
-  useEffect(() => {
-    if (lastJob.current === job) return;
-    lastJob.current = job;
-    if (job && asset && !columnRef.current.justCreated) setAsset(null);
-    dispatch({ type: "jobChanged" });
-  });
+  const { column, dispatch } = useRightColumn(initialPendingJob, [job, setJob], [asset, setAsset]);
   useLastOpenJob({ sceneId, openJobId: job, dockEmpty: !job && !column.pending && !asset, jobs: snapshot ? jobs : undefined, jobsFromService: fromService });
   const addDockedOpen = add !== null && dockPresent;
   const counts = jobCountsShown(snapshot?.jobCounts, jobs);
   const openJob = job ? (jobs.find((j) => j.id === job) ?? null) : null;
 
   // --- sending ---
-  const send = async (message: ComposerMessage) => {
-    setError(null);
-    if (!snapshot) return;
-    if (worldPage && onAsk) {
-      onAsk({ message: message.message, file_urls: message.file_urls, ...(message.agent_id ? { agent_id: message.agent_id } : {}), ...(message.is_private ? { is_private: true } : {}) });
-      return;
-    }
-    const anchors = namedAnchors(selection);
-    if (message.schedule) {
-      try {
-        await subscriptionsApi.create({ scene_id: sceneId, ...scheduleToSubscription(message.message, { ...message.schedule, ...(anchors ? { anchors } : {}) }) });
-        setSelection([]);
-        await refetchScene();
-      } catch (failure) {
-        setError(errorText(failure));
-        throw failure;
-      }
-      return;
-    }
-    dispatch({
-      type: "send",
-      pending: {
-        message: message.message,
-        file_urls: message.file_urls,
-        ...(message.agent_id ? { agent_id: message.agent_id } : {}),
-        ...(message.is_private ? { is_private: true } : {}),
-        ...(anchors ? { anchors } : {}),
-      },
-    });
-    dispatch({ type: "showJobTab" });
-    setSelection([]);
-    tellActive();
-  };
+  const send = sceneSend({
+    store,
+    ready: !!snapshot,
+    askInShell: worldPage ? onAsk : undefined,
+    selection,
+    clearSelection,
+    dispatch,
+    tellActive,
+  });
 
   // --- schedules ---
-  const schedules = useMemo(() => scheduleCells(snapshot?.assets ?? []), [snapshot?.assets]);
-  const [editingSchedule, setEditingSchedule] = useState<EditingSchedule | null>(null);
-  const [runsCellId, setRunsCellId] = useState<string | null>(null);
-  const runsCell = runsCellId ? (schedules.find((cell) => cell.id === runsCellId) ?? null) : null;
-  const [pulsing, setPulsing] = useState<ReadonlySet<string>>(new Set());
-  const pulse = useCallback((id: string) => {
-    setPulsing((current) => new Set(current).add(id));
-    setTimeout(
-      () =>
-        setPulsing((current) => {
-          const next = new Set(current);
-          next.delete(id);
-          return next;
-        }),
-      PULSE_MS,
-    );
-  }, []);
-  const seenJobs = useRef<Set<string> | null>(null);
-  useEffect(() => {
-    if (!snapshot?.jobs) return;
-    const step = newRunPulses(seenJobs.current, jobRecords(snapshot.jobs));
-    seenJobs.current = step.seen;
-    step.pulse.forEach(pulse);
-  }, [snapshot?.jobs, pulse]);
-
-  const scheduleAction = async (action: () => Promise<unknown>) => {
-    try {
-      await action();
-      await refetchScene();
-    } catch (failure) {
-      setError(errorText(failure));
-    }
-  };
-  const saveSchedule = async (subscriptionId: string, text: string, schedule: Schedule) => {
-    try {
-      await subscriptionsApi.update(subscriptionId, scheduleToSubscription(text, schedule));
-      setEditingSchedule(null);
-      await refetchScene();
-    } catch (failure) {
-      setError(errorText(failure));
-      throw failure;
-    }
-  };
-  const togglePause = (cell: Cell) =>
-    void scheduleAction(() => subscriptionsApi.update(cell.external_id ?? "", { enabled: cellFields(cell).enabled === false }));
-  const triggerSchedule = (cell: Cell) => {
-    pulse(cell.id);
-    void scheduleAction(() => subscriptionsApi.trigger(cell.external_id ?? ""));
-  };
-  const deleteSchedule = async (cell: Cell) => {
-    if (!window.confirm(deleteScheduleQuestion(cell.name))) return;
-    if (editingSchedule?.jobId === cell.external_id) setEditingSchedule(null);
-    if (runsCellId === cell.id) setRunsCellId(null);
-    try {
-      await subscriptionsApi.remove(cell.external_id ?? "");
-      await refetchScene();
-    } catch (failure) {
-      setError(errorText(failure));
-      await refetchScene({ keepError: true });
-    }
-  };
-
-  useDropTarget(fixed ? null : "composer", {
-    over: () => setPartOver(true),
-    leave: () => setPartOver(false),
-    drop: (part) => {
-      setPartOver(false);
-      if (part.make) return;
-      const entry: Anchor = { asset_id: part.sourceId, anchor: `part[${part.ref}]`, title: part.name };
-      setSelection((current) => (current.some((e) => e.asset_id === entry.asset_id && e.anchor === entry.anchor) ? current : toggleAnchor(current, entry)));
-    },
-  });
-  const [partOver, setPartOver] = useState(false);
+  const scheduling = useSceneSchedules(store, snapshot);
 
   // --- keys ---
-  useKeyBinding("note.new", () => void newNote(), !fixed);
+  useKeyBinding("note.new", () => void note.newNote(), !fixed);
   useKeyBinding("scene.add", () => setAdd("1"), !fixed);
   useKeyBinding("app.refresh", () => void refetchScene(), !fixed);
   useKeyBinding("job.new", () => dispatch({ type: "newJob", anchors: openCell ? focus : undefined }));
-
-  // --- highlight ---
-  useEffect(() => {
-    if (!highlight) return;
-    const element = document.querySelector(`[data-asset-id="${CSS.escape(highlight)}"]`);
-    if (!element) return;
-    element.scrollIntoView?.({ behavior: "smooth", block: "center" });
-    element.animate?.([{ boxShadow: "0 0 0 3px var(--accent, #7aa2ff)" }, { boxShadow: "0 0 0 0 transparent" }], { duration: HIGHLIGHT_MS, easing: "ease-out" });
-    setHighlight(null);
-  }, [highlight, snapshot]);
 
   // --- file drop ---
   const fileDrop = useSceneDrop({ baseUrl: getServerBase(), authToken: getSessionToken(), sceneId, enabled: !fixed, onAdded: () => void refetchScene() });
@@ -662,18 +209,6 @@ export function ScenePage({
             : [sceneName, world?.name],
   );
 
-  // --- page menu ---
-  const openPageMenu = (event: MouseEvent) =>
-    openMenu.open(event, [
-      { label: "Add to scene", onSelect: () => setAdd("1") },
-      ...(snapshot && !fixed ? [{ label: "People", onSelect: () => setSettings("members") }] : []),
-      { label: "History", onSelect: () => dispatch({ type: "openHistory", cell: null }) },
-      { label: "Scene settings", onSelect: () => setSettings("1") },
-      { label: linkCopied ? "Link copied" : "Copy share link", onSelect: () => void shareScene() },
-      { type: "separator" },
-      { label: `Point at cells   ${chordLabel("shift")}-click`, disabled: true, onSelect: () => undefined },
-    ]);
-
   const renderGrid = ({ section, emptyLabel }: SectionGridProps) => (
     <CellGrid
       assets={section.cells}
@@ -681,16 +216,16 @@ export function ScenePage({
       layerZone={section.zone}
       emptyLabel={emptyLabel}
       onSelect={(cell) => setAsset(cell.id)}
-      onOrderChange={reorder}
-      onResize={resize}
+      onOrderChange={(ids) => store.reorder(ids)}
+      onResize={(cell, size) => resizeCell(store, cell, size)}
       menuFor={actionsFor}
-      onDropCell={(drop) => void dropCell(section.zone)(drop)}
-      onDropPart={(drop) => void dropPart(section.zone)(drop)}
+      onDropCell={(drop) => void dropCell(store, section.zone, drop)}
+      onDropPart={(drop) => void dropPart(store, section.zone, drop, toast)}
       selection={selection}
       onToggleAnchor={onToggleAnchor}
-      onOpenSettings={openSettingsFor}
-      turnedId={turnedTile}
-      onSettingsDone={() => setTurnedTile(null)}
+      onOpenSettings={side.openSettingsFor}
+      turnedId={side.turnedTile}
+      onSettingsDone={side.tileDone}
       sharedLayout={section.zone !== "mine"}
     />
   );
@@ -704,48 +239,22 @@ export function ScenePage({
 
   return (
     <div className="scene-pane">
-      <header className="scene-nav">
-        <div className="scene-nav-lead">
-          {onOpenSidebar ? <SidebarButton collapsed={sidebarCollapsed} onClick={onOpenSidebar} /> : null}
-          <SceneTitle
-            name={sceneName}
-            iconName={snapshot?.icon_name}
-            iconUrl={snapshot?.icon_url}
-            tint={snapshot?.tint}
-            sceneId={sceneId}
-            editable={!!snapshot && !fixed}
-            onSave={saveTitle}
-            crumbs={crumbs}
-          />
-        </div>
-        <button type="button" className="search-trigger" title={`Search or ask (${shortcutLabel("palette")})`} onClick={() => setSearch("1")}>
-          Search or ask <kbd>{shortcutLabel("palette")}</kbd>
-        </button>
-        <div className="scene-nav-trail">
-          {snapshot && !fixed ? (
-            <SceneAudienceButton
-              sceneId={sceneId}
-              worldName={world?.name || "the world"}
-              worldMark={world?.icon_name || "building.2"}
-              shared={snapshot.is_visible_to_org !== false}
-              revision={snapshot.updated_at}
-              onSetShared={setShared}
-              onManagePeople={() => setSettings("members")}
-            />
-          ) : null}
-          <button type="button" className="scene-nav-add" title="Add to scene" aria-label="Add to scene" data-zoom-source="add-assets" onClick={() => setAdd("1")}>
-            +
-          </button>
-          <button
-            type="button"
-            className="scene-nav-more"
-            aria-label="More actions"
-            onClick={openPageMenu}
-          >
-            ⋯
-          </button>
-        </div>
-      </header>
+      <SceneHeader
+        store={store}
+        snapshot={snapshot}
+        sceneName={sceneName}
+        fixed={fixed}
+        world={world}
+        crumbs={crumbs}
+        onOpenSidebar={onOpenSidebar}
+        sidebarCollapsed={sidebarCollapsed}
+        linkCopied={sharingScene.linkCopied}
+        onSearch={() => setSearch("1")}
+        onAdd={() => setAdd("1")}
+        onSettings={setSettings}
+        onHistory={() => dispatch({ type: "openHistory", cell: null })}
+        onShareScene={() => void sharingScene.shareScene()}
+      />
       {!fixed ? <MeetingBar assets={snapshot?.assets ?? []} /> : null}
       {error ? <p className="error pad">{error}</p> : null}
       <div className="pane-drop-host tovrel-drop-host" {...fileDrop.dropProps}>
@@ -753,24 +262,7 @@ export function ScenePage({
         <div className="scene-body">
           <PendingUploads pending={fileDrop.pending} onDismiss={fileDrop.dismiss} />
           {!snapshot && !error ? (
-            <div className="scene-skel" aria-hidden="true">
-              <div className="scene-skel-section">
-                <div className="skel skel-line short" />
-                <div className="scene-skel-jobs">
-                  <div className="skel skel-job" />
-                  <div className="skel skel-job" />
-                  <div className="skel skel-job" />
-                </div>
-              </div>
-              <div className="scene-skel-section">
-                <div className="skel skel-line short" />
-                <div className="scene-skel-grid">
-                  {[0, 1, 2, 3, 4, 5].map((n) => (
-                    <div key={n} className="skel skel-tile" />
-                  ))}
-                </div>
-              </div>
-            </div>
+            <SceneSkeleton />
           ) : null}
           {snapshot ? (
             <>
@@ -790,20 +282,20 @@ export function ScenePage({
                 onChanged={() => void refetchScene()}
               />
               <SchedulesSection
-                schedules={schedules}
-                pulsing={pulsing}
-                onEdit={(cell) => setEditingSchedule(scheduleBeingEdited(cell))}
-                onViewRuns={(cell) => setRunsCellId(cell.id)}
-                onTogglePause={togglePause}
-                onTrigger={triggerSchedule}
-                onDelete={(cell) => void deleteSchedule(cell)}
+                schedules={scheduling.schedules}
+                pulsing={scheduling.pulsing}
+                onEdit={scheduling.editSchedule}
+                onViewRuns={scheduling.showRuns}
+                onTogglePause={scheduling.togglePause}
+                onTrigger={scheduling.triggerSchedule}
+                onDelete={(cell) => void scheduling.deleteSchedule(cell)}
               />
               <LayerSections
                 sceneId={sceneId}
                 sections={sections}
                 audiences={audiences}
-                linkCopied={linkCopied}
-                onShare={() => void shareScene()}
+                linkCopied={sharingScene.linkCopied}
+                onShare={() => void sharingScene.shareScene()}
                 onLayersChanged={loadChrome}
                 onLayerDeleted={() => {
                   loadChrome();
@@ -852,17 +344,17 @@ export function ScenePage({
           onSend={send}
           selection={selection}
           assetById={new Map(cells.map((cell) => [cell.id, cell]))}
-          onClearSelection={() => setSelection([])}
+          onClearSelection={clearSelection}
           draftScope="scene::new-job"
           placeholder={worldPage ? `Ask anything about ${sceneName || "this world"}…` : undefined}
           enablePrivate={worldPage || offersPrivate(chrome)}
           enableSchedule={!worldPage}
-          editingSchedule={editingSchedule}
-          onSaveSchedule={saveSchedule}
-          onCancelEditSchedule={() => setEditingSchedule(null)}
+          editingSchedule={scheduling.editingSchedule}
+          onSaveSchedule={scheduling.saveSchedule}
+          onCancelEditSchedule={scheduling.stopEditing}
           onDeleteSchedule={(subscriptionId) => {
-            const cell = schedules.find((c) => c.external_id === subscriptionId);
-            if (cell) void deleteSchedule(cell);
+            const cell = scheduling.schedules.find((c) => c.external_id === subscriptionId);
+            if (cell) void scheduling.deleteSchedule(cell);
           }}
         />
       </div>
@@ -919,15 +411,15 @@ export function ScenePage({
         }}
       />
       <ScheduleRunsSheet
-        asset={runsCell}
+        asset={scheduling.runsCell}
         jobs={jobRecords(snapshot?.jobs)}
-        onClose={() => setRunsCellId(null)}
+        onClose={() => scheduling.showRuns(null)}
         onSelectJob={(id) => {
-          setRunsCellId(null);
+          scheduling.showRuns(null);
           dispatch({ type: "openJob", jobId: id });
         }}
-        onTogglePause={() => runsCell && togglePause(runsCell)}
-        onTrigger={() => runsCell && triggerSchedule(runsCell)}
+        onTogglePause={() => scheduling.runsCell && scheduling.togglePause(scheduling.runsCell)}
+        onTrigger={() => scheduling.runsCell && scheduling.triggerSchedule(scheduling.runsCell)}
       />
       <CellSheet
         asset={openCell}
@@ -935,15 +427,15 @@ export function ScenePage({
         menuFor={actionsFor}
         selection={selection}
         onToggleAnchor={selection.length > 0 ? onToggleAnchor : undefined}
-        autoFocusNote={!!openCell && openCell.id === justMadeNote}
+        autoFocusNote={!!openCell && openCell.id === note.justMade}
         onClose={closeCell}
         onNoteSaved={() => void refetchScene()}
         onAssetChanged={() => void refetchScene()}
         onSettingsChanged={() => void refetchScene()}
-        onNoteContentChange={(content, name) => openCell && showNoteContent(openCell.id, content, name)}
-        onNoteExitEmpty={dropEmptyNote}
-        turned={!!openCell && turnedSheet === openCell.id}
-        onToggleSettings={() => openCell && openSettingsFor(openCell)}
+        onNoteContentChange={(content, name) => openCell && store.showNoteContent(openCell.id, content, name)}
+        onNoteExitEmpty={note.dropEmptyNote}
+        turned={!!openCell && side.turnedSheet === openCell.id}
+        onToggleSettings={() => openCell && side.openSettingsFor(openCell)}
         conversation={{ ...conversationState(column, job, focus), show: () => dispatch({ type: "showConversation", anchors: focus }) }}
       />
       {sharing && cells.some((c) => c.id === sharing) ? (
@@ -952,21 +444,18 @@ export function ScenePage({
           sceneId={sceneId}
           onClose={() => setSharing(null)}
           onOpenJob={(id) => dispatch({ type: "openJob", jobId: id })}
-          onLinkOn={(url) => setLinkShared(sharing, true, url)}
+          onLinkOn={(url) => store.setLinkShared(sharing, true, url)}
           onCopyLink={(c) => actionsFor(c).onShareByLink?.(c)}
           onResetLink={(c) => actionsFor(c).onResetShareLink?.(c)}
           onUnshareLink={(c) => actionsFor(c).onUnshareLink?.(c)}
         />
       ) : null}
-      {publishCount !== null ? (
+      {sharingScene.publishCount !== null ? (
         <PublishDialog
-          count={publishCount}
-          onClose={() => setPublishCount(null)}
-          onJustCopy={() => {
-            setPublishCount(null);
-            void copySceneLink();
-          }}
-          onPublish={() => void publishAndCopy()}
+          count={sharingScene.publishCount}
+          onClose={sharingScene.closePublish}
+          onJustCopy={sharingScene.justCopy}
+          onPublish={() => void sharingScene.publishAndCopy()}
         />
       ) : null}
       <SceneSettingsSheet
@@ -975,7 +464,7 @@ export function ScenePage({
         onSection={(section) => setSettings(section)}
         onClose={() => setSettings(null)}
         onUpdated={(scene) => {
-          setSnapshot((current) => ({ ...current, ...scene }));
+          store.takeScene(scene);
           // The shell finds the scene by its handle in the address; it must know a new one first.
           if (typeof scene.slug === "string") onSceneChange?.({ id: sceneId, slug: scene.slug, former_slugs: scene.former_slugs });
         }}
