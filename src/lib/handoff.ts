@@ -1,6 +1,7 @@
 import { blueprintIdFrom } from "./accounts";
 import { isPlainRecord } from "./records";
-import { getServerBase, getSessionToken, serviceFetch, setServerBase } from "./server";
+import { ServiceError, serviceResponse } from "./apiFetch";
+import { getServerBase, getSessionToken, setServerBase } from "./server";
 import { isHttpAddress, withoutTrailingSlash } from "./signIn";
 import { noteSignInStarted, signInStartedHere, takeSignInStarted } from "./signInStarted";
 import type { User } from "./types";
@@ -49,13 +50,11 @@ export function takeUrlHandoff(confirmServer: (server: string) => boolean = askT
 /** Who a token signs in as on the current server; "refused" when the service turned it away, null when that could not be learnt. */
 async function whoIs(token: string): Promise<User | "refused" | null> {
   try {
-    const answer = await serviceFetch(`${getServerBase()}/auth/me`, { headers: { Authorization: `Bearer ${token}` } });
-    if (answer.status === 401 || answer.status === 403) return "refused";
-    if (!answer.ok) return null;
+    const answer = await serviceResponse("/auth/me", { headers: { Authorization: `Bearer ${token}` } });
     const user: unknown = await answer.json();
     return isPlainRecord(user) && typeof user.id === "string" ? (user as User) : null;
-  } catch {
-    return null;
+  } catch (error) {
+    return error instanceof ServiceError && (error.status === 401 || error.status === 403) ? "refused" : null;
   }
 }
 

@@ -12,7 +12,7 @@ describe("markdownLine", () => {
     ["a lone star between spaces stays", "5 * 3 = 15", "5 * 3 = 15"],
     ["a pair cut by the snippet's edge", "…site on **Fri", "…site on Fri"],
     ["links and images read as their text", "See [the guide](https://a.example/g?x=(1)) and ![a kite](k.png \"Kite\")", "See the guide and a kite"],
-    ["reference links, footnotes and their definitions", "Read [the spec][1] now[^n].\n\n[1]: https://a.example", "Read the spec now."],
+    ["reference links, footnotes and their definitions", "Read [the brief][1] now[^n].\n\n[1]: https://a.example", "Read the brief now."],
     ["an autolink reads as its address", "Mail <ada@tovrel.local> or <https://a.example>", "Mail ada@tovrel.local or https://a.example"],
     ["code keeps its marks", "Run `npm **ci**` then ``a ` b``", "Run npm **ci** then a ` b"],
     ["a fenced block keeps its lines, not its fences", "```ts\nconst a = 1;\n```\nafter", "const a = 1; after"],
